@@ -1,0 +1,112 @@
+// The game: its constants, its state, its images and every procedure of its rules, on one
+// machine. Procedures are plain operations on the state, as in the original; the per-frame
+// steps run under the frame loop's guards in a fixed order.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "display/data_list.h"
+#include "display/image.h"
+#include "display/screen.h"
+#include "game/config.h"
+#include "game/state.h"
+#include "machine/machine.h"
+#include "machine/random.h"
+#include "sound/fm.h"
+
+namespace rowfall {
+
+// Where the program is, for runners that look in: the game (from 1), its wave (from 1) and the
+// pass of that wave's frame loop (from 1; 0 during the wave's opening pause). All three are 0
+// outside a game.
+struct RunProgress {
+  int game = 0;
+  int wave = 0;
+  int frame = 0;
+  int gamesStarted = 0;
+};
+
+class Game {
+ public:
+  explicit Game(Machine& machine);
+  virtual ~Game() = default;
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  // The program: start-up, the attract loop and games until Escape, then the exit.
+  void RunProgram();
+
+  // Program flow.
+  void StartUp();
+  void RunAttractLoop();
+  void StartNewGame();
+  void StartWave();
+  void EndWave();
+  void TypeGameOver();
+  void ShutDown();
+  void FlushKeys();
+  void Pause(float seconds);
+
+  // The frame loop and its own steps.
+  void RunFrameLoop();
+  void StepWaveClearing();
+  void PollFrameKeys();
+
+  // The game steps of a frame, in the loop's order. Virtual so that a test can stand in for
+  // them and watch the order and the guards.
+  virtual void StepFormation();
+  virtual void StepMarchSound();
+  virtual void DropBomb();
+  virtual void MoveBombs();
+  virtual void LaunchUfo();
+  virtual void MoveUfo();
+  virtual void StepUfoExplosion();
+  virtual void MoveCannon();
+  virtual void MoveShot();
+  virtual void StepCannonExplosion();
+  virtual void StepInvaderExplosion();
+
+  // Formation.
+  void LayOutFormation();
+  // Mystery ship, hit by the shot.
+  void HitUfo();
+  // Shields.
+  void BuildErosionTables();
+  void DrawShields(bool show);
+  void ErodeShield(int16_t x, int16_t y);
+  int16_t ShieldColumn(int i) const;
+  // Score and status.
+  void AddScore(int16_t points);
+  void DrawScore();
+  void DrawLifeIcon(int16_t n, bool show);
+  void DrawGroundLine();
+  // Text.
+  void DrawText(int16_t x, int16_t y, std::string_view text);
+
+  // Machine services.
+  uint8_t ReadShiftState() { return machine_.keyboard.ReadShiftState(); }
+  Key PollKey() { return machine_.keyboard.PollKey(); }
+  float TimeOfDay();
+  float NextRandom() { return random.NextRandom(); }
+
+  const RunProgress& Progress() const { return progress_; }
+  Machine& GetMachine() { return machine_; }
+
+  GameConfig config;
+  GameState state;
+  ImageSets images;
+  Random random;
+  DataReader data;
+  Screen screen;
+  Fm fm;
+
+ private:
+  void CannonExplosionBegins();
+  void Notify(void (RunObserver::*event)());
+
+  Machine& machine_;
+  RunProgress progress_;
+};
+
+}  // namespace rowfall
