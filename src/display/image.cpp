@@ -11,7 +11,10 @@ int16_t ImageBufferWords(int16_t a, int16_t b) {
 }
 
 ImageSet::ImageSet(int16_t width, int16_t height, int16_t slots, int16_t strideWords)
-    : width_(width), height_(height), strideWords_(strideWords), slots_(static_cast<size_t>(slots)) {
+    : width_(width),
+      height_(height),
+      strideWords_(strideWords),
+      slots_(static_cast<size_t>(slots)) {
   // A slot's stride must hold the two header words and one byte per pixel.
   if (2 * strideWords < 4 + width * height) throw std::logic_error("image slot too small");
   for (Image& image : slots_) image.pixels.reserve(static_cast<size_t>(width * height));

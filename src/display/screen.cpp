@@ -13,7 +13,9 @@ constexpr bool OnSurface(int x, int y) {
 
 }  // namespace
 
-void Screen::SetGraphicsMode() { display_.SetGraphicsMode(); }
+void Screen::SetGraphicsMode() {
+  display_.SetGraphicsMode();
+}
 
 void Screen::FillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
   const int left = std::max<int>(std::min(x1, x2), 0);
@@ -54,8 +56,7 @@ int16_t Screen::ReadPixel(int16_t x, int16_t y) const {
   return pixels_[y * kScreenWidth + x];
 }
 
-void Screen::CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageSet& set,
-                          int slot) {
+void Screen::CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageSet& set, int slot) {
   Image& image = set.Slot(slot);
   image.w = static_cast<int16_t>(std::abs(x2 - x1) + 1);
   image.h = static_cast<int16_t>(std::abs(y2 - y1) + 1);
@@ -64,8 +65,8 @@ void Screen::CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageS
   const int top = std::min(y1, y2);
   for (int y = top; y < top + image.h; ++y) {
     for (int x = left; x < left + image.w; ++x) {
-      image.pixels.push_back(static_cast<uint8_t>(ReadPixel(static_cast<int16_t>(x),
-                                                            static_cast<int16_t>(y))));
+      image.pixels.push_back(
+          static_cast<uint8_t>(ReadPixel(static_cast<int16_t>(x), static_cast<int16_t>(y))));
     }
   }
 }

@@ -32,12 +32,12 @@ void Game::MoveBombs() {
     if (!s.bombActive[i]) continue;
     int16_t& x = s.bombX[i];
     int16_t& y = s.bombY[i];
-    screen.FillBox(x, y, static_cast<int16_t>(x + 2), static_cast<int16_t>(y + 4),
-                   c.colBackground);
+    screen.FillBox(x, y, static_cast<int16_t>(x + 2), static_cast<int16_t>(y + 4), c.colBackground);
     y = static_cast<int16_t>(y + (s.bombKind[i] == 0 ? 1 : 2));
     // The middle column is not probed.
     const int16_t left = screen.ReadPixel(x, static_cast<int16_t>(y + 5));
-    const int16_t right = screen.ReadPixel(static_cast<int16_t>(x + 2), static_cast<int16_t>(y + 5));
+    const int16_t right =
+        screen.ReadPixel(static_cast<int16_t>(x + 2), static_cast<int16_t>(y + 5));
     const auto end = [&] {
       s.bombActive[i] = false;
       --s.bombsActive;

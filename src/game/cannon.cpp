@@ -17,7 +17,9 @@ int16_t TempoFor(int16_t invadersLeft) {
   return static_cast<int16_t>(digit <= '9' ? digit - '0' : digit - 'A' + 10);
 }
 
-constexpr bool IsInvaderColour(int16_t colour) { return colour >= 1 && colour <= 110; }
+constexpr bool IsInvaderColour(int16_t colour) {
+  return colour >= 1 && colour <= 110;
+}
 
 }  // namespace
 

@@ -10,8 +10,8 @@ void Game::LayOutFormation() {
     for (int column = 0; column <= 10; ++column) {
       const auto slot = static_cast<size_t>(1 + 11 * row + column);
       s.invaderX[slot] = static_cast<int16_t>(16 * column + config.cannonMinX + config.cannonW);
-      s.invaderY[slot] = static_cast<int16_t>(s.cannonY - 14 * (6 - s.level) - 14 * row -
-                                              config.invaderH - 2);
+      s.invaderY[slot] =
+          static_cast<int16_t>(s.cannonY - 14 * (6 - s.level) - 14 * row - config.invaderH - 2);
       s.invaderAlive[slot] = true;
     }
   }

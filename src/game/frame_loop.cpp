@@ -37,7 +37,9 @@ void Game::RunFrameLoop() {
   }
 }
 
-void Game::StepMarchSound() { rowfall::StepMarchSound(fm, config, state); }
+void Game::StepMarchSound() {
+  rowfall::StepMarchSound(fm, config, state);
+}
 
 void Game::StepWaveClearing() {
   GameState& s = state;

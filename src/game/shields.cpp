@@ -18,7 +18,8 @@ int16_t Game::ShieldColumn(int i) const {
   // 0.9: 15 x 0.9 comes to 13.4999996, so the first shield stands at 63, not 64.
   const GameConfig& c = config;
   const long double inset = c.cannonW * Single(0.9f);
-  const int32_t span = RoundNearestEven(c.cannonMaxX + (c.cannonW - inset) - (c.cannonMinX + inset));
+  const int32_t span =
+      RoundNearestEven(c.cannonMaxX + (c.cannonW - inset) - (c.cannonMinX + inset));
   const int32_t spacing = RoundNearestEven((span - 4 * c.shieldW) / Single(3.0f) + c.shieldW);
   return RoundToInt16(c.cannonMinX + inset + static_cast<long double>(spacing) * i);
 }

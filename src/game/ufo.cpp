@@ -67,7 +67,8 @@ void Game::HitUfo() {
   if ((s.shotsFired == 23 && s.ufoCount == 1) || (s.shotsFired == 15 && s.ufoCount >= 2)) {
     s.ufoPoints = 300;
   } else {
-    s.ufoPoints = static_cast<int16_t>(50 * static_cast<int>(std::floor(3 * Single(NextRandom()) + 1)));
+    s.ufoPoints =
+        static_cast<int16_t>(50 * static_cast<int>(std::floor(3 * Single(NextRandom()) + 1)));
   }
   DrawText(static_cast<int16_t>(s.ufoX - c.playLeft), c.ufoY, std::to_string(s.ufoPoints));
   AddScore(s.ufoPoints);

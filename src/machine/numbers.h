@@ -10,10 +10,14 @@ namespace rowfall {
 
 // Narrows to 16 bits with two's-complement wrap-around (well defined since C++20). Sums of two
 // int16_t are formed in int, so they never overflow before this cast.
-constexpr int16_t Wrap16(int32_t value) { return static_cast<int16_t>(value); }
+constexpr int16_t Wrap16(int32_t value) {
+  return static_cast<int16_t>(value);
+}
 
 // A single-precision constant as the program holds it, widened for extended-precision use.
-constexpr long double Single(float value) { return static_cast<long double>(value); }
+constexpr long double Single(float value) {
+  return static_cast<long double>(value);
+}
 
 // Converts to integer the way the original's run-time does: nearest, ties to even. The
 // default floating-point environment rounds to nearest-even, and nothing here changes it.
@@ -21,6 +25,8 @@ inline int32_t RoundNearestEven(long double value) {
   return static_cast<int32_t>(std::nearbyint(value));
 }
 
-inline int16_t RoundToInt16(long double value) { return Wrap16(RoundNearestEven(value)); }
+inline int16_t RoundToInt16(long double value) {
+  return Wrap16(RoundNearestEven(value));
+}
 
 }  // namespace rowfall

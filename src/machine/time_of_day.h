@@ -8,6 +8,8 @@ namespace rowfall {
 
 float TimeOfDayFromReading(const ClockReading& reading);
 
-inline float TimeOfDay(Clock& clock) { return TimeOfDayFromReading(clock.ReadClock()); }
+inline float TimeOfDay(Clock& clock) {
+  return TimeOfDayFromReading(clock.ReadClock());
+}
 
 }  // namespace rowfall

@@ -45,6 +45,8 @@ void Fm::NoteOn(int16_t voice, int16_t block, int16_t fNumber) {
           static_cast<int16_t>(0x20 | (block * 4) | ((fNumber & 0x300) / 256)));
 }
 
-void Fm::NoteOff(int16_t voice) { FmWrite(static_cast<int16_t>(0xB0 + voice - 1), 0); }
+void Fm::NoteOff(int16_t voice) {
+  FmWrite(static_cast<int16_t>(0xB0 + voice - 1), 0);
+}
 
 }  // namespace rowfall

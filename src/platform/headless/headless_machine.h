@@ -32,7 +32,9 @@ class HeadlessMachine final : public Display, public Keyboard, public Clock, pub
 
   explicit HeadlessMachine(ClockReading start = {12, 0, 0, 0});
 
-  Machine AsMachine(RunObserver* observer = nullptr) { return Machine{*this, *this, *this, *this, observer}; }
+  Machine AsMachine(RunObserver* observer = nullptr) {
+    return Machine{*this, *this, *this, *this, observer};
+  }
 
   // Display.
   void SetGraphicsMode() override;
