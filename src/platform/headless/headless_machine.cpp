@@ -1,5 +1,7 @@
 #include "platform/headless/headless_machine.h"
 
+#include <algorithm>
+
 namespace rowfall {
 namespace {
 
@@ -8,13 +10,25 @@ constexpr int64_t kHundredthsPerDay = 24LL * 60 * 60 * 100;
 }  // namespace
 
 HeadlessMachine::HeadlessMachine(ClockReading start)
-    : pixels_(kScreenPixels, 0),
+    : pixels_(kGuardBytes + kScreenPixels + kGuardBytes, kGuardFill),
       startHundredths_(((start.hours * 60LL + start.minutes) * 60 + start.seconds) * 100 +
-                       start.hundredths) {}
+                       start.hundredths) {
+  std::fill_n(Pixels(), kScreenPixels, uint8_t{0});
+}
 
 void HeadlessMachine::SetGraphicsMode() {
-  std::fill(pixels_.begin(), pixels_.end(), uint8_t{0});
+  std::fill_n(Pixels(), kScreenPixels, uint8_t{0});
   palette_ = {};
+}
+
+bool HeadlessMachine::GuardBandsIntact() const {
+  const auto intact = [](auto first, auto last) {
+    return std::all_of(first, last, [](uint8_t b) { return b == kGuardFill; });
+  };
+  const auto front = pixels_.begin();
+  const auto back = pixels_.end() - static_cast<std::ptrdiff_t>(kGuardBytes);
+  return intact(front, front + static_cast<std::ptrdiff_t>(kGuardBytes)) &&
+         intact(back, pixels_.end());
 }
 
 void HeadlessMachine::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {

@@ -7,11 +7,19 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "machine/machine.h"
 
 namespace rowfall {
+
+// The surface as the machine holds it. Converts to a vector for a snapshot.
+class SurfaceView : public std::span<const uint8_t, kScreenPixels> {
+ public:
+  explicit SurfaceView(const uint8_t* first) : span(first, kScreenPixels) {}
+  operator std::vector<uint8_t>() const { return std::vector<uint8_t>(begin(), end()); }
+};
 
 // Thrown out of the machine to end a run on the spot, as if the power were cut.
 struct PowerCut {};
@@ -22,6 +30,10 @@ class HeadlessMachine final : public Display, public Keyboard, public Clock, pub
  public:
   // The virtual clock counts ticks of 1/64 of a refresh.
   static constexpr uint64_t kTicksPerRefresh = 64;
+  // Bytes kept on each side of the surface, filled with an index the game never uses, so a
+  // write that strays past either end of the surface can be found afterwards.
+  static constexpr size_t kGuardBytes = 16 * kScreenWidth;
+  static constexpr uint8_t kGuardFill = 0xA5;
 
   struct FmRecord {
     uint64_t refresh;  // refreshes begun before the write
@@ -38,7 +50,7 @@ class HeadlessMachine final : public Display, public Keyboard, public Clock, pub
 
   // Display.
   void SetGraphicsMode() override;
-  uint8_t* Pixels() override { return pixels_.data(); }
+  uint8_t* Pixels() override { return pixels_.data() + kGuardBytes; }
   void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override;
   void WaitRetrace() override;
   // Keyboard.
@@ -66,8 +78,13 @@ class HeadlessMachine final : public Display, public Keyboard, public Clock, pub
   uint64_t Refresh() const { return refresh_; }
   uint64_t Ticks() const { return ticks_; }
   uint64_t RetraceWaits() const { return retraceWaits_; }
-  const std::vector<uint8_t>& Surface() const { return pixels_; }
-  uint8_t PixelAt(int x, int y) const { return pixels_[static_cast<size_t>(y * kScreenWidth + x)]; }
+  // The 64000 bytes of the surface, row by row.
+  SurfaceView Surface() const { return SurfaceView(pixels_.data() + kGuardBytes); }
+  uint8_t PixelAt(int x, int y) const {
+    return Surface()[static_cast<size_t>(y * kScreenWidth + x)];
+  }
+  // False once anything has been written into the bands around the surface.
+  bool GuardBandsIntact() const;
   using Rgb = std::array<uint8_t, 3>;
   const std::array<Rgb, kPaletteEntries>& Palette() const { return palette_; }
   uint64_t PaletteWrites() const { return paletteWrites_; }
@@ -76,7 +93,7 @@ class HeadlessMachine final : public Display, public Keyboard, public Clock, pub
  private:
   void AdvanceTo(uint64_t tick);
 
-  std::vector<uint8_t> pixels_;
+  std::vector<uint8_t> pixels_;  // guard band, surface, guard band
   std::array<Rgb, kPaletteEntries> palette_{};
   uint64_t paletteWrites_ = 0;
   uint8_t shiftState_ = 0;
