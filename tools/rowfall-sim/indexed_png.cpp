@@ -1,0 +1,64 @@
+#include "indexed_png.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace rowfall::sim {
+namespace {
+
+// libpng reports errors by longjmp, so everything it touches lives in plain arrays set up
+// before the jump point and nothing with a destructor is created after it.
+bool WritePng(std::FILE* file, const uint8_t* pixels, const png_color* colours) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  png_bytep rows[kScreenHeight];
+  for (int y = 0; y < kScreenHeight; ++y) {
+    rows[y] = const_cast<png_bytep>(pixels + y * kScreenWidth);
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, colours, kPaletteEntries);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool WriteIndexedPng(const std::string& path, std::span<const uint8_t, kScreenPixels> surface,
+                     const std::array<std::array<uint8_t, 3>, kPaletteEntries>& palette,
+                     std::string* error) {
+  png_color colours[kPaletteEntries];
+  for (size_t i = 0; i < palette.size(); ++i) {
+    colours[i] = {WidenComponent(palette[i][0]), WidenComponent(palette[i][1]),
+                  WidenComponent(palette[i][2])};
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  const bool written = WritePng(file, surface.data(), colours);
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    *error = written ? std::strerror(errno) : "the PNG could not be written";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace rowfall::sim

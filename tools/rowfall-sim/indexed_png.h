@@ -1,0 +1,24 @@
+// The surface as an 8-bit indexed PNG: each pixel's value is its palette index, and the PNG's
+// palette is the display's, widened from 6 to 8 bits per component.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "machine/machine.h"
+
+namespace rowfall::sim {
+
+// 6-bit DAC component to 8 bits by repeating the top bits, so 0 stays 0 and 63 becomes 255.
+constexpr uint8_t WidenComponent(uint8_t sixBits) {
+  return static_cast<uint8_t>((sixBits << 2) | (sixBits >> 4));
+}
+
+// Writes the file; on failure returns false with the reason in *error.
+bool WriteIndexedPng(const std::string& path, std::span<const uint8_t, kScreenPixels> surface,
+                     const std::array<std::array<uint8_t, 3>, kPaletteEntries>& palette,
+                     std::string* error);
+
+}  // namespace rowfall::sim

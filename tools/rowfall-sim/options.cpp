@@ -1,0 +1,68 @@
+#include "options.h"
+
+#include <charconv>
+
+namespace rowfall::sim {
+
+const char* const kUsage =
+    "usage: rowfall-sim SCRIPT [options]\n"
+    "  --fm-log FILE        write every FM register write to FILE\n"
+    "  --wav FILE           render the run's sound to FILE\n"
+    "  --frame-hashes FILE  write a hash of the surface after every frame pass to FILE\n"
+    "  --max-refreshes N    end the run after N refreshes (default 10000000; 0: no bound)\n"
+    "  --quiet              print nothing but the script's dumps\n";
+
+Options ParseOptions(const std::vector<std::string>& args) {
+  Options options;
+  bool haveScript = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::optional<std::string> inlineValue;
+    if (arg.starts_with("--")) {
+      if (const size_t eq = arg.find('='); eq != std::string::npos) {
+        inlineValue = arg.substr(eq + 1);
+        arg.resize(eq);
+      }
+    }
+    const auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= args.size()) throw UsageError("option " + arg + " needs a value");
+      return args[++i];
+    };
+    const auto file = [&]() {
+      std::string path = value();
+      if (path.empty()) throw UsageError("option " + arg + " needs a file name");
+      return path;
+    };
+    if (arg == "--fm-log") {
+      options.fmLogPath = file();
+    } else if (arg == "--wav") {
+      options.wavPath = file();
+    } else if (arg == "--frame-hashes") {
+      options.frameHashesPath = file();
+    } else if (arg == "--max-refreshes") {
+      const std::string text = value();
+      uint64_t n = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+      if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        throw UsageError("bad number \"" + text + "\" for --max-refreshes");
+      }
+      options.maxRefreshes = n;
+    } else if (arg == "--quiet" && !inlineValue) {
+      options.quiet = true;
+    } else if ((arg == "--help" || arg == "-h") && !inlineValue) {
+      options.help = true;
+    } else if (arg.size() > 1 && arg.starts_with("-")) {
+      throw UsageError("unknown option \"" + args[i] + "\"");
+    } else if (haveScript) {
+      throw UsageError("more than one script: \"" + options.scriptPath + "\" and \"" + arg + "\"");
+    } else {
+      options.scriptPath = arg;
+      haveScript = true;
+    }
+  }
+  if (!haveScript && !options.help) throw UsageError("no script given");
+  return options;
+}
+
+}  // namespace rowfall::sim

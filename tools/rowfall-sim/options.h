@@ -1,0 +1,33 @@
+// The runner's command line: rowfall-sim SCRIPT [options].
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace rowfall::sim {
+
+inline constexpr uint64_t kDefaultMaxRefreshes = 10'000'000;
+
+struct Options {
+  std::string scriptPath;
+  std::string fmLogPath;        // empty: no register log
+  std::string wavPath;          // empty: no sound
+  std::string frameHashesPath;  // empty: no hashes
+  uint64_t maxRefreshes = kDefaultMaxRefreshes;
+  bool quiet = false;
+  bool help = false;
+};
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError for an unknown option, a missing value or a bad number.
+Options ParseOptions(const std::vector<std::string>& args);
+
+extern const char* const kUsage;
+
+}  // namespace rowfall::sim

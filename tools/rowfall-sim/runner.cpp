@@ -1,0 +1,175 @@
+#include "runner.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "indexed_png.h"
+
+namespace rowfall::sim {
+namespace {
+
+// Output is gathered in memory and written in large blocks.
+constexpr size_t kFlushBytes = 1 << 16;
+
+void WriteOut(std::FILE* file, std::string& text) {
+  if (text.empty()) return;
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+    throw RunFailure(0, "cannot write the output");
+  }
+  text.clear();
+}
+
+void AppendHashLine(std::string& out, const RunProgress& p, uint64_t refresh, uint64_t hash) {
+  char line[96];
+  char* end = line;
+  const auto number = [&](auto value) {
+    end = std::to_chars(end, line + sizeof line, value).ptr;
+    *end++ = ' ';
+  };
+  number(p.game);
+  number(p.wave);
+  number(p.frame);
+  number(refresh);
+  constexpr char kDigits[] = "0123456789abcdef";
+  for (int shift = 60; shift >= 0; shift -= 4) *end++ = kDigits[(hash >> shift) & 15];
+  *end++ = '\n';
+  out.append(line, end);
+}
+
+}  // namespace
+
+SimRun::SimRun(const Script& script, const RunOutputs& outputs, uint64_t maxRefreshes)
+    : script_(script),
+      outputs_(outputs),
+      hm_(script.clock),
+      machine_(hm_.AsMachine(this)),
+      game_(machine_) {
+  hm_.maxRefreshes = maxRefreshes;
+  hm_.onRefreshBegin = [this](uint64_t refresh) { OnRefreshBegin(refresh); };
+  // Always take the writes, so that a long run does not keep them all in the machine.
+  hm_.onFmWrite = [this](const HeadlessMachine::FmRecord& r) {
+    if (outputs_.fmLog != nullptr) {
+      const RunProgress& p = game_.Progress();
+      AppendFmWrite(fmText_, Moment{r.refresh, p.game, p.wave, p.frame}, r.reg, r.value);
+      if (fmText_.size() >= kFlushBytes) FlushFmLog();
+    }
+    if (outputs_.sound != nullptr) outputs_.sound->Write(r.tick, r.reg, r.value);
+  };
+}
+
+RunResult SimRun::Run() {
+  RunResult result;
+  try {
+    game_.RunProgram();
+    result.end = RunEnd::Exited;
+  } catch (const PowerCut&) {
+    result.end = stopLine_ != 0 ? RunEnd::Stopped : RunEnd::Bound;
+  } catch (const RunFailure&) {
+    // Whatever was dumped before the failure is still worth having.
+    FlushDumps();
+    throw;
+  }
+  FlushDumps();
+  FlushFmLog();
+  if (outputs_.frameHashes != nullptr) WriteOut(outputs_.frameHashes, hashText_);
+
+  result.stopLine = stopLine_;
+  result.last = Now();
+  result.endTick = hm_.Ticks();
+  result.framePasses = framePasses_;
+  // The end can come in the middle of a pass whose keys were already typed; its dumps, and
+  // every line after it, never ran.
+  result.unreachedLines = skippedFrameLines_;
+  for (size_t i = nextFrameLine_; i < script_.atFrame.size(); ++i) {
+    const FrameLine& entry = script_.atFrame[i];
+    if (i < passLinesEnd_ && entry.action.ActsBeforePass()) continue;
+    result.unreachedLines.push_back(entry.line);
+  }
+  for (size_t i = nextRefreshLine_; i < script_.atRefresh.size(); ++i) {
+    result.unreachedLines.push_back(script_.atRefresh[i].line);
+  }
+  std::sort(result.unreachedLines.begin(), result.unreachedLines.end());
+  return result;
+}
+
+void SimRun::OnRefreshBegin(uint64_t refresh) {
+  const auto& lines = script_.atRefresh;
+  while (nextRefreshLine_ < lines.size() && lines[nextRefreshLine_].refresh == refresh) {
+    const RefreshLine& entry = lines[nextRefreshLine_++];
+    Perform(entry.line, entry.action);
+  }
+}
+
+void SimRun::BeforeFramePass() {
+  const RunProgress& p = game_.Progress();
+  const FramePosition now{p.game, p.wave, p.frame};
+  const auto& lines = script_.atFrame;
+  // A wave that ended early, or a game that never came, passes by lines that named it.
+  while (nextFrameLine_ < lines.size() && lines[nextFrameLine_].at < now) {
+    skippedFrameLines_.push_back(lines[nextFrameLine_++].line);
+  }
+  passLinesEnd_ = nextFrameLine_;
+  while (passLinesEnd_ < lines.size() && lines[passLinesEnd_].at == now) ++passLinesEnd_;
+  for (size_t i = nextFrameLine_; i < passLinesEnd_; ++i) {
+    if (lines[i].action.ActsBeforePass()) Perform(lines[i].line, lines[i].action);
+  }
+}
+
+void SimRun::AfterFramePass() {
+  ++framePasses_;
+  if (outputs_.frameHashes != nullptr) {
+    AppendHashLine(hashText_, game_.Progress(), hm_.Refresh(), SurfaceHash(hm_.Surface()));
+    if (hashText_.size() >= kFlushBytes) WriteOut(outputs_.frameHashes, hashText_);
+  }
+  const auto& lines = script_.atFrame;
+  while (nextFrameLine_ < passLinesEnd_) {
+    const FrameLine& entry = lines[nextFrameLine_++];
+    if (!entry.action.ActsBeforePass()) Perform(entry.line, entry.action);
+  }
+}
+
+Moment SimRun::Now() const {
+  const RunProgress& p = game_.Progress();
+  return Moment{hm_.Refresh(), p.game, p.wave, p.frame};
+}
+
+void SimRun::Perform(int line, const Action& action) {
+  switch (action.kind) {
+    case ActionKind::Hold:
+      hm_.Hold(action.mask);
+      break;
+    case ActionKind::Key:
+      hm_.Type(action.key);
+      break;
+    case ActionKind::DumpState:
+      AppendStateDump(dumpText_, Now(), game_.state, game_.config, action.items);
+      break;
+    case ActionKind::DumpPixels:
+      AppendPixelsDump(dumpText_, hm_.Surface(), action.x, action.y, action.w, action.h);
+      break;
+    case ActionKind::DumpPalette:
+      AppendPaletteDump(dumpText_, hm_.Palette());
+      break;
+    case ActionKind::DumpScreen: {
+      std::string error;
+      if (!WriteIndexedPng(action.file, hm_.Surface(), hm_.Palette(), &error)) {
+        throw RunFailure(line, "cannot write \"" + action.file + "\": " + error);
+      }
+      break;
+    }
+    case ActionKind::Stop:
+      stopLine_ = line;
+      throw PowerCut{};
+  }
+  if (dumpText_.size() >= kFlushBytes) FlushDumps();
+}
+
+void SimRun::FlushDumps() {
+  WriteOut(outputs_.dumps, dumpText_);
+}
+
+void SimRun::FlushFmLog() {
+  if (outputs_.fmLog != nullptr) WriteOut(outputs_.fmLog, fmText_);
+}
+
+}  // namespace rowfall::sim

@@ -1,0 +1,83 @@
+// One run of the real program on the headless machine, driven by a script: the same start-up,
+// attract loop, games and frame loop as the window, as fast as the machine allows.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dumps.h"
+#include "game/game.h"
+#include "platform/headless/headless_machine.h"
+#include "script.h"
+#include "sound_file.h"
+
+namespace rowfall::sim {
+
+// Where the run's output goes. Only `dumps` is required.
+struct RunOutputs {
+  std::FILE* dumps = nullptr;
+  std::FILE* fmLog = nullptr;
+  std::FILE* frameHashes = nullptr;
+  SoundFile* sound = nullptr;
+};
+
+enum class RunEnd { Stopped, Bound, Exited };
+
+struct RunResult {
+  RunEnd end = RunEnd::Exited;
+  int stopLine = 0;      // the line whose "stop" ended the run
+  Moment last;           // where the program stood when the run ended
+  uint64_t endTick = 0;  // the virtual clock at the end
+  uint64_t framePasses = 0;
+  std::vector<int> unreachedLines;  // script lines whose time never came, in order
+};
+
+// Thrown when a dump cannot be written; the run ends on the spot.
+struct RunFailure : std::runtime_error {
+  RunFailure(int scriptLine, const std::string& message)
+      : std::runtime_error(message), line(scriptLine) {}
+  int line;
+};
+
+class SimRun final : public RunObserver {
+ public:
+  // maxRefreshes 0 means no bound.
+  SimRun(const Script& script, const RunOutputs& outputs, uint64_t maxRefreshes);
+  SimRun(const SimRun&) = delete;
+  SimRun& operator=(const SimRun&) = delete;
+
+  // Runs the program to its end; throws RunFailure if an output cannot be written.
+  RunResult Run();
+
+  void BeforeFramePass() override;
+  void AfterFramePass() override;
+
+ private:
+  void OnRefreshBegin(uint64_t refresh);
+  void Perform(int line, const Action& action);
+  Moment Now() const;
+  void FlushDumps();
+  void FlushFmLog();
+
+  const Script& script_;
+  RunOutputs outputs_;
+  HeadlessMachine hm_;
+  Machine machine_;
+  Game game_;
+
+  size_t nextRefreshLine_ = 0;
+  size_t nextFrameLine_ = 0;
+  size_t passLinesEnd_ = 0;  // frame lines of the current pass: nextFrameLine_ to this
+  int stopLine_ = 0;
+  uint64_t framePasses_ = 0;
+  std::vector<int> skippedFrameLines_;
+  std::string dumpText_;
+  std::string fmText_;
+  std::string hashText_;
+};
+
+}  // namespace rowfall::sim

@@ -1,0 +1,259 @@
+#include "script.h"
+
+#include <charconv>
+#include <limits>
+#include <optional>
+
+namespace rowfall::sim {
+namespace {
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+  // A comment runs from "#" to the end of the line, wherever the "#" stands.
+  if (const size_t hash = line.find('#'); hash != std::string_view::npos) {
+    line = line.substr(0, hash);
+  }
+  std::vector<std::string_view> words;
+  constexpr std::string_view kBlanks = " \t\r\f\v";
+  size_t pos = 0;
+  while ((pos = line.find_first_not_of(kBlanks, pos)) != std::string_view::npos) {
+    const size_t end = std::min(line.find_first_of(kBlanks, pos), line.size());
+    words.push_back(line.substr(pos, end - pos));
+    pos = end;
+  }
+  return words;
+}
+
+// Plain decimal digits, nothing else: no sign, no blanks, no exponent.
+template <typename Number>
+std::optional<Number> Decimal(std::string_view text, int base = 10) {
+  if (text.empty()) return std::nullopt;
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (text.front() == '-' || text.front() == '+') return std::nullopt;
+  return value;
+}
+
+// Decimal, or hexadecimal after "0x".
+std::optional<unsigned> DecimalOrHex(std::string_view text) {
+  if (text.size() > 2 && (text.starts_with("0x") || text.starts_with("0X"))) {
+    return Decimal<unsigned>(text.substr(2), 16);
+  }
+  return Decimal<unsigned>(text);
+}
+
+// Reads the words of one line from left to right, with errors that name the line.
+class LineReader {
+ public:
+  LineReader(int line, std::vector<std::string_view> words)
+      : line_(line), words_(std::move(words)) {}
+
+  bool AtEnd() const { return next_ >= words_.size(); }
+  std::string_view Peek() const { return AtEnd() ? std::string_view{} : words_[next_]; }
+  std::string_view Take(std::string_view what) {
+    if (AtEnd()) Fail("missing " + std::string(what));
+    return words_[next_++];
+  }
+  void Expect(std::string_view keyword) {
+    const std::string_view word = Take(Quoted(keyword));
+    if (word != keyword) Fail("expected " + Quoted(keyword) + ", found " + Quoted(word));
+  }
+  // A count from 1.
+  int Count(std::string_view what) {
+    const std::string_view word = Take(std::string(what) + " number");
+    const auto value = Decimal<int>(word);
+    if (!value) Fail("bad number " + Quoted(word) + " for " + std::string(what));
+    if (*value < 1) Fail(std::string(what) + " counts from 1, not " + Quoted(word));
+    return *value;
+  }
+  int Coordinate(std::string_view what, int below) {
+    const std::string_view word = Take(what);
+    const auto value = Decimal<int>(word);
+    if (!value) Fail("bad number " + Quoted(word) + " for " + std::string(what));
+    if (*value >= below) Fail(std::string(what) + " " + Quoted(word) + " is off the surface");
+    return *value;
+  }
+  void ExpectEnd() {
+    if (!AtEnd()) Fail("unexpected " + Quoted(Peek()));
+  }
+  [[noreturn]] void Fail(const std::string& message) const { throw ScriptError(line_, message); }
+
+ private:
+  int line_;
+  std::vector<std::string_view> words_;
+  size_t next_ = 0;
+};
+
+StateItem ParseStateItem(LineReader& in, std::string_view word) {
+  std::string_view name = word;
+  std::optional<int> index;
+  if (const size_t open = word.find('['); open != std::string_view::npos) {
+    if (!word.ends_with(']')) in.Fail("bad variable " + Quoted(word));
+    name = word.substr(0, open);
+    const std::string_view digits = word.substr(open + 1, word.size() - open - 2);
+    index = Decimal<int>(digits);
+    if (!index) in.Fail("bad index " + Quoted(digits) + " in " + Quoted(word));
+  }
+  const Variable* variable = FindVariable(name);
+  if (variable == nullptr) in.Fail("unknown variable " + Quoted(name));
+  if (!index) return StateItem{variable, -1};
+  if (!variable->isArray) in.Fail(Quoted(name) + " is not an array");
+  if (*index < variable->lowestIndex || *index > variable->lastSlot) {
+    in.Fail("index " + std::to_string(*index) + " out of range for " + Quoted(name) + " (" +
+            std::to_string(variable->lowestIndex) + " to " + std::to_string(variable->lastSlot) +
+            ")");
+  }
+  return StateItem{variable, *index};
+}
+
+Action ParseAction(LineReader& in) {
+  Action action;
+  const std::string_view verb = in.Take("action");
+  if (verb == "hold") {
+    action.kind = ActionKind::Hold;
+    const std::string_view word = in.Take("mask");
+    const auto mask = DecimalOrHex(word);
+    if (!mask || *mask > 255) in.Fail("bad mask " + Quoted(word) + " (0 to 255, or 0x0 to 0xff)");
+    action.mask = static_cast<uint8_t>(*mask);
+  } else if (verb == "key") {
+    action.kind = ActionKind::Key;
+    const std::string_view name = in.Take("key name");
+    try {
+      action.key = ParseKeyName(name);
+    } catch (const std::invalid_argument&) {
+      in.Fail("unknown key " + Quoted(name));
+    }
+  } else if (verb == "stop") {
+    action.kind = ActionKind::Stop;
+  } else if (verb == "dump") {
+    const std::string_view what = in.Take("what to dump");
+    if (what == "state") {
+      action.kind = ActionKind::DumpState;
+      while (!in.AtEnd()) action.items.push_back(ParseStateItem(in, in.Take("variable")));
+    } else if (what == "pixels") {
+      action.kind = ActionKind::DumpPixels;
+      action.x = in.Coordinate("X", kScreenWidth);
+      action.y = in.Coordinate("Y", kScreenHeight);
+      action.w = in.Coordinate("W", kScreenWidth + 1);
+      action.h = in.Coordinate("H", kScreenHeight + 1);
+      if (action.w == 0 || action.h == 0) in.Fail("the rectangle is empty");
+      if (action.x + action.w > kScreenWidth || action.y + action.h > kScreenHeight) {
+        in.Fail("the rectangle reaches past the surface (320 x 200)");
+      }
+    } else if (what == "palette") {
+      action.kind = ActionKind::DumpPalette;
+    } else if (what == "screen") {
+      action.kind = ActionKind::DumpScreen;
+      action.file = std::string(in.Take("file name"));
+    } else {
+      in.Fail("unknown dump " + Quoted(what) + " (state, pixels, palette or screen)");
+    }
+  } else {
+    in.Fail("unknown action " + Quoted(verb));
+  }
+  in.ExpectEnd();
+  return action;
+}
+
+ClockReading ParseClock(LineReader& in) {
+  const std::string_view word = in.Take("time HH:MM:SS.cc");
+  const auto field = [&](size_t at, int limit) {
+    const auto value = word.size() == 11 ? Decimal<int>(word.substr(at, 2)) : std::nullopt;
+    if (!value || *value >= limit) in.Fail("bad time " + Quoted(word) + ", expected HH:MM:SS.cc");
+    return *value;
+  };
+  const bool separators = word.size() == 11 && word[2] == ':' && word[5] == ':' && word[8] == '.';
+  if (!separators) in.Fail("bad time " + Quoted(word) + ", expected HH:MM:SS.cc");
+  ClockReading clock{field(0, 24), field(3, 60), field(6, 60), field(9, 100)};
+  in.ExpectEnd();
+  return clock;
+}
+
+std::string Describe(const FramePosition& p) {
+  return "game " + std::to_string(p.game) + " wave " + std::to_string(p.wave) + " frame " +
+         std::to_string(p.frame);
+}
+
+}  // namespace
+
+rowfall::Key ParseKeyName(std::string_view name) {
+  if (name == "esc") return Key::Char(kEscapeCode);
+  if (name == "enter") return Key::Char(13);
+  if (name == "space") return Key::Char(32);
+  if (name == "tab") return Key::Char(9);
+  if (name == "backspace") return Key::Char(8);
+  if (name.starts_with("scan:")) {
+    const auto code = DecimalOrHex(name.substr(5));
+    if (code && *code >= 1 && *code <= 255) return Key::Extended(static_cast<uint8_t>(*code));
+  } else if (name.size() == 1 && name[0] >= 33 && name[0] <= 126) {
+    return Key::Char(static_cast<uint8_t>(name[0]));
+  }
+  throw std::invalid_argument("unknown key");
+}
+
+Script ParseScript(std::string_view text) {
+  Script script;
+  bool clockSet = false;
+  int lineNumber = 0;
+  int lastRefreshLine = 0;
+  int lastFrameLine = 0;
+  while (!text.empty()) {
+    ++lineNumber;
+    const size_t newline = text.find('\n');
+    const std::string_view line = text.substr(0, newline);
+    text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+
+    LineReader in(lineNumber, Words(line));
+    if (in.AtEnd()) continue;
+    const std::string_view directive = in.Take("directive");
+    if (directive == "clock") {
+      if (clockSet) in.Fail("\"clock\" is given twice");
+      if (!script.atRefresh.empty() || !script.atFrame.empty()) {
+        in.Fail("\"clock\" must come before the first \"at\"");
+      }
+      script.clock = ParseClock(in);
+      clockSet = true;
+    } else if (directive == "at") {
+      if (in.Peek() == "refresh") {
+        in.Take("refresh");
+        RefreshLine entry{lineNumber, static_cast<uint64_t>(in.Count("refresh")), {}};
+        if (!script.atRefresh.empty() && entry.refresh < script.atRefresh.back().refresh) {
+          in.Fail("refresh " + std::to_string(entry.refresh) + " lies in the past: line " +
+                  std::to_string(lastRefreshLine) + " is already at refresh " +
+                  std::to_string(script.atRefresh.back().refresh));
+        }
+        entry.action = ParseAction(in);
+        script.atRefresh.push_back(std::move(entry));
+        lastRefreshLine = lineNumber;
+      } else if (in.Peek() == "game" || in.Peek() == "wave") {
+        FrameLine entry{lineNumber, {}, {}};
+        if (in.Peek() == "game") {
+          in.Take("game");
+          entry.at.game = in.Count("game");
+        }
+        in.Expect("wave");
+        entry.at.wave = in.Count("wave");
+        in.Expect("frame");
+        entry.at.frame = in.Count("frame");
+        if (!script.atFrame.empty() && entry.at < script.atFrame.back().at) {
+          in.Fail(Describe(entry.at) + " lies in the past: line " + std::to_string(lastFrameLine) +
+                  " is already at " + Describe(script.atFrame.back().at));
+        }
+        entry.action = ParseAction(in);
+        script.atFrame.push_back(std::move(entry));
+        lastFrameLine = lineNumber;
+      } else {
+        in.Fail("expected \"refresh N\" or \"[game G] wave W frame F\" after \"at\"");
+      }
+    } else {
+      in.Fail("unknown directive " + Quoted(directive));
+    }
+  }
+  return script;
+}
+
+}  // namespace rowfall::sim
