@@ -38,12 +38,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The run-time libraries (SDL 2, AdPlug, the C++ runtime) are found by dpkg-shlibdeps from the
 # binary itself, so the list follows whatever the build links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "fixed-screen arcade shooter\n"
-    "A formation of 55 invaders marches sideways across the screen and steps down\n"
-    "each time it touches a side; the player slides a cannon along the bottom,\n"
-    "fires one shot at a time and takes cover behind four shields that wear away\n"
-    "where they are hit. Paced at 70 refreshes a second, with the sound of an\n"
-    "emulated FM synthesizer chip. Keyboard or gamepad; keeps no files.")
-string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
+# The summary above becomes the package's first description line; this is the long text.
+set(CPACK_PACKAGE_DESCRIPTION
+    "A formation of 55 invaders marches sideways across the screen and steps down
+each time it touches a side, while the player slides a cannon along the bottom,
+fires one shot at a time and takes cover behind four shields that wear away
+where they are hit. Paced at 70 refreshes a second, with the sound of an
+emulated FM synthesizer chip. Keyboard or gamepad. Keeps no files.")
 include(CPack)
