@@ -1,0 +1,111 @@
+#include "platform/chip/live_fm_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rowfall {
+namespace {
+
+constexpr double kSamplesPerNs = kOplRateHz / 1e9;
+
+// How much of a request's timing error the mapping takes up at each request: slow enough to
+// smooth the jitter of the device's requests, fast enough to follow the clocks' drift.
+constexpr double kPull = 1.0 / 32;
+
+// A millisecond of chip time.
+constexpr int64_t kLateSamples = kOplRateHz / 1000;
+
+}  // namespace
+
+LiveFmRenderer::LiveFmRenderer(FmSynth& synth, Timing timing) : synth_(synth), timing_(timing) {}
+
+bool LiveFmRenderer::Push(int64_t timeNs, uint8_t reg, uint8_t value) {
+  if (queue_.TryPush(TimedWrite{timeNs, reg, value})) return true;
+  dropped_.fetch_add(1, std::memory_order_relaxed);
+  return false;
+}
+
+void LiveFmRenderer::RequestClose(int64_t timeNs) {
+  closeAtNs_.store(timeNs, std::memory_order_release);
+}
+
+void LiveFmRenderer::Sync(int64_t nowNs, int64_t heldFrames) {
+  const int64_t position = position_.load(std::memory_order_relaxed) - heldFrames;
+  // Where chip time stands against wall time: 0 when the next sample the device gets is the
+  // one that stands for this moment.
+  const double errorNs =
+      static_cast<double>(nowNs) - originNs_ - static_cast<double>(position) / kSamplesPerNs;
+  if (syncs_ == 0 || std::abs(errorNs) > static_cast<double>(timing_.resyncNs)) {
+    if (syncs_ != 0) resyncs_.fetch_add(1, std::memory_order_relaxed);
+    originNs_ += errorNs;
+    syncs_ = 1;
+    return;
+  }
+  // Right after the mapping is set, a running mean of the requests' errors, so that one
+  // request's jitter does not stay in the mapping for long; then the slow pull.
+  ++syncs_;
+  originNs_ += errorNs * std::max(kPull, 1.0 / static_cast<double>(syncs_));
+}
+
+int64_t LiveFmRenderer::PlaceOf(int64_t timeNs) const {
+  const double ns = static_cast<double>(timeNs + timing_.delayNs) - originNs_;
+  return static_cast<int64_t>(std::floor(ns * kSamplesPerNs));
+}
+
+void LiveFmRenderer::Render(int16_t* mono, size_t frames) {
+  NoticeClose();
+  int64_t position = position_.load(std::memory_order_relaxed);
+  const int64_t end = position + static_cast<int64_t>(frames);
+  while (position < end) {
+    int64_t stop = end;
+    while (const TimedWrite* w = queue_.Front()) {
+      const int64_t place = PlaceOf(w->timeNs);
+      if (place > position) {
+        stop = std::min(place, end);
+        break;
+      }
+      // The mapping's small corrections can move a write that was in hand by a sample or two
+      // behind the rendering; only one that missed its place by more came late.
+      if (place < position - kLateSamples) late_.fetch_add(1, std::memory_order_relaxed);
+      synth_.Write(w->reg, w->value);
+      queue_.Pop();
+    }
+    const auto n = static_cast<size_t>(stop - position);
+    RenderSpan(position, mono, n);
+    mono += n;
+    position = stop;
+    position_.store(position, std::memory_order_relaxed);
+  }
+}
+
+void LiveFmRenderer::NoticeClose() {
+  if (fadeStart_ != kNoClose) return;
+  const int64_t closeAt = closeAtNs_.load(std::memory_order_acquire);
+  if (closeAt == kNoClose) return;
+  // The writes made before the close land no later than the close itself.
+  const int64_t from = std::max(PlaceOf(closeAt), position_.load(std::memory_order_relaxed));
+  fadeStart_ = from + static_cast<int64_t>(static_cast<double>(timing_.tailNs) * kSamplesPerNs);
+  fadeEnd_ = fadeStart_ +
+             std::max<int64_t>(
+                 1, static_cast<int64_t>(static_cast<double>(timing_.fadeNs) * kSamplesPerNs));
+}
+
+void LiveFmRenderer::RenderSpan(int64_t start, int16_t* mono, size_t frames) {
+  const int64_t end = start + static_cast<int64_t>(frames);
+  if (start >= fadeEnd_) {
+    std::fill(mono, mono + frames, int16_t{0});
+    return;
+  }
+  synth_.Render(mono, frames);
+  if (end <= fadeStart_) return;
+  const int64_t fadeLength = fadeEnd_ - fadeStart_;
+  for (size_t i = 0; i < frames; ++i) {
+    const int64_t at = start + static_cast<int64_t>(i);
+    if (at < fadeStart_) continue;
+    const int64_t left = std::max<int64_t>(0, fadeEnd_ - at);
+    mono[i] = static_cast<int16_t>(mono[i] * left / fadeLength);
+  }
+  if (end >= fadeEnd_) closed_.store(true, std::memory_order_release);
+}
+
+}  // namespace rowfall

@@ -1,0 +1,71 @@
+// Offline rendering of a log of FM register writes made on the headless machine, whose virtual
+// clock counts ticks of 1/64 of a display refresh at 70.086 Hz. Each write is applied at the
+// chip sample its tick falls in, so writes keep their own times within a frame and the same
+// log gives the same samples, bit for bit.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/chip/fm_synth.h"
+#include "platform/chip/opl_chip.h"
+#include "platform/headless/headless_machine.h"
+
+namespace rowfall {
+
+inline constexpr uint64_t kFmLogTicksPerRefresh = HeadlessMachine::kTicksPerRefresh;
+// The refresh rate in thousandths of a hertz, so that the mapping below is exact.
+inline constexpr uint64_t kRefreshMilliHz = 70086;
+
+// The chip sample that tick t falls in: floor(t x 49716 / (64 x 70.086)), in exact integers
+// (without overflow for runs of up to some millions of years).
+uint64_t SampleOfTick(uint64_t tick);
+
+struct TimedFmWrite {
+  uint64_t tick;
+  uint8_t reg;
+  uint8_t value;
+};
+
+// Renders a log whose ticks never go back; the result holds SampleOfTick(endTick) samples.
+// Mono at kOplRateHz.
+std::vector<int16_t> RenderFmLog(const std::vector<TimedFmWrite>& writes, uint64_t endTick);
+
+// The same rendering as the writes come, for runs too long to keep their log. Samples go to
+// the sink as they are rendered, in blocks; without a sink they are kept in Samples().
+class FmLogRenderer {
+ public:
+  using Sink = std::function<void(const int16_t* samples, size_t count)>;
+
+  FmLogRenderer();
+  explicit FmLogRenderer(Sink sink);
+  // For tests: renders through another synthesizer, which must outlive the renderer.
+  FmLogRenderer(FmSynth& synth, Sink sink);
+
+  // Renders up to the write's sample, then applies it. A tick earlier than one already passed
+  // cannot be honoured; such a write takes effect at once, after the writes before it.
+  void Write(uint64_t tick, uint8_t reg, uint8_t value);
+  // Renders up to endTick's sample and hands any samples still held to the sink.
+  void Finish(uint64_t endTick);
+
+  uint64_t SamplesRendered() const { return position_; }
+  const std::vector<int16_t>& Samples() const { return kept_; }
+
+ private:
+  void RenderTo(uint64_t sample);
+  void Flush();
+
+  OplChip ownChip_;
+  FmSynth& synth_;
+  Sink sink_;
+  uint64_t position_ = 0;
+  std::vector<int16_t> kept_;
+  // Rendered samples not yet handed to the sink.
+  std::array<int16_t, 4096> block_{};
+  size_t blockFill_ = 0;
+};
+
+}  // namespace rowfall

@@ -1,0 +1,40 @@
+// The FM chip of an AdLib-compatible card, emulated by the Nuked OPL3 core that Debian's adplug
+// ships. An OPL3 left in its OPL2-compatible mode (the "NEW" bit of register 0x105 never set,
+// and this class never writes the second register bank) plays an OPL2 register stream as the
+// OPL2 does.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/chip/fm_synth.h"
+
+class CNemuopl;
+
+namespace rowfall {
+
+class OplChip final : public FmSynth {
+ public:
+  OplChip();
+  ~OplChip() override;
+  OplChip(const OplChip&) = delete;
+  OplChip& operator=(const OplChip&) = delete;
+
+  // The emulator keeps a short queue of writes and lets two samples pass between two of them,
+  // much as a real chip needs its access time between writes: a burst such as the 245 writes
+  // of a chip reset spreads over about 10 ms, and a lone write lands on the next sample.
+  void Write(uint8_t reg, uint8_t value) override;
+  // Never allocates, so that it can run in an audio callback.
+  void Render(int16_t* mono, size_t frames) override;
+
+ private:
+  // The emulator renders interleaved stereo; this many frames at a time.
+  static constexpr size_t kChunkFrames = 256;
+
+  std::unique_ptr<CNemuopl> opl_;
+  std::array<int16_t, 2 * kChunkFrames> stereo_{};
+};
+
+}  // namespace rowfall

@@ -1,0 +1,48 @@
+// Stand-ins for the chip tests: an FM port that records the game's writes, and a synthesizer
+// that notes where in its sample stream each write arrives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "machine/machine.h"
+#include "platform/chip/fm_synth.h"
+
+namespace rowfall::testing {
+
+struct RegisterWrite {
+  uint8_t reg;
+  uint8_t value;
+};
+
+class RecordingPort final : public FmPort {
+ public:
+  void WriteRegister(uint8_t reg, uint8_t value) override { writes.push_back({reg, value}); }
+  std::vector<RegisterWrite> writes;
+};
+
+// Renders a constant level, and remembers how many samples had been rendered before each write.
+class PlacingSynth final : public FmSynth {
+ public:
+  struct Placed {
+    uint64_t sample;
+    uint8_t reg;
+    uint8_t value;
+  };
+
+  explicit PlacingSynth(int16_t level = 0) : level_(level) {}
+  void Write(uint8_t reg, uint8_t value) override { placed.push_back({rendered, reg, value}); }
+  void Render(int16_t* mono, size_t frames) override {
+    for (size_t i = 0; i < frames; ++i) mono[i] = level_;
+    rendered += frames;
+  }
+
+  uint64_t rendered = 0;
+  std::vector<Placed> placed;
+
+ private:
+  int16_t level_;
+};
+
+}  // namespace rowfall::testing

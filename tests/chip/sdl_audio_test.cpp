@@ -1,0 +1,81 @@
+#include "platform/sdl/sdl_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "sound/fm.h"
+
+namespace rowfall {
+namespace {
+
+// The game's writes go to the device as the window's FM port would pass them.
+class AudioPort final : public FmPort {
+ public:
+  explicit AudioPort(SdlAudio& audio) : audio_(audio) {}
+  void WriteRegister(uint8_t reg, uint8_t value) override { audio_.Write(reg, value); }
+
+ private:
+  SdlAudio& audio_;
+};
+
+void PlayAndShutDown(SdlAudio& audio) {
+  AudioPort port(audio);
+  Fm fm(port);
+  fm.ResetFm();
+  for (int16_t v = 1; v <= 5; ++v) fm.SetupVoice(v);
+  fm.SetModulatorLevel(1, 40);
+  fm.NoteOn(1, 1, 686);
+  fm.NoteOn(2, 5, 300);
+  for (int16_t v = 1; v <= 5; ++v) fm.NoteOff(v);
+  fm.ResetFm();
+}
+
+class SdlAudioDevice : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u); }
+  void TearDown() override {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    unsetenv("SDL_AUDIODRIVER");
+  }
+};
+
+TEST_F(SdlAudioDevice, OpensTakesWritesAndClosesOnTheDummyDriver) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  {
+    SdlAudio audio;
+    ASSERT_TRUE(audio.Active());
+    PlayAndShutDown(audio);
+  }
+  // It started the audio subsystem itself, so it stopped it again.
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+TEST_F(SdlAudioDevice, LeavesTheCallersAudioSubsystemRunning) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  {
+    SdlAudio audio;
+    ASSERT_TRUE(audio.Active());
+    PlayAndShutDown(audio);
+  }
+  EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+TEST_F(SdlAudioDevice, RunsSilentlyWithoutAnAudioDevice) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ::testing::internal::CaptureStderr();
+  {
+    SdlAudio audio;
+    EXPECT_FALSE(audio.Active());
+    PlayAndShutDown(audio);
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("rowfall: no audio device ("), 0u) << said;
+  EXPECT_NE(said.find("); running without sound\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line only: " << said;
+}
+
+}  // namespace
+}  // namespace rowfall
