@@ -1,4 +1,4 @@
-// The original's arithmetic: nearest-even conversions of single-precision values, the random
+// The game's arithmetic: nearest-even conversions of single-precision values, the random
 // generator and its seed, and the time of day.
 #include "machine/numbers.h"
 

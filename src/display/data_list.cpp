@@ -1,26 +1,26 @@
 #include "display/data_list.h"
 
-#include <stdexcept>
+#include <cassert>
 
 namespace rowfall {
 
+// The data list is fixed and read in one fixed order at start-up, so a wrong kind of item or a
+// read past its end is a fault of the program itself, caught by the tests.
 const DataItem& DataReader::Next() {
   const auto& list = DataList();
-  if (next_ >= static_cast<int>(list.size())) throw std::logic_error("data list read past end");
+  assert(next_ < static_cast<int>(list.size()));
   return list[static_cast<size_t>(next_++)];
 }
 
 int16_t DataReader::ReadNumber() {
   const DataItem& item = Next();
-  if (!std::holds_alternative<int16_t>(item)) throw std::logic_error("data list: number expected");
+  assert(std::holds_alternative<int16_t>(item));
   return std::get<int16_t>(item);
 }
 
 std::string_view DataReader::ReadText() {
   const DataItem& item = Next();
-  if (!std::holds_alternative<std::string_view>(item)) {
-    throw std::logic_error("data list: text expected");
-  }
+  assert(std::holds_alternative<std::string_view>(item));
   ++textItemsRead_;
   return std::get<std::string_view>(item);
 }

@@ -1,7 +1,7 @@
 #include "display/image.h"
 
+#include <cassert>
 #include <cmath>
-#include <stdexcept>
 
 namespace rowfall {
 
@@ -16,7 +16,7 @@ ImageSet::ImageSet(int16_t width, int16_t height, int16_t slots, int16_t strideW
       strideWords_(strideWords),
       slots_(static_cast<size_t>(slots)) {
   // A slot's stride must hold the two header words and one byte per pixel.
-  if (2 * strideWords < 4 + width * height) throw std::logic_error("image slot too small");
+  assert(2 * strideWords >= 4 + width * height);
   for (Image& image : slots_) image.pixels.reserve(static_cast<size_t>(width * height));
 }
 

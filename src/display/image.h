@@ -17,7 +17,7 @@ struct Image {
   uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y * w + x)]; }
 };
 
-// The stride in 16-bit words of one slot of a set, from the set's reduced extent: the original
+// The stride in 16-bit words of one slot of a set, from the set's reduced extent: the game
 // sizes its buffers with 4 + (a + 1) * (b + 1), worked out in floating point.
 int16_t ImageBufferWords(int16_t a, int16_t b);
 
@@ -33,8 +33,8 @@ class ImageSet {
   int16_t SlotCount() const { return static_cast<int16_t>(slots_.size()); }
   int16_t StrideWords() const { return strideWords_; }
 
-  const Image& Slot(int slot) const { return slots_.at(static_cast<size_t>(slot)); }
-  Image& Slot(int slot) { return slots_.at(static_cast<size_t>(slot)); }
+  const Image& Slot(int slot) const { return slots_[static_cast<size_t>(slot)]; }
+  Image& Slot(int slot) { return slots_[static_cast<size_t>(slot)]; }
 
  private:
   int16_t width_ = 0;

@@ -1,5 +1,5 @@
 // The game: its constants, its state, its images and every procedure of its rules, on one
-// machine. Procedures are plain operations on the state, as in the original; the per-frame
+// machine. Procedures are plain operations on the state, all on one shared state; the per-frame
 // steps run under the frame loop's guards in a fixed order.
 #pragma once
 
@@ -102,7 +102,6 @@ class Game {
   Fm fm;
 
  private:
-  void CannonExplosionBegins();
   void Notify(void (RunObserver::*event)());
 
   Machine& machine_;

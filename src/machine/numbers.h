@@ -1,4 +1,4 @@
-// The arithmetic of the original program: 16-bit integers that wrap silently, and
+// The game's arithmetic: 16-bit integers that wrap silently, and
 // single-precision constants evaluated in extended precision whose conversions to integer take
 // the nearest value, an exact half going to the even neighbour.
 #pragma once
@@ -19,7 +19,7 @@ constexpr long double Single(float value) {
   return static_cast<long double>(value);
 }
 
-// Converts to integer the way the original's run-time does: nearest, ties to even. The
+// Converts to integer the way the game's rules do: nearest, ties to even. The
 // default floating-point environment rounds to nearest-even, and nothing here changes it.
 inline int32_t RoundNearestEven(long double value) {
   return static_cast<int32_t>(std::nearbyint(value));
