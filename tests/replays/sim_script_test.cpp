@@ -1,0 +1,214 @@
+// The runner's script language: what each directive and action reads, and the bad lines it
+// refuses, naming the line, before anything runs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script.h"
+
+namespace rowfall::sim {
+namespace {
+
+TEST(SimScript, ReadsEveryDirectiveAndAction) {
+  const Script s = ParseScript(
+      "# a comment line, then a blank one\n"
+      "\n"
+      "clock 23:59:58.50\n"
+      "at refresh 3 key space   # trailing comment\n"
+      "at refresh 3 hold 0x09\n"
+      "at refresh 70 hold 12\n"
+      "at wave 1 frame 2 dump state score invaderX[7] bombActive\n"
+      "at game 2 wave 1 frame 1 dump pixels 32 0 256 200\n"
+      "\tat game 2 wave 3 frame 4 dump palette\r\n"
+      "at game 2 wave 3 frame 4 dump screen out/shot.png\n"
+      "at game 3 wave 1 frame 1 stop\n");
+  EXPECT_EQ(s.clock.hours, 23);
+  EXPECT_EQ(s.clock.minutes, 59);
+  EXPECT_EQ(s.clock.seconds, 58);
+  EXPECT_EQ(s.clock.hundredths, 50);
+
+  ASSERT_EQ(s.atRefresh.size(), 3u);
+  EXPECT_EQ(s.atRefresh[0].line, 4);
+  EXPECT_EQ(s.atRefresh[0].refresh, 3u);
+  EXPECT_EQ(s.atRefresh[0].action.kind, ActionKind::Key);
+  EXPECT_EQ(s.atRefresh[0].action.key, Key::Char(' '));
+  EXPECT_EQ(s.atRefresh[1].action.kind, ActionKind::Hold);
+  EXPECT_EQ(s.atRefresh[1].action.mask, 9);
+  EXPECT_EQ(s.atRefresh[2].action.mask, 12);
+
+  ASSERT_EQ(s.atFrame.size(), 5u);
+  EXPECT_EQ(s.atFrame[0].at, (FramePosition{1, 1, 2})) << "the game is 1 unless named";
+  const auto& items = s.atFrame[0].action.items;
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].variable->name, "score");
+  EXPECT_EQ(items[1].variable->name, "invaderX");
+  EXPECT_EQ(items[1].index, 7);
+  EXPECT_EQ(items[2].variable->name, "bombActive");
+  EXPECT_LT(items[2].index, 0) << "a bare array name stands for all its slots";
+
+  const Action& pixels = s.atFrame[1].action;
+  EXPECT_EQ(pixels.kind, ActionKind::DumpPixels);
+  EXPECT_EQ(s.atFrame[1].at, (FramePosition{2, 1, 1}));
+  EXPECT_EQ((std::array{pixels.x, pixels.y, pixels.w, pixels.h}), (std::array{32, 0, 256, 200}));
+  EXPECT_EQ(s.atFrame[2].action.kind, ActionKind::DumpPalette);
+  EXPECT_EQ(s.atFrame[2].line, 9) << "a CR at the end of a line is a blank";
+  EXPECT_EQ(s.atFrame[3].action.file, "out/shot.png");
+  EXPECT_EQ(s.atFrame[4].action.kind, ActionKind::Stop);
+}
+
+TEST(SimScript, StartsAtNoonWithNothingToDo) {
+  const Script s = ParseScript("# nothing\n\n");
+  EXPECT_EQ(s.clock.hours, 12);
+  EXPECT_EQ(s.clock.minutes + s.clock.seconds + s.clock.hundredths, 0);
+  EXPECT_TRUE(s.atRefresh.empty());
+  EXPECT_TRUE(s.atFrame.empty());
+}
+
+TEST(SimScript, EqualTimesInScriptOrderAreNotInThePast) {
+  const Script s = ParseScript(
+      "at refresh 5 key a\n"
+      "at wave 2 frame 1 key b\n"
+      "at refresh 5 key c\n"
+      "at refresh 2000 key d\n"
+      "at wave 2 frame 1 key e\n"
+      "at game 1 wave 2 frame 1 key f\n"
+      "at game 2 wave 1 frame 1 key g\n");
+  EXPECT_EQ(s.atRefresh.size(), 3u);
+  EXPECT_EQ(s.atFrame.size(), 4u);
+}
+
+TEST(SimScript, NamesKeys) {
+  const struct {
+    const char* name;
+    Key key;
+  } cases[] = {
+      {"esc", Key::Char(27)},
+      {"enter", Key::Char(13)},
+      {"space", Key::Char(32)},
+      {"tab", Key::Char(9)},
+      {"backspace", Key::Char(8)},
+      {"=", Key::Char('=')},
+      {"!", Key::Char('!')},
+      {"~", Key::Char('~')},
+      {"A", Key::Char('A')},
+      {"scan:72", Key::Extended(72)},
+      {"scan:0x3b", Key::Extended(0x3b)},
+      {"scan:255", Key::Extended(255)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseKeyName(c.name), c.key) << c.name;
+  for (const char* bad :
+       {"", "ab", "Esc", "escape", "scan:", "scan:0", "scan:256", "scan:x", "scan:-1", "\x7f"}) {
+    EXPECT_THROW(ParseKeyName(bad), std::invalid_argument) << bad;
+  }
+}
+
+TEST(SimScript, RefusesBadLinesNamingThem) {
+  const struct {
+    const char* script;
+    int line;
+    const char* message;
+  } cases[] = {
+      {"# fine\n\nwait 5\n", 3, "unknown directive \"wait\""},
+      {"At refresh 1 stop\n", 1, "unknown directive \"At\""},
+      {"at refresh 1\n", 1, "missing action"},
+      {"at refresh 1 jump\n", 1, "unknown action \"jump\""},
+      {"at refresh 1 stop now\n", 1, "unexpected \"now\""},
+      {"at noon stop\n", 1, "expected \"refresh N\" or \"[game G] wave W frame F\""},
+      {"at frame 3 stop\n", 1, "expected \"refresh N\""},
+      {"at refresh 0 stop\n", 1, "refresh counts from 1"},
+      {"at refresh -4 stop\n", 1, "bad number \"-4\""},
+      {"at refresh 1e3 stop\n", 1, "bad number \"1e3\""},
+      {"at refresh 99999999999999999999999 stop\n", 1, "bad number"},
+      {"at wave 1 stop\n", 1, "expected \"frame\", found \"stop\""},
+      {"at wave 0 frame 1 stop\n", 1, "wave counts from 1"},
+      {"at wave 1 frame 0 stop\n", 1, "frame counts from 1"},
+      {"at game 0 wave 1 frame 1 stop\n", 1, "game counts from 1"},
+      {"at game 1 frame 1 stop\n", 1, "expected \"wave\""},
+      {"at wave 1 frame +2 stop\n", 1, "bad number \"+2\""},
+      {"at refresh 1 hold\n", 1, "missing mask"},
+      {"at refresh 1 hold 256\n", 1, "bad mask \"256\""},
+      {"at refresh 1 hold 0x100\n", 1, "bad mask \"0x100\""},
+      {"at refresh 1 hold 0x\n", 1, "bad mask \"0x\""},
+      {"at refresh 1 hold shift\n", 1, "bad mask \"shift\""},
+      {"at refresh 1 key\n", 1, "missing key name"},
+      {"at refresh 1 key f1\n", 1, "unknown key \"f1\""},
+      {"at refresh 1 key scan:300\n", 1, "unknown key \"scan:300\""},
+      {"at refresh 1 dump\n", 1, "missing what to dump"},
+      {"at refresh 1 dump sound\n", 1, "unknown dump \"sound\""},
+      {"at refresh 1 dump state score lifes\n", 1, "unknown variable \"lifes\""},
+      {"at refresh 1 dump state invaderX[56]\n", 1,
+       "index 56 out of range for \"invaderX\" (0 to 55)"},
+      {"at refresh 1 dump state bombY[21]\n", 1, "out of range for \"bombY\" (0 to 20)"},
+      {"at refresh 1 dump state marchNotes[4]\n", 1, "(0 to 3)"},
+      {"at refresh 1 dump state erosionDY[256]\n", 1, "(0 to 255)"},
+      {"at refresh 1 dump state score[1]\n", 1, "\"score\" is not an array"},
+      {"at refresh 1 dump state invaderX[a]\n", 1, "bad index \"a\""},
+      {"at refresh 1 dump state invaderX[3\n", 1, "bad variable \"invaderX[3\""},
+      {"at refresh 1 dump state nope[3]\n", 1, "unknown variable \"nope\""},
+      {"at refresh 1 dump pixels 0 0 10\n", 1, "missing H"},
+      {"at refresh 1 dump pixels 320 0 1 1\n", 1, "X \"320\" is off the surface"},
+      {"at refresh 1 dump pixels 0 200 1 1\n", 1, "Y \"200\" is off the surface"},
+      {"at refresh 1 dump pixels 0 0 0 1\n", 1, "the rectangle is empty"},
+      {"at refresh 1 dump pixels 300 190 21 5\n", 1, "reaches past the surface"},
+      {"at refresh 1 dump pixels 0 190 1 11\n", 1, "reaches past the surface"},
+      {"at refresh 1 dump pixels a 0 1 1\n", 1, "bad number \"a\" for X"},
+      {"at refresh 1 dump screen\n", 1, "missing file name"},
+      {"at refresh 1 dump palette all\n", 1, "unexpected \"all\""},
+      {"clock\n", 1, "missing time"},
+      {"clock 12:00\n", 1, "bad time \"12:00\""},
+      {"clock 12:00:00\n", 1, "bad time"},
+      {"clock 24:00:00.00\n", 1, "bad time \"24:00:00.00\""},
+      {"clock 12:60:00.00\n", 1, "bad time"},
+      {"clock 12:00:60.00\n", 1, "bad time"},
+      {"clock 1:00:00.000\n", 1, "bad time"},
+      {"clock 12-00-00.00\n", 1, "bad time"},
+      {"clock 12:00:00.00 pm\n", 1, "unexpected \"pm\""},
+      {"clock 08:00:00.00\nclock 09:00:00.00\n", 2, "\"clock\" is given twice"},
+      {"at refresh 9 stop\nclock 08:00:00.00\n", 2, "\"clock\" must come before the first"},
+      {"at wave 1 frame 1 stop\nclock 08:00:00.00\n", 2, "must come before the first"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseScript(c.script);
+      ADD_FAILURE() << "accepted: " << c.script;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.line, c.line) << c.script;
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.script << "gave: " << e.what();
+    }
+  }
+}
+
+// A script is a time line: a line that names a time before one already named can never be
+// reached, since the run cannot go back.
+TEST(SimScript, RefusesTimesInThePast) {
+  const struct {
+    const char* script;
+    int line;
+    const char* message;
+  } cases[] = {
+      {"at refresh 10 stop\nat refresh 9 stop\n", 2,
+       "refresh 9 lies in the past: line 1 is already at refresh 10"},
+      {"at refresh 10 key a\nat wave 9 frame 9 key b\n# gap\nat refresh 3 key c\n", 4,
+       "line 1 is already at refresh 10"},
+      {"at wave 1 frame 20 stop\nat wave 1 frame 19 stop\n", 2,
+       "game 1 wave 1 frame 19 lies in the past: line 1 is already at game 1 wave 1 frame 20"},
+      {"at wave 2 frame 1 stop\nat wave 1 frame 500 stop\n", 2, "lies in the past"},
+      {"at game 2 wave 1 frame 1 stop\nat wave 7 frame 1 stop\n", 2,
+       "game 1 wave 7 frame 1 lies in the past"},
+      {"at game 3 wave 1 frame 1 stop\nat game 2 wave 9 frame 9 stop\n", 2, "lies in the past"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseScript(c.script);
+      ADD_FAILURE() << "accepted: " << c.script;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.line, c.line) << c.script;
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.script << "gave: " << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rowfall::sim
