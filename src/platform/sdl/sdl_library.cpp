@@ -1,0 +1,50 @@
+#include "platform/sdl/sdl_library.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string_view>
+
+namespace rowfall {
+namespace {
+
+// With no display to talk to, SDL falls back to drivers that draw into memory. They are for
+// tests, which ask for them by name; a player who gets one would see no window at all.
+bool OnlyAnInvisibleDisplay() {
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (current == nullptr) return true;
+  const std::string_view driver = current;
+  if (driver != "offscreen" && driver != "dummy") return false;
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  return requested == nullptr || std::string_view(requested).find(driver) == std::string_view::npos;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlLibrary> SdlLibrary::Start(std::string* error) {
+  // The game turns SIGINT and SIGTERM into Escape itself, so its exit runs as usual.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Pictures are paced at 70.086 Hz by the machine's own clock; waiting for a 60 Hz monitor
+  // would slow the whole game down.
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  if (SDL_Init(0) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  if (OnlyAnInvisibleDisplay()) {
+    *error = "no display found (neither DISPLAY nor WAYLAND_DISPLAY leads to one)";
+    SDL_Quit();
+    return nullptr;
+  }
+  std::unique_ptr<SdlLibrary> library(new SdlLibrary);
+  library->audio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  library->controllers_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  return library;
+}
+
+SdlLibrary::~SdlLibrary() {
+  SDL_Quit();
+}
+
+}  // namespace rowfall

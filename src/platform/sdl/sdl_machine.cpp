@@ -1,0 +1,177 @@
+#include "platform/sdl/sdl_machine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "platform/sdl/local_clock.h"
+#include "platform/sdl/monotonic_time.h"
+#include "platform/sdl/quit_signals.h"
+#include "platform/sdl/sdl_audio.h"
+
+namespace rowfall {
+namespace {
+
+constexpr int64_t kMicrosecondNs = 1'000;
+constexpr int64_t kMillisecondNs = 1'000'000;
+
+// The retrace wait sleeps until this close to the deadline, then spins: a sleep can wake a
+// little late, a spin cannot.
+constexpr int64_t kSpinNs = 1 * kMillisecondNs;
+// Longest single sleep of the retrace wait, so that events are taken in while it waits.
+constexpr int64_t kLongestSleepNs = 4 * kMillisecondNs;
+// Events are fetched at least this often while the game polls keys or the clock.
+constexpr int64_t kPumpIntervalNs = 1 * kMillisecondNs;
+// A pause asks the clock over and over with no retrace in between. Two readings this close
+// together mean the game is standing in such a loop, and the machine sleeps a little in each
+// reading: the pause still ends within a millisecond of its time, without burning a core.
+constexpr int64_t kBusyPollGapNs = 2 * kMillisecondNs;
+constexpr int64_t kBusyPollSleepNs = 500 * kMicrosecondNs;
+
+void SleepFor(int64_t ns) {
+  std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+}
+
+}  // namespace
+
+std::unique_ptr<SdlMachine> SdlMachine::Open(SdlAudio* audio, std::string* error) {
+  std::unique_ptr<SdlVideo> video = SdlVideo::Open(error);
+  if (video == nullptr) return nullptr;
+  return std::unique_ptr<SdlMachine>(new SdlMachine(std::move(video), audio));
+}
+
+SdlMachine::SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio)
+    : video_(std::move(video)), audio_(audio) {
+  const int64_t now = MonotonicNs();
+  pictureStartNs_ = now;
+  lastPumpNs_ = now;
+  SetGraphicsMode();
+}
+
+SdlMachine::~SdlMachine() = default;
+
+void SdlMachine::SetGraphicsMode() {
+  surface_.fill(0);
+  palette_.fill(ArgbFromDac(0, 0, 0));
+  entryZero_.Reset(ArgbFromDac(0, 0, 0));
+}
+
+void SdlMachine::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+  const uint32_t colour = ArgbFromDac(red, green, blue);
+  if (index == 0) {
+    entryZero_.Record(MonotonicNs(), colour);
+  } else {
+    palette_[index] = colour;
+  }
+}
+
+void SdlMachine::WaitRetrace() {
+  // The frame's work is done: what it drew and the colours entry 0 took on the way make the
+  // picture now being scanned, which is shown before waiting so the wait hides its cost.
+  PumpEvents(MonotonicNs());
+  Present(pictureStartNs_);
+  lastPresentCheckNs_ = MonotonicNs();
+  const int64_t deadline = pacer_.NextRetrace(MonotonicNs());
+  SleepUntil(deadline);
+  pictureStartNs_ = deadline;
+  entryZero_.BeginPicture(deadline);
+  ++retraces_;
+}
+
+void SdlMachine::SleepUntil(int64_t deadlineNs) {
+  for (int64_t now = MonotonicNs(); deadlineNs - now > kSpinNs; now = MonotonicNs()) {
+    SleepFor(std::min(deadlineNs - now - kSpinNs, kLongestSleepNs));
+    PumpEvents(MonotonicNs());
+  }
+  while (MonotonicNs() < deadlineNs) {
+  }
+}
+
+uint8_t SdlMachine::ReadShiftState() {
+  PumpEventsIfStale(MonotonicNs());
+  return input_.ShiftState();
+}
+
+Key SdlMachine::PollKey() {
+  PumpEventsIfStale(MonotonicNs());
+  return input_.PollKey();
+}
+
+ClockReading SdlMachine::ReadClock() {
+  int64_t now = MonotonicNs();
+  if (retraces_ == retracesAtLastClockRead_ && now - lastClockReadNs_ < kBusyPollGapNs) {
+    SleepFor(kBusyPollSleepNs);
+    now = MonotonicNs();
+  }
+  lastClockReadNs_ = now;
+  retracesAtLastClockRead_ = retraces_;
+  PumpEventsIfStale(now);
+  // The picture stands still in a pause, but what was drawn just before it (a letter of the
+  // typed "GAME OVER") must appear now, not when the pause ends.
+  if (now - lastPresentCheckNs_ >= kRefreshPeriodNs) {
+    lastPresentCheckNs_ = now;
+    Present(PictureStartAt(now));
+  }
+  return ReadLocalClock();
+}
+
+void SdlMachine::WriteRegister(uint8_t reg, uint8_t value) {
+  if (audio_ != nullptr) audio_->Write(reg, value);
+}
+
+bool SdlMachine::PresentIfChanged() {
+  return Present(PictureStartAt(MonotonicNs()));
+}
+
+int64_t SdlMachine::PictureStartAt(int64_t nowNs) const {
+  if (nowNs <= pictureStartNs_) return pictureStartNs_;
+  return pictureStartNs_ + (nowNs - pictureStartNs_) / kRefreshPeriodNs * kRefreshPeriodNs;
+}
+
+bool SdlMachine::Present(int64_t pictureStartNs) {
+  std::array<uint32_t, kScreenHeight> entryZero{};
+  entryZero_.ShadeRows(pictureStartNs, entryZero);
+  // Entry 0 of the palette is never used: the rows carry its colour.
+  const bool changed =
+      !shownAny_ || entryZero != shownEntryZero_ ||
+      !std::equal(palette_.begin() + 1, palette_.end(), shownPalette_.begin() + 1) ||
+      std::memcmp(surface_.data(), shownSurface_.data(), kScreenPixels) != 0;
+  if (!changed && !video_->NeedsRepaint()) return false;
+  if (changed) {
+    shownAny_ = true;
+    shownSurface_ = surface_;
+    shownPalette_ = palette_;
+    shownEntryZero_ = entryZero;
+    ColourSurface(shownSurface_, shownPalette_, shownEntryZero_, picture_);
+  }
+  video_->Show(picture_);
+  ++presentations_;
+  return true;
+}
+
+void SdlMachine::PumpEventsIfStale(int64_t nowNs) {
+  if (nowNs - lastPumpNs_ >= kPumpIntervalNs) PumpEvents(nowNs);
+}
+
+void SdlMachine::PumpEvents(int64_t nowNs) {
+  lastPumpNs_ = nowNs;
+  if (TakeQuitSignal()) input_.RequestQuit();
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_WINDOWEVENT:
+        video_->HandleWindowEvent(event.window);
+        input_.HandleEvent(event);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        video_->HandleRenderReset(event.type == SDL_RENDER_DEVICE_RESET);
+        break;
+      default:
+        if (input_.HandleEvent(event)) video_->ToggleFullScreen();
+        break;
+    }
+  }
+}
+
+}  // namespace rowfall

@@ -1,0 +1,91 @@
+// The machine the game runs on at the desktop: the window for the VGA's surface and palette,
+// the steady clock for its retrace, the keyboard and controllers for the BIOS keys, the
+// real-time clock for DOS's time of day, and SDL's audio for the FM chip.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "machine/machine.h"
+#include "platform/sdl/raster_beam.h"
+#include "platform/sdl/retrace_pacer.h"
+#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_video.h"
+#include "platform/sdl/surface_colours.h"
+
+namespace rowfall {
+
+class SdlAudio;
+
+class SdlMachine final : public Display, public Keyboard, public Clock, public FmPort {
+ public:
+  // Opens the window; nullptr and a reason in `error` if it cannot. SDL must have been
+  // started (SdlLibrary). Register writes go to `audio`, or nowhere when it is null.
+  static std::unique_ptr<SdlMachine> Open(SdlAudio* audio, std::string* error);
+  ~SdlMachine() override;
+  SdlMachine(const SdlMachine&) = delete;
+  SdlMachine& operator=(const SdlMachine&) = delete;
+
+  Machine AsMachine() { return Machine{*this, *this, *this, *this, nullptr}; }
+
+  // Display.
+  void SetGraphicsMode() override;
+  uint8_t* Pixels() override { return surface_.data(); }
+  void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override;
+  void WaitRetrace() override;
+  // Keyboard.
+  uint8_t ReadShiftState() override;
+  Key PollKey() override;
+  // Clock.
+  ClockReading ReadClock() override;
+  // FM port.
+  void WriteRegister(uint8_t reg, uint8_t value) override;
+
+  // Shows the picture now being scanned if the surface or the palette has changed since the
+  // last one shown, or the window needs drawing again; true if it showed one.
+  bool PresentIfChanged();
+  uint64_t Retraces() const { return retraces_; }
+  uint64_t Presentations() const { return presentations_; }
+  // The last picture shown, as ARGB pixels.
+  std::span<const uint32_t, kScreenPixels> LastPicture() const { return picture_; }
+
+ private:
+  SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio);
+
+  void PumpEvents(int64_t nowNs);
+  void PumpEventsIfStale(int64_t nowNs);
+  void SleepUntil(int64_t deadlineNs);
+  // When the picture the beam is drawing at `nowNs` began: pictures go on while the game
+  // stands in a pause and calls no retrace wait.
+  int64_t PictureStartAt(int64_t nowNs) const;
+  bool Present(int64_t pictureStartNs);
+
+  std::unique_ptr<SdlVideo> video_;
+  SdlInput input_;
+  SdlAudio* audio_;
+  RetracePacer pacer_;
+  EntryZeroTimeline entryZero_;
+
+  std::array<uint8_t, kScreenPixels> surface_{};
+  ArgbPalette palette_{};
+
+  // What the window shows now, to tell whether a new picture would differ.
+  bool shownAny_ = false;
+  std::array<uint8_t, kScreenPixels> shownSurface_{};
+  ArgbPalette shownPalette_{};
+  std::array<uint32_t, kScreenHeight> shownEntryZero_{};
+  std::array<uint32_t, kScreenPixels> picture_{};
+
+  int64_t pictureStartNs_ = 0;
+  uint64_t retraces_ = 0;
+  uint64_t presentations_ = 0;
+  int64_t lastPumpNs_ = 0;
+  int64_t lastPresentCheckNs_ = 0;
+  int64_t lastClockReadNs_ = 0;
+  uint64_t retracesAtLastClockRead_ = 0;
+};
+
+}  // namespace rowfall

@@ -1,0 +1,150 @@
+// The input's event handling, fed with made-up SDL events: no window or device is needed.
+#include "platform/sdl/sdl_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "case_name.h"
+#include "platform/sdl/key_queue.h"
+
+namespace rowfall {
+namespace {
+
+SDL_Event KeyDown(SDL_Keycode keycode, bool repeat = false) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.repeat = repeat ? 1 : 0;
+  event.key.keysym.sym = keycode;
+  return event;
+}
+
+SDL_Event KeyUp(SDL_Keycode keycode) {
+  SDL_Event event = KeyDown(keycode);
+  event.type = SDL_KEYUP;
+  event.key.state = SDL_RELEASED;
+  return event;
+}
+
+SDL_Event Text(const char* text) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
+  return event;
+}
+
+SDL_Event Button(SDL_GameControllerButton button) {
+  SDL_Event event{};
+  event.type = SDL_CONTROLLERBUTTONDOWN;
+  event.cbutton.button = static_cast<Uint8>(button);
+  return event;
+}
+
+SDL_Event Window(SDL_WindowEventID id) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = static_cast<Uint8>(id);
+  return event;
+}
+
+std::vector<Key> Drain(SdlInput& input) {
+  std::vector<Key> keys;
+  for (Key key = input.PollKey(); !key.IsNone(); key = input.PollKey()) keys.push_back(key);
+  return keys;
+}
+
+struct PressCase {
+  const char* name;
+  std::vector<SDL_Event> events;  // as SDL delivers them for one press
+  std::vector<Key> queued;
+};
+
+class OnePress : public testing::TestWithParam<PressCase> {};
+
+TEST_P(OnePress, EntersTheQueueExactlyOnce) {
+  SdlInput input;
+  for (const SDL_Event& event : GetParam().events) EXPECT_FALSE(input.HandleEvent(event));
+  EXPECT_EQ(Drain(input), GetParam().queued);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, OnePress,
+    testing::Values(
+        PressCase{"Equals", {KeyDown(SDLK_EQUALS), Text("="), KeyUp(SDLK_EQUALS)}, {Key::Char(61)}},
+        PressCase{"Space", {KeyDown(SDLK_SPACE), Text(" "), KeyUp(SDLK_SPACE)}, {Key::Char(32)}},
+        PressCase{"ShiftedLetter",
+                  {KeyDown(SDLK_RSHIFT), KeyDown(SDLK_a), Text("A"), KeyUp(SDLK_a)},
+                  {Key::Char('A')}},
+        PressCase{"Escape", {KeyDown(SDLK_ESCAPE), KeyUp(SDLK_ESCAPE)}, {Key::Char(27)}},
+        PressCase{"ArrowKey", {KeyDown(SDLK_LEFT), KeyUp(SDLK_LEFT)}, {Key::Extended(75)}},
+        PressCase{"ModifiersAlone",
+                  {KeyDown(SDLK_LCTRL), KeyDown(SDLK_LALT), KeyDown(SDLK_RSHIFT, true)},
+                  {}},
+        PressCase{"AutoRepeat",
+                  {KeyDown(SDLK_UP), KeyDown(SDLK_UP, true), KeyDown(SDLK_UP, true)},
+                  {Key::Extended(72), Key::Extended(72), Key::Extended(72)}},
+        PressCase{"StartButton", {Button(SDL_CONTROLLER_BUTTON_START)}, {Key::Char(32)}},
+        PressCase{"BackButton", {Button(SDL_CONTROLLER_BUTTON_BACK)}, {Key::Char(27)}},
+        PressCase{"FireButtonTypesNothing", {Button(SDL_CONTROLLER_BUTTON_A)}, {}}),
+    CaseName{});
+
+TEST(SdlInput, F11TogglesFullScreenAndQueuesNothing) {
+  SdlInput input;
+  EXPECT_TRUE(input.HandleEvent(KeyDown(SDLK_F11)));
+  EXPECT_FALSE(input.HandleEvent(KeyDown(SDLK_F11, true)));
+  EXPECT_TRUE(Drain(input).empty());
+}
+
+struct QuitCase {
+  const char* name;
+  SDL_Event event;
+};
+
+class QuitRequests : public testing::TestWithParam<QuitCase> {};
+
+TEST_P(QuitRequests, BecomeAnEscapeThatSurvivesAFlush) {
+  SdlInput input;
+  input.HandleEvent(Text("x"));
+  SDL_Event event = GetParam().event;
+  input.HandleEvent(event);
+  EXPECT_TRUE(input.QuitRequested());
+  // The attract loop empties the queue before it reads its key: the flush ends, and the
+  // next read still finds Escape.
+  int flushed = 0;
+  while (!input.PollKey().IsNone()) ASSERT_LT(++flushed, 100);
+  EXPECT_TRUE(input.PollKey().IsChar(kEscapeCode));
+  // Keys typed afterwards do not get in its way.
+  input.HandleEvent(Text("y"));
+  EXPECT_TRUE(input.PollKey().IsNone());
+  EXPECT_TRUE(input.PollKey().IsChar(kEscapeCode));
+}
+
+SDL_Event QuitEvent() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  return event;
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, QuitRequests,
+                         testing::Values(QuitCase{"WindowClosed", Window(SDL_WINDOWEVENT_CLOSE)},
+                                         QuitCase{"QuitEvent", QuitEvent()}),
+                         CaseName{});
+
+TEST(KeyQueue, HoldsFifteenKeysInOrderAndDropsTheRest) {
+  KeyQueue queue;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(queue.Push(Key::Char(static_cast<uint8_t>('a' + i))), i < 15) << i;
+  }
+  for (int i = 0; i < 15; ++i) EXPECT_TRUE(queue.Pop().IsChar(static_cast<uint8_t>('a' + i)));
+  EXPECT_TRUE(queue.Pop().IsNone());
+  // Wrapping round the ring keeps the order.
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 10; ++i) queue.Push(Key::Extended(static_cast<uint8_t>(i)));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(queue.Pop(), Key::Extended(static_cast<uint8_t>(i)));
+  }
+}
+
+}  // namespace
+}  // namespace rowfall
