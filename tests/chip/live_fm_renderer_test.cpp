@@ -106,6 +106,9 @@ const DeviceCase kDevices[] = {
     {"Jittery48kHz256", 256, 48000, 2 * kMs, 0},
     {"FastCrystal48kHz256", 256, 48000, 500'000, 0.001},
     {"SlowCrystal44kHz256", 256, 44100, 500'000, -0.001},
+    // A device that paces itself in whole milliseconds: 5 ms for 256 frames at 44.1 kHz.
+    {"MillisecondPaced44kHz256", 256, 44100, 1 * kMs, 0.161},
+    {"FarTooSlow48kHz256", 256, 48000, 1 * kMs, -0.05},
 };
 
 class LiveFmTiming : public ::testing::TestWithParam<DeviceCase> {};
@@ -116,14 +119,17 @@ TEST_P(LiveFmTiming, FrameByFrameWritesKeepTheirSpacing) {
   LiveFmRenderer renderer(synth, LiveFmRenderer::Timing{});
   Simulation sim(renderer, GetParam());
   constexpr int kFrames = 1400;  // 20 seconds: long enough for the crystals to drift apart
+  // The device has run for a while when the sound starts, as it has by the time start-up is
+  // over and a game begins; the mapping has learnt the device's pace by then.
+  constexpr double kStartNs = 1500 * kMs;
   std::vector<int64_t> made;
   for (int f = 0; f < kFrames; ++f) {
-    const auto t = static_cast<int64_t>(50 * kMs + f * kFrameNs) + 30'000;
+    const auto t = static_cast<int64_t>(kStartNs + f * kFrameNs) + 30'000;
     sim.MakeWrite(t, 0xA1, static_cast<uint8_t>(f));
     sim.MakeWrite(t + 2'000, 0xB1, 0x35);
     made.push_back(t);
   }
-  sim.RunUntil(static_cast<int64_t>(50 * kMs + kFrames * kFrameNs) + 100 * kMs);
+  sim.RunUntil(static_cast<int64_t>(kStartNs + kFrames * kFrameNs) + 100 * kMs);
 
   ASSERT_EQ(synth.placed.size(), 2u * kFrames);
   EXPECT_EQ(renderer.LateWrites(), 0u);

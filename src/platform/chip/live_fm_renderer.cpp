@@ -8,9 +8,13 @@ namespace {
 
 constexpr double kSamplesPerNs = kOplRateHz / 1e9;
 
-// How much of a request's timing error the mapping takes up at each request: slow enough to
-// smooth the jitter of the device's requests, fast enough to follow the clocks' drift.
+// The mapping is a line from wall time to chip samples, held to the requests by a
+// second-order loop: each request's timing error moves the line a little (smoothing the
+// requests' jitter) and tilts it a little, so that it learns the pace at which the device
+// really takes samples (its crystal is not the wall clock's) and leaves no standing error.
+// The two gains make the loop critically damped.
 constexpr double kPull = 1.0 / 32;
+constexpr double kPacePull = kPull * kPull / 4;
 
 // A millisecond of chip time.
 constexpr int64_t kLateSamples = kOplRateHz / 1000;
@@ -30,26 +34,39 @@ void LiveFmRenderer::RequestClose(int64_t timeNs) {
 }
 
 void LiveFmRenderer::Sync(int64_t nowNs, int64_t heldFrames) {
-  const int64_t position = position_.load(std::memory_order_relaxed) - heldFrames;
-  // Where chip time stands against wall time: 0 when the next sample the device gets is the
-  // one that stands for this moment.
-  const double errorNs =
-      static_cast<double>(nowNs) - originNs_ - static_cast<double>(position) / kSamplesPerNs;
+  const auto position = static_cast<double>(position_.load(std::memory_order_relaxed) - heldFrames);
+  const double predictedNs = anchorNs_ + (position - anchorSample_) * nsPerSample_;
+  // How late this request comes against the mapping: 0 when the next sample the device gets is
+  // the one that stands for this moment.
+  const double errorNs = static_cast<double>(nowNs) - predictedNs;
   if (syncs_ == 0 || std::abs(errorNs) > static_cast<double>(timing_.resyncNs)) {
+    // A jump: set the mapping anew. The pace learnt so far stays, for the crystals are the
+    // same as before.
     if (syncs_ != 0) resyncs_.fetch_add(1, std::memory_order_relaxed);
-    originNs_ += errorNs;
+    anchorNs_ = static_cast<double>(nowNs);
+    anchorSample_ = position;
     syncs_ = 1;
     return;
   }
-  // Right after the mapping is set, a running mean of the requests' errors, so that one
-  // request's jitter does not stay in the mapping for long; then the slow pull.
+  // Right after the mapping is set, the gains of a least-squares fit of a line through all
+  // the requests so far, so that neither the first requests' jitter nor the first guess of
+  // the pace stays in the mapping for long; they fall to the loop's own within a second.
   ++syncs_;
-  originNs_ += errorNs * std::max(kPull, 1.0 / static_cast<double>(syncs_));
+  const auto n = static_cast<double>(syncs_);
+  const double pull = std::max(kPull, 2 * (2 * n - 1) / (n * (n + 1)));
+  const double pacePull = std::max(kPacePull, 6 / (n * (n + 1)));
+  const double samples = position - anchorSample_;
+  if (samples > 0) {
+    nsPerSample_ = std::clamp(nsPerSample_ + errorNs * pacePull / samples, 0.5 / kSamplesPerNs,
+                              2 / kSamplesPerNs);
+  }
+  anchorNs_ = predictedNs + errorNs * pull;
+  anchorSample_ = position;
 }
 
 int64_t LiveFmRenderer::PlaceOf(int64_t timeNs) const {
-  const double ns = static_cast<double>(timeNs + timing_.delayNs) - originNs_;
-  return static_cast<int64_t>(std::floor(ns * kSamplesPerNs));
+  const double ns = static_cast<double>(timeNs + timing_.delayNs) - anchorNs_;
+  return static_cast<int64_t>(std::floor(anchorSample_ + ns / nsPerSample_));
 }
 
 void LiveFmRenderer::Render(int16_t* mono, size_t frames) {

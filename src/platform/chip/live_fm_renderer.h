@@ -26,9 +26,10 @@ namespace rowfall {
 class LiveFmRenderer {
  public:
   struct Timing {
-    // From a write's making to its place in chip time; at least the time between two device
-    // requests, with room for their jitter.
-    int64_t delayNs = 12'000'000;
+    // From a write's making to its place in chip time; more than the time between two device
+    // requests, with room for their jitter. One display refresh: the writes of a whole frame
+    // are in hand before the first of them is needed.
+    int64_t delayNs = 14'268'000;
     // At the close: how long the chip's sound (the release of the last notes) still renders
     // after the last write, and the fade to zero that follows, so that the end does not click.
     int64_t tailNs = 120'000'000;
@@ -87,8 +88,11 @@ class LiveFmRenderer {
   const Timing timing_;
   SpscQueue<TimedWrite, kQueueCapacity> queue_;
 
-  // Audio thread only: the wall time, in nanoseconds, that chip sample 0 stands for.
-  double originNs_ = 0;
+  // Audio thread only: the mapping from wall time to chip time, a line through a chip sample
+  // and the wall time (in nanoseconds) it stands for, with the device's pace as its slope.
+  double anchorNs_ = 0;
+  double anchorSample_ = 0;
+  double nsPerSample_ = 1e9 / kOplRateHz;
   // Requests since the mapping was last set; 0 before the first.
   int64_t syncs_ = 0;
   int64_t fadeStart_ = kNoClose;

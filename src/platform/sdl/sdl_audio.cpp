@@ -13,13 +13,15 @@
 namespace rowfall {
 namespace {
 
-// The latency budget, from a register write to its sound leaving SDL:
-//   the renderer's fixed delay                              12.0 ms
-//   the device buffer, 256 frames, up to two of them queued  10.7 ms at 48 kHz
-//   the resampler's look-ahead and the last part-chunk        1.5 ms
-// about 24 ms in all, inside the 30 ms at which a sound starts to feel late to its key press.
+// The latency budget, from a register write to its sound leaving SDL for the sound server:
+//   the renderer's fixed delay, one display refresh, so that the    14.3 ms
+//   writes of a whole frame are in hand before they are needed
+//   the device buffer, 256 frames, up to two of them queued         10.7 ms at 48 kHz
+//   the last part-chunk of chip samples and the resampler's
+//   look-ahead                                                        1.4 ms
+// about 26 ms in all, inside the 30 ms beyond which a sound starts to lag its key press.
 constexpr Uint16 kDeviceFrames = 256;
-constexpr int64_t kDelayNs = 12'000'000;
+constexpr int64_t kDelayNs = 14'268'000;
 
 void SayNoSound(const char* why) {
   std::fprintf(stderr, "rowfall: no audio device (%s); running without sound\n", why);
@@ -122,12 +124,15 @@ void SDLCALL SdlAudio::Callback(void* self, Uint8* stream, int bytes) {
 }
 
 void SdlAudio::Fill(Uint8* out, int bytes) {
-  renderer_->Sync(NowNs());
+  const int frameBytes = std::max(1, SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels);
+  const int deviceHz = std::max(spec_.freq, 1);
+  // What the resampler still holds from the last request was rendered for this one.
+  const int64_t heldFrames =
+      int64_t{SDL_AudioStreamAvailable(resampler_) / frameBytes} * kOplRateHz / deviceHz;
+  renderer_->Sync(NowNs(), heldFrames);
   // Feed the resampler chip samples until it can give a whole device buffer; twice the chunks
   // that should take, so that a stream that stopped giving anything cannot spin the callback.
-  const int frameBytes = SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels;
-  const int64_t deviceFrames = bytes / std::max(frameBytes, 1);
-  const int64_t chipFrames = deviceFrames * kOplRateHz / std::max(spec_.freq, 1);
+  const int64_t chipFrames = int64_t{bytes / frameBytes} * kOplRateHz / deviceHz;
   const int64_t maxChunks = 8 + 2 * chipFrames / static_cast<int64_t>(kChunkFrames);
   for (int64_t i = 0; i < maxChunks && SDL_AudioStreamAvailable(resampler_) < bytes; ++i) {
     renderer_->Render(chunk_.data(), chunk_.size());

@@ -1,0 +1,74 @@
+// What the FM chip's emulation costs: one second of the game's sound, the way the audio
+// callback and the offline renderer produce it. A second of audio must take a small fraction
+// of a second, or the sound would break up on a slow machine.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "machine/machine.h"
+#include "platform/chip/log_render.h"
+#include "platform/chip/opl_chip.h"
+#include "sound/fm.h"
+
+namespace rowfall {
+namespace {
+
+class ChipPort final : public FmPort {
+ public:
+  explicit ChipPort(OplChip& chip) : chip_(chip) {}
+  void WriteRegister(uint8_t reg, uint8_t value) override { chip_.Write(reg, value); }
+
+ private:
+  OplChip& chip_;
+};
+
+// The game's five voices loaded as at start-up, the first `voices` of them keyed on.
+void KeyVoices(OplChip& chip, int voices) {
+  ChipPort port(chip);
+  Fm fm(port);
+  fm.ResetFm();
+  for (int16_t v = 1; v <= 5; ++v) fm.SetupVoice(v);
+  fm.SetModulatorLevel(1, 40);
+  fm.SetModulatorLevel(2, 45);
+  fm.SetCarrierLevel(2, 45);
+  fm.SetModulatorLevel(3, 20);
+  fm.SetCarrierLevel(3, 53);
+  fm.SetCarrierLevel(4, 55);
+  fm.SetModulatorLevel(5, 63);
+  const int16_t blocks[] = {1, 5, 6, 5, 1};
+  const int16_t fNumbers[] = {686, 400, 1000, 514, 300};
+  for (int16_t v = 1; v <= voices; ++v) {
+    fm.NoteOn(v, blocks[v - 1], fNumbers[v - 1]);
+  }
+}
+
+// One second of chip sound, rendered in device-sized pieces as the audio callback does.
+void BM_OplChipSecond(benchmark::State& state) {
+  OplChip chip;
+  KeyVoices(chip, static_cast<int>(state.range(0)));
+  std::vector<int16_t> out(256);
+  for (auto _ : state) {
+    for (uint32_t done = 0; done < kOplRateHz; done += 256) chip.Render(out.data(), out.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["audio_s_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OplChipSecond)->Arg(0)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// One second of a log as the game writes it: a new shot pitch every frame on top of held notes.
+void BM_RenderFmLogSecond(benchmark::State& state) {
+  std::vector<TimedFmWrite> log;
+  for (uint64_t f = 0; f < 70; ++f) {
+    log.push_back({f * kFmLogTicksPerRefresh, 0xA1, static_cast<uint8_t>(f * 37)});
+    log.push_back({f * kFmLogTicksPerRefresh, 0xB1, 0x35});
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(RenderFmLog(log, 70 * kFmLogTicksPerRefresh));
+  }
+}
+BENCHMARK(BM_RenderFmLogSecond)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace rowfall
+BENCHMARK_MAIN();
