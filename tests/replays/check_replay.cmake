@@ -1,4 +1,5 @@
-# Replays one script and compares its frame hashes and FM register log with the expectations.
+# Replays one script and compares its frame hashes, its FM register log and its dumps with the
+# expectations.
 # Called by ctest with -DSIM=... -DSCRIPT=... -DEXPECTED=<dir>/<name> -DOUT=<dir>/<name>.
 get_filename_component(out_dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${out_dir})
@@ -10,7 +11,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "rowfall-sim ${SCRIPT} ended with status ${status}")
 endif()
 set(failed "")
-foreach(kind hashes fm)
+foreach(kind hashes fm dumps)
   if(NOT EXISTS ${EXPECTED}.${kind})
     message(FATAL_ERROR "no expectation ${EXPECTED}.${kind}; see tests/replays/regenerate.sh")
   endif()

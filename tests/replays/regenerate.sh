@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Records the golden expectations of every replay script in this directory: the surface hash
-# after each frame pass and the whole FM register log. Run it only after a deliberate change
+# after each frame pass, the whole FM register log and the script's own dumps. Run it only after a deliberate change
 # of the rules, once the new runs have been checked against the rules (their dumps and
 # screenshots), and commit the expectations with the change.
 #   tests/replays/regenerate.sh [path/to/rowfall-sim]
@@ -18,7 +18,7 @@ mkdir -p "$here/expected"
 for script in "$here"/*.sim; do
   name="$(basename "$script" .sim)"
   "$sim" "$script" --quiet --frame-hashes "$here/expected/$name.hashes" \
-    --fm-log "$here/expected/$name.fm" >/dev/null
+    --fm-log "$here/expected/$name.fm" >"$here/expected/$name.dumps"
   echo "$name: $(wc -l <"$here/expected/$name.hashes") frame passes," \
     "$(wc -l <"$here/expected/$name.fm") register writes"
 done
