@@ -20,20 +20,15 @@ void WriteOut(std::FILE* file, std::string& text) {
 }
 
 void AppendHashLine(std::string& out, const RunProgress& p, uint64_t refresh, uint64_t hash) {
-  char line[96];
-  char* end = line;
-  const auto number = [&](auto value) {
-    end = std::to_chars(end, line + sizeof line, value).ptr;
-    *end++ = ' ';
-  };
-  number(p.game);
-  number(p.wave);
-  number(p.frame);
-  number(refresh);
+  for (const uint64_t number : {static_cast<uint64_t>(p.game), static_cast<uint64_t>(p.wave),
+                                static_cast<uint64_t>(p.frame), refresh}) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+    out += ' ';
+  }
   constexpr char kDigits[] = "0123456789abcdef";
-  for (int shift = 60; shift >= 0; shift -= 4) *end++ = kDigits[(hash >> shift) & 15];
-  *end++ = '\n';
-  out.append(line, end);
+  for (int shift = 60; shift >= 0; shift -= 4) out += kDigits[(hash >> shift) & 15];
+  out += '\n';
 }
 
 }  // namespace

@@ -8,7 +8,12 @@ namespace rowfall::sim {
 namespace {
 
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  quoted.append(text);
+  quoted += '"';
+  return quoted;
 }
 
 std::vector<std::string_view> Words(std::string_view line) {
