@@ -174,24 +174,29 @@ TEST(LiveFmRenderer, PlacesAWriteItsDelayAfterItsMaking) {
 TEST(LiveFmRenderer, AfterAStallCatchesUpInOrderAndKeepsTimeAgain) {
   PlacingSynth synth;
   LiveFmRenderer renderer(synth, LiveFmRenderer::Timing{});
-  Simulation sim(renderer, kDevices[0]);
-  for (int f = 0; f < 210; ++f) {
+  // A device a little fast and unsteady, as real ones are.
+  const DeviceCase device{"Unsteady", 256, 48000, 500'000, 0.01};
+  Simulation sim(renderer, device);
+  constexpr int kFrames = 280;
+  for (int f = 0; f < kFrames; ++f) {
     sim.MakeWrite(static_cast<int64_t>(f * kFrameNs), 0xA0, static_cast<uint8_t>(f));
   }
-  sim.RunUntil(1000 * kMs);
+  sim.RunUntil(2000 * kMs);
   sim.Stall(300 * kMs);
-  sim.RunUntil(3100 * kMs);
+  sim.RunUntil(4100 * kMs);
 
   EXPECT_EQ(renderer.Resyncs(), 1u);
   // What was made while the device stood still comes late, all of it, in order.
   EXPECT_GE(renderer.LateWrites(), 15u);
   EXPECT_LE(renderer.LateWrites(), 25u);
-  ASSERT_EQ(synth.placed.size(), 210u);
-  for (size_t i = 0; i < 210; ++i) ASSERT_EQ(synth.placed[i].value, static_cast<uint8_t>(i));
-  // Once caught up, frames are a frame apart again.
-  for (size_t i = 100; i + 1 < 210; ++i) {
+  ASSERT_EQ(synth.placed.size(), static_cast<size_t>(kFrames));
+  for (size_t i = 0; i < kFrames; ++i) ASSERT_EQ(synth.placed[i].value, static_cast<uint8_t>(i));
+  // From the first frame made after the stall, frames are a frame apart again, as the device
+  // plays them.
+  const double frameSamples = kFrameNs * kSamplesPerNs * (1 + device.skew);
+  for (size_t i = 162; i + 1 < kFrames; ++i) {
     EXPECT_NEAR(static_cast<double>(synth.placed[i + 1].sample - synth.placed[i].sample),
-                kFrameNs * kSamplesPerNs, 2.0)
+                frameSamples, 0.5 * kMs * kSamplesPerNs)
         << i;
   }
 }

@@ -46,15 +46,18 @@ void LiveFmRenderer::Sync(int64_t nowNs, int64_t heldFrames) {
     anchorNs_ = static_cast<double>(nowNs);
     anchorSample_ = position;
     syncs_ = 1;
+    if (paceSyncs_ == 0) paceSyncs_ = 1;
     return;
   }
   // Right after the mapping is set, the gains of a least-squares fit of a line through all
   // the requests so far, so that neither the first requests' jitter nor the first guess of
   // the pace stays in the mapping for long; they fall to the loop's own within a second.
   ++syncs_;
+  ++paceSyncs_;
   const auto n = static_cast<double>(syncs_);
+  const auto m = static_cast<double>(paceSyncs_);
   const double pull = std::max(kPull, 2 * (2 * n - 1) / (n * (n + 1)));
-  const double pacePull = std::max(kPacePull, 6 / (n * (n + 1)));
+  const double pacePull = std::max(kPacePull, 6 / (m * (m + 1)));
   const double samples = position - anchorSample_;
   if (samples > 0) {
     nsPerSample_ = std::clamp(nsPerSample_ + errorNs * pacePull / samples, 0.5 / kSamplesPerNs,

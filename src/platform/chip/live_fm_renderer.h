@@ -93,8 +93,9 @@ class LiveFmRenderer {
   double anchorNs_ = 0;
   double anchorSample_ = 0;
   double nsPerSample_ = 1e9 / kOplRateHz;
-  // Requests since the mapping was last set; 0 before the first.
+  // Requests since the mapping was last set, and since the first; 0 before the first.
   int64_t syncs_ = 0;
+  int64_t paceSyncs_ = 0;
   int64_t fadeStart_ = kNoClose;
   int64_t fadeEnd_ = kNoClose;
 
