@@ -1,0 +1,124 @@
+// The window's costs, on SDL's offscreen driver: turning one frame into a picture and showing
+// it, telling that nothing changed, holding 70.086 pictures a second, and standing in a pause.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "platform/sdl/monotonic_time.h"
+#include "platform/sdl/sdl_library.h"
+#include "platform/sdl/sdl_machine.h"
+#include "platform/sdl/surface_colours.h"
+
+namespace rowfall {
+namespace {
+
+std::unique_ptr<SdlMachine> OpenMachine(benchmark::State& state) {
+  std::string error;
+  std::unique_ptr<SdlMachine> machine = SdlMachine::Open(nullptr, &error);
+  if (machine == nullptr) state.SkipWithError(error.c_str());
+  return machine;
+}
+
+void FillLikeAWave(SdlMachine& machine) {
+  uint8_t* pixels = machine.Pixels();
+  for (int i = 0; i < kScreenPixels; ++i) pixels[i] = static_cast<uint8_t>(245 + i % 11);
+  for (int index = 1; index < kPaletteEntries; ++index) {
+    const auto c = static_cast<uint8_t>(index % 64);
+    machine.SetPaletteEntry(static_cast<uint8_t>(index), c, c, c);
+  }
+}
+
+void BM_ColourSurface(benchmark::State& state) {
+  std::array<uint8_t, kScreenPixels> surface{};
+  for (size_t i = 0; i < surface.size(); ++i) surface[i] = static_cast<uint8_t>(i);
+  ArgbPalette palette{};
+  std::array<uint32_t, kScreenHeight> rows{};
+  std::array<uint32_t, kScreenPixels> picture{};
+  for (auto _ : state) {
+    ColourSurface(surface, palette, rows, picture);
+    benchmark::DoNotOptimize(picture.data());
+  }
+}
+BENCHMARK(BM_ColourSurface);
+
+// A changed frame: compare, convert through the palette, upload, scale twice and present.
+void BM_PresentChangedFrame(benchmark::State& state) {
+  auto machine = OpenMachine(state);
+  if (machine == nullptr) return;
+  FillLikeAWave(*machine);
+  uint8_t value = 0;
+  for (auto _ : state) {
+    machine->Pixels()[kScreenPixels / 2] = ++value;
+    benchmark::DoNotOptimize(machine->PresentIfChanged());
+  }
+}
+BENCHMARK(BM_PresentChangedFrame)->Unit(benchmark::kMicrosecond);
+
+// A frame that changed nothing: only the comparison with the picture shown.
+void BM_SkipUnchangedFrame(benchmark::State& state) {
+  auto machine = OpenMachine(state);
+  if (machine == nullptr) return;
+  FillLikeAWave(*machine);
+  machine->PresentIfChanged();
+  for (auto _ : state) benchmark::DoNotOptimize(machine->PresentIfChanged());
+}
+BENCHMARK(BM_SkipUnchangedFrame)->Unit(benchmark::kMicrosecond);
+
+// Retraces a second over a few seconds of waits; the goal is 70.086.
+void BM_RetraceRate(benchmark::State& state) {
+  auto machine = OpenMachine(state);
+  if (machine == nullptr) return;
+  machine->WaitRetrace();
+  for (auto _ : state) machine->WaitRetrace();
+  state.counters["retraces_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RetraceRate)->Iterations(350)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A pause's busy loop, one key poll and one clock reading a pass, for a tenth of a second a
+// benchmark iteration; `cpu_share` is the part of one core it takes (the goal: a small part).
+void BM_PauseLoop(benchmark::State& state) {
+  auto machine = OpenMachine(state);
+  if (machine == nullptr) return;
+  machine->WaitRetrace();
+  double cpuSeconds = 0;
+  double wallSeconds = 0;
+  int64_t passes = 0;
+  for (auto _ : state) {
+    const std::clock_t cpuStart = std::clock();
+    const int64_t wallStart = MonotonicNs();
+    while (MonotonicNs() - wallStart < 100'000'000) {
+      benchmark::DoNotOptimize(machine->PollKey());
+      benchmark::DoNotOptimize(machine->ReadClock());
+      ++passes;
+    }
+    cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    wallSeconds += static_cast<double>(MonotonicNs() - wallStart) / 1e9;
+  }
+  state.counters["cpu_share"] = cpuSeconds / wallSeconds;
+  state.counters["passes_per_s"] = static_cast<double>(passes) / wallSeconds;
+}
+BENCHMARK(BM_PauseLoop)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace rowfall
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  std::string error;
+  auto sdl = rowfall::SdlLibrary::Start(&error);
+  if (sdl == nullptr) {
+    std::fprintf(stderr, "cannot start SDL: %s\n", error.c_str());
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
