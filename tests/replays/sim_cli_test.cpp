@@ -22,8 +22,10 @@ std::string Slurp(const std::string& path) {
   return text.str();
 }
 
+// Each test has files of its own, since ctest runs the tests side by side.
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "sim_cli_" + name;
+  return ::testing::TempDir() + "sim_cli_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
 }
 
 // Runs rowfall-sim on a script with the given text; `args` follow the script's path.
@@ -73,7 +75,7 @@ TEST(SimCommand, BadCommandLinesEndWithStatus2) {
       {"second.sim", "more than one script"},
   };
   for (const auto& c : cases) {
-    const Outcome o = Sim("at refresh 1 dump state score\n", c.args);
+    const Outcome o = Sim("at refresh 1 dump state score\nat refresh 100 stop\n", c.args);
     EXPECT_EQ(o.status, 2) << c.args;
     EXPECT_EQ(o.out, "") << c.args;
     EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << ": " << o.err;

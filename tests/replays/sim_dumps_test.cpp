@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,15 +33,27 @@ std::string StateDump(const std::string& names, const GameState& state, const Ga
   return out;
 }
 
-// The variable names as the game's own headers declare them.
+// The variable names as the game's own headers declare them: members of type bool, int16_t
+// or std::array, one per line, each with an initialiser.
 std::vector<std::string> DeclaredMembers(const std::string& header) {
   std::ifstream in(std::string(ROWFALL_SOURCE_DIR) + "/src/game/" + header);
   EXPECT_TRUE(in) << header;
-  const std::regex member(R"(^\s+(?:bool|int16_t|std::array<[^>]*>)\s+(\w+)(?:\{\})?\s*(?:=.*)?;)");
   std::vector<std::string> names;
   for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, member)) names.push_back(m[1]);
+    const size_t start = line.find_first_not_of(' ');
+    if (start == 0 || start == std::string::npos || !line.ends_with(";")) continue;
+    std::string_view rest = std::string_view(line).substr(start);
+    if (rest.starts_with("std::array<")) {
+      rest.remove_prefix(rest.find('>') + 1);
+    } else if (rest.starts_with("bool ") || rest.starts_with("int16_t ")) {
+      rest.remove_prefix(rest.find(' '));
+    } else {
+      continue;
+    }
+    rest.remove_prefix(rest.find_first_not_of(' '));
+    const size_t end = rest.find_first_of(" {=;");
+    if (rest.find('(') != std::string_view::npos) continue;
+    names.emplace_back(rest.substr(0, end));
   }
   return names;
 }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -223,9 +223,20 @@ TEST(SimRun, TheClockSeedsTheRandomNumbers) {
 TEST(SimRun, TheRegisterLogNamesEachWriteAndWhereItWasMade) {
   const Ran ran =
       RunScript(std::string(kStartAtOnce) + "at wave 1 frame 300 stop\n", 20000, Logs::All);
-  const std::regex format(
-      R"(refresh=\d+ game=\d+ wave=\d+ frame=\d+ reg=0x[0-9a-f]{2} val=0x[0-9a-f]{2})");
-  for (const std::string& line : ran.fm) ASSERT_TRUE(std::regex_match(line, format)) << line;
+  for (const std::string& line : ran.fm) {
+    // Read the numbers back and print them in the expected format: the line must come back.
+    unsigned long refresh = 0;
+    int game = 0, wave = 0, frame = 0;
+    unsigned reg = 0, value = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "refresh=%lu game=%d wave=%d frame=%d reg=0x%x val=0x%x",
+                          &refresh, &game, &wave, &frame, &reg, &value),
+              6)
+        << line;
+    char again[96];
+    std::snprintf(again, sizeof again, "refresh=%lu game=%d wave=%d frame=%d reg=0x%02x val=0x%02x",
+                  refresh, game, wave, frame, reg, value);
+    ASSERT_EQ(line, again);
+  }
   // The start-up resets the chip before the first refresh, register 0x01 first.
   ASSERT_GT(ran.fm.size(), 245u);
   EXPECT_EQ(ran.fm[0], "refresh=0 game=0 wave=0 frame=0 reg=0x01 val=0x00");
@@ -244,11 +255,17 @@ TEST(SimRun, FrameHashesFollowThePasses) {
   const Ran ran =
       RunScript(std::string(kStartAtOnce) + "at wave 1 frame 3 stop\n", 20000, Logs::All);
   ASSERT_EQ(ran.hashes.size(), 3u);
-  const std::regex format(R"(1 1 (\d) (\d+) [0-9a-f]{16})");
   for (size_t i = 0; i < 3; ++i) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(ran.hashes[i], m, format)) << ran.hashes[i];
-    EXPECT_EQ(std::stoi(m[1]), static_cast<int>(i + 1));
+    int game = 0, wave = 0, frame = 0;
+    unsigned long refresh = 0;
+    unsigned long long hash = 0;
+    const char* line = ran.hashes[i].c_str();
+    ASSERT_EQ(std::sscanf(line, "%d %d %d %lu %llx", &game, &wave, &frame, &refresh, &hash), 5)
+        << line;
+    char again[96];
+    std::snprintf(again, sizeof again, "%d %d %d %lu %016llx", game, wave, frame, refresh, hash);
+    EXPECT_EQ(ran.hashes[i], again);
+    EXPECT_EQ((std::array{game, wave, frame}), (std::array{1, 1, static_cast<int>(i + 1)}));
   }
   EXPECT_NE(ran.hashes[0].substr(ran.hashes[0].size() - 16),
             ran.hashes[1].substr(ran.hashes[1].size() - 16))
