@@ -14,7 +14,7 @@ struct Image {
   std::vector<uint8_t> pixels;
 
   bool Empty() const { return w == 0; }
-  uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y * w + x)]; }
+  const uint8_t& At(int x, int y) const { return pixels[static_cast<size_t>(y * w + x)]; }
 };
 
 // The stride in 16-bit words of one slot of a set, from the set's reduced extent: the game

@@ -32,6 +32,11 @@ void Screen::FillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t col
 void Screen::DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
   // Steps one pixel at a time along the longer axis, both end points included; pixels off the
   // surface are skipped, which is the same as clipping the line first.
+  // The game draws only vertical and horizontal lines, which are boxes one pixel wide.
+  if (x1 == x2 || y1 == y2) {
+    FillBox(x1, y1, x2, y2, colour);
+    return;
+  }
   const int dx = x2 - x1;
   const int dy = y2 - y1;
   const int steps = std::max(std::abs(dx), std::abs(dy));
@@ -73,13 +78,15 @@ void Screen::CaptureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageS
 
 void Screen::PutImage(int16_t x, int16_t y, const ImageSet& set, int slot) {
   const Image& image = set.Slot(slot);
-  for (int row = 0; row < image.h; ++row) {
-    const int sy = y + row;
-    if (sy < 0 || sy >= kScreenHeight) continue;
-    for (int col = 0; col < image.w; ++col) {
-      const int sx = x + col;
-      if (sx >= 0 && sx < kScreenWidth) pixels_[sy * kScreenWidth + sx] = image.At(col, row);
-    }
+  // Every caller keeps its puts on the surface; a put past an edge keeps only what lies on it.
+  const int left = std::max<int>(x, 0);
+  const int right = std::min<int>(x + image.w, kScreenWidth);
+  const int top = std::max<int>(y, 0);
+  const int bottom = std::min<int>(y + image.h, kScreenHeight);
+  if (left >= right) return;
+  for (int sy = top; sy < bottom; ++sy) {
+    std::memcpy(pixels_ + sy * kScreenWidth + left, &image.At(left - x, sy - y),
+                static_cast<size_t>(right - left));
   }
 }
 
