@@ -231,6 +231,23 @@ TEST(Ufo, FirstLaunchInTheWaves1751stFrameAndFirstMoveAtOnce) {
   EXPECT_EQ(launched, 1751);
 }
 
+// Runs `step` until `running` goes false (at most 1000 times) and collects the ship voice's
+// pitches, one per key-on: the F-number from registers 0xA3 and 0xB3.
+template <typename Step, typename Running>
+int StepAndCollectPitches(StartedGame& g, Step step, Running running, std::vector<int>& pitches) {
+  int frames = 0;
+  while (running() && frames < 1000) {
+    const size_t before = g.hm.FmLog().size();
+    step();
+    ++frames;
+    const auto& log = g.hm.FmLog();
+    for (size_t i = before; i + 1 < log.size(); ++i) {
+      if (log[i].reg == 0xA3) pitches.push_back(log[i].value | (log[i + 1].value & 3) << 8);
+    }
+  }
+  return frames;
+}
+
 TEST(Ufo, FlightTakesFourHundredEightyFramesWithTheSirenCycle) {
   StartedGame g;
   GameState& s = g.game.state;
@@ -240,16 +257,8 @@ TEST(Ufo, FlightTakesFourHundredEightyFramesWithTheSirenCycle) {
   g.game.LaunchUfo();
   ASSERT_EQ(s.ufoX, 272);
   std::vector<int> pitches;
-  int frames = 0;
-  while (s.ufoActive && frames < 1000) {
-    const size_t before = g.hm.FmLog().size();
-    g.game.MoveUfo();
-    ++frames;
-    const auto& log = g.hm.FmLog();
-    for (size_t i = before; i + 1 < log.size(); ++i) {
-      if (log[i].reg == 0xA3) pitches.push_back(log[i].value | (log[i + 1].value & 3) << 8);
-    }
-  }
+  const int frames = StepAndCollectPitches(
+      g, [&] { g.game.MoveUfo(); }, [&] { return s.ufoActive; }, pitches);
   EXPECT_EQ(frames, 481) << "leaves with its 241st move, 480 frames after the launch frame";
   EXPECT_EQ(s.ufoX, 31);
   EXPECT_EQ(s.ufoTimer, 0);
@@ -302,16 +311,8 @@ TEST(Ufo, PointsDisplayRunsItsToneAndErasesItsBox) {
   g.game.HitUfo();
   g.game.screen.FillBox(95, 25, 130, 40, 7);
   std::vector<int> tones;
-  int frames = 0;
-  while (s.ufoExploding) {
-    const size_t before = g.hm.FmLog().size();
-    g.game.StepUfoExplosion();
-    ++frames;
-    const auto& log = g.hm.FmLog();
-    for (size_t i = before; i + 1 < log.size(); ++i) {
-      if (log[i].reg == 0xA3) tones.push_back(log[i].value | (log[i + 1].value & 3) << 8);
-    }
-  }
+  const int frames = StepAndCollectPitches(
+      g, [&] { g.game.StepUfoExplosion(); }, [&] { return s.ufoExploding; }, tones);
   EXPECT_EQ(frames, 120);
   ASSERT_EQ(tones.size(), 119u);
   EXPECT_EQ(tones[0], 436);

@@ -167,12 +167,18 @@ TEST(BandImages, ChosenByTheInvaderHeight) {
   }
 }
 
+// A started game with the level-1 formation laid out and nothing moved yet.
+struct LaidOutGame : StartedGame {
+  LaidOutGame() {
+    game.state.level = 1;
+    game.state.cannonY = 183;
+    game.LayOutFormation();
+  }
+};
+
 TEST(SingleInvader, EveryStepIsAWholePass) {
-  StartedGame g;
+  LaidOutGame g;
   GameState& s = g.game.state;
-  g.game.state.level = 1;
-  g.game.state.cannonY = 183;
-  g.game.LayOutFormation();
   for (int slot = 1; slot <= 55; ++slot) s.invaderAlive[static_cast<size_t>(slot)] = slot == 30;
   s.invadersLeft = 1;
   s.invaderX[30] = 269;
@@ -191,11 +197,8 @@ TEST(SingleInvader, EveryStepIsAWholePass) {
 }
 
 TEST(EdgeTest, LimitsApplyToEachLiveInvadersOwnX) {
-  StartedGame g;
+  LaidOutGame g;
   GameState& s = g.game.state;
-  g.game.state.level = 1;
-  g.game.state.cannonY = 183;
-  g.game.LayOutFormation();
   // With the rightmost column gone, slot 10 (x 209 + 2 per pass) must reach 271 itself.
   for (int row = 0; row < 5; ++row) s.invaderAlive[static_cast<size_t>(11 + 11 * row)] = false;
   s.invadersLeft = 50;
