@@ -9,6 +9,18 @@
 namespace rowfall::sim {
 namespace {
 
+// The script must be refused at `line` with a message that contains `message`.
+void ExpectRefused(const char* script, int line, const char* message) {
+  try {
+    ParseScript(script);
+    ADD_FAILURE() << "accepted: " << script;
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(e.line, line) << script;
+    EXPECT_NE(std::string(e.what()).find(message), std::string::npos)
+        << script << "gave: " << e.what();
+  }
+}
+
 TEST(SimScript, ReadsEveryDirectiveAndAction) {
   const Script s = ParseScript(
       "# a comment line, then a blank one\n"
@@ -167,16 +179,7 @@ TEST(SimScript, RefusesBadLinesNamingThem) {
       {"at refresh 9 stop\nclock 08:00:00.00\n", 2, "\"clock\" must come before the first"},
       {"at wave 1 frame 1 stop\nclock 08:00:00.00\n", 2, "must come before the first"},
   };
-  for (const auto& c : cases) {
-    try {
-      ParseScript(c.script);
-      ADD_FAILURE() << "accepted: " << c.script;
-    } catch (const ScriptError& e) {
-      EXPECT_EQ(e.line, c.line) << c.script;
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-          << c.script << "gave: " << e.what();
-    }
-  }
+  for (const auto& c : cases) ExpectRefused(c.script, c.line, c.message);
 }
 
 // A script is a time line: a line that names a time before one already named can never be
@@ -198,16 +201,7 @@ TEST(SimScript, RefusesTimesInThePast) {
        "game 1 wave 7 frame 1 lies in the past"},
       {"at game 3 wave 1 frame 1 stop\nat game 2 wave 9 frame 9 stop\n", 2, "lies in the past"},
   };
-  for (const auto& c : cases) {
-    try {
-      ParseScript(c.script);
-      ADD_FAILURE() << "accepted: " << c.script;
-    } catch (const ScriptError& e) {
-      EXPECT_EQ(e.line, c.line) << c.script;
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-          << c.script << "gave: " << e.what();
-    }
-  }
+  for (const auto& c : cases) ExpectRefused(c.script, c.line, c.message);
 }
 
 }  // namespace
