@@ -32,7 +32,7 @@ void Game::MoveBombs() {
     if (!s.bombActive[i]) continue;
     int16_t& x = s.bombX[i];
     int16_t& y = s.bombY[i];
-    screen.FillBox(x, y, static_cast<int16_t>(x + 2), static_cast<int16_t>(y + 4), c.colBackground);
+    EraseBox(x, y, bombW, c.bombH);
     y = static_cast<int16_t>(y + (s.bombKind[i] == 0 ? 1 : 2));
     // The middle column is not probed.
     const int16_t left = screen.ReadPixel(x, static_cast<int16_t>(y + 5));
@@ -50,8 +50,7 @@ void Game::MoveBombs() {
     } else if (left == c.colCannon || right == c.colCannon) {
       end();
       DrawLifeIcon(s.lives, false);
-      screen.FillBox(s.cannonX, s.cannonY, static_cast<int16_t>(s.cannonX + c.cannonW - 1),
-                     static_cast<int16_t>(s.cannonY + c.cannonH - 1), c.colBackground);
+      EraseCannon();
       fm.NoteOff(c.voiceMarch);
       s.cannonExploding = true;
       s.cannonExplosionFrame = 0;

@@ -27,8 +27,7 @@ void Game::MoveCannon() {
   GameState& s = state;
   const GameConfig& c = config;
   s.keyFlags = ReadShiftState();
-  screen.FillBox(s.cannonX, s.cannonY, static_cast<int16_t>(s.cannonX + c.cannonW - 1),
-                 static_cast<int16_t>(s.cannonY + c.cannonH - 1), c.colBackground);
+  EraseCannon();
   if (s.cannonX > c.cannonMinX && (s.keyFlags & kCtrl) != 0) --s.cannonX;
   if (s.cannonX < c.cannonMaxX && (s.keyFlags & kAlt) != 0) ++s.cannonX;
   screen.PutImage(s.cannonX, s.cannonY, images.cannonImage, 0);
@@ -80,8 +79,7 @@ void Game::MoveShot() {
     s.explodingInvaderX = s.invaderX[slot];
     s.explodingInvaderY = s.invaderY[slot];
     const int16_t ex = s.explodingInvaderX, ey = s.explodingInvaderY;
-    screen.FillBox(ex, ey, static_cast<int16_t>(ex + c.invaderW - 1),
-                   static_cast<int16_t>(ey + c.invaderH - 1), c.colBackground);
+    EraseBox(ex, ey, c.invaderW, c.invaderH);
     const int band = ey < c.shieldTop - c.invaderH ? 0 : ey < c.shieldTop ? 1 : 2;
     screen.PutImage(ex, ey, images.invaderExplosionImages, band);
     s.invaderExplosionTimer = c.invaderExplosionFrames;
@@ -111,13 +109,9 @@ void Game::MoveShot() {
 void Game::StepCannonExplosion() {
   GameState& s = state;
   const GameConfig& c = config;
-  const auto eraseCannon = [&] {
-    screen.FillBox(s.cannonX, s.cannonY, static_cast<int16_t>(s.cannonX + c.cannonW - 1),
-                   static_cast<int16_t>(s.cannonY + c.cannonH - 1), c.colBackground);
-  };
   s.cannonExplosionFrame = Wrap16(s.cannonExplosionFrame + 1);
   if (s.cannonExplosionFrame < 130 || s.bombsActive > 0) {
-    eraseCannon();
+    EraseCannon();
     screen.PutImage(s.cannonX, s.cannonY, images.cannonExplosionImages,
                     (s.cannonExplosionFrame & 4) / 4);
     fm.NoteOn(c.voiceCannonHit, 1, RoundToInt16(Single(NextRandom()) * 255 + 256));
@@ -125,7 +119,7 @@ void Game::StepCannonExplosion() {
   }
   fm.NoteOff(c.voiceCannonHit);
   fm.NoteOff(c.voiceUfo);
-  eraseCannon();
+  EraseCannon();
   s.cannonExploding = false;
   --s.lives;
   if (s.lives == 0) {
@@ -151,8 +145,7 @@ void Game::StepInvaderExplosion() {
   if (t != 0) return;
   fm.NoteOff(c.voiceInvaderHit);
   const int16_t ex = s.explodingInvaderX, ey = s.explodingInvaderY;
-  screen.FillBox(ex, ey, static_cast<int16_t>(ex + c.invaderW - 1),
-                 static_cast<int16_t>(ey + c.invaderH - 1), c.colBackground);
+  EraseBox(ex, ey, c.invaderW, c.invaderH);
   if (s.invadersLeft == 0) {
     s.waveClearing = true;
     s.waveClearFrames = 0;

@@ -55,15 +55,13 @@ void Game::StepFormation() {
   const auto slot = static_cast<size_t>(s.marchCursor);
   int16_t& x = s.invaderX[slot];
   int16_t& y = s.invaderY[slot];
-  screen.FillBox(x, y, static_cast<int16_t>(x + c.invaderW - 1),
-                 static_cast<int16_t>(y + c.invaderH - 1), c.colBackground);
+  EraseBox(x, y, c.invaderW, c.invaderH);
   if (s.marchState == Descending) {
     y = static_cast<int16_t>(y + c.descentStep);
     if (y > s.cannonY - c.invaderH) {
       // The formation has reached the cannon's row: this explosion takes the last life.
       s.lives = 1;
-      screen.FillBox(s.cannonX, s.cannonY, static_cast<int16_t>(s.cannonX + c.cannonW - 1),
-                     static_cast<int16_t>(s.cannonY + c.cannonH - 1), c.colBackground);
+      EraseCannon();
       s.cannonExploding = true;
       s.cannonExplosionFrame = 0;
     }

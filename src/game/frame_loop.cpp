@@ -47,8 +47,7 @@ void Game::StepWaveClearing() {
   // The wave ends at least 200 frames after clearing began, and only once every bomb has
   // landed, the cannon explosion is over and the shot has ended.
   if (s.waveClearFrames > 200 && s.bombsActive == 0 && !s.cannonExploding && !s.shotActive) {
-    screen.FillBox(s.cannonX, s.cannonY, static_cast<int16_t>(s.cannonX + config.cannonW - 1),
-                   static_cast<int16_t>(s.cannonY + config.cannonH - 1), config.colBackground);
+    EraseCannon();
     s.waveClearing = false;
     s.waveCleared = true;
   }

@@ -102,6 +102,9 @@ class Game {
   Fm fm;
 
  private:
+  // Fills the w x h rectangle at (x, y) with the background: how every object is erased.
+  void EraseBox(int16_t x, int16_t y, int16_t w, int16_t h);
+  void EraseCannon() { EraseBox(state.cannonX, state.cannonY, config.cannonW, config.cannonH); }
   void Notify(void (RunObserver::*event)());
 
   Machine& machine_;

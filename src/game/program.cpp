@@ -122,8 +122,7 @@ void Game::EndWave() {
   // A ship still flying when its wave ends would stand frozen on the screen, still worth
   // points, with its siren held into the next wave: take it away.
   if (state.ufoActive) {
-    screen.FillBox(state.ufoX, config.ufoY, static_cast<int16_t>(state.ufoX + config.ufoW - 1),
-                   static_cast<int16_t>(config.ufoY + config.ufoH - 1), config.colBackground);
+    EraseBox(state.ufoX, config.ufoY, config.ufoW, config.ufoH);
     fm.NoteOff(config.voiceUfo);
     state.ufoActive = false;
   }

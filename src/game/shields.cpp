@@ -31,8 +31,7 @@ void Game::DrawShields(bool show) {
     if (show) {
       screen.PutImage(x, c.shieldTop, images.shieldImage, 0);
     } else {
-      screen.FillBox(x, c.shieldTop, static_cast<int16_t>(x + c.shieldW - 1),
-                     static_cast<int16_t>(c.shieldTop + c.shieldH - 1), c.colBackground);
+      EraseBox(x, c.shieldTop, c.shieldW, c.shieldH);
     }
   }
 }

@@ -43,8 +43,8 @@ void Game::DrawLifeIcon(int16_t n, bool show) {
   if (show) {
     screen.PutImage(x, 12, images.cannonImage, 0);
   } else {
-    screen.FillBox(x, 12, static_cast<int16_t>(x + c.cannonW), static_cast<int16_t>(12 + c.cannonH),
-                   c.colBackground);
+    // One column and one row more than the icon.
+    EraseBox(x, 12, static_cast<int16_t>(c.cannonW + 1), static_cast<int16_t>(c.cannonH + 1));
   }
 }
 

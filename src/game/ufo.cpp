@@ -41,8 +41,7 @@ void Game::MoveUfo() {
   GameState& s = state;
   const GameConfig& c = config;
   if (--s.ufoMoveCountdown != 0) return;
-  screen.FillBox(s.ufoX, c.ufoY, static_cast<int16_t>(s.ufoX + c.ufoW - 1),
-                 static_cast<int16_t>(c.ufoY + c.ufoH - 1), c.colBackground);
+  EraseBox(s.ufoX, c.ufoY, c.ufoW, c.ufoH);
   s.ufoX = static_cast<int16_t>(s.ufoX + s.ufoDX);
   if (s.ufoX > c.playLeft + c.playWidth - c.ufoW || s.ufoX < c.playLeft) {
     fm.NoteOff(c.voiceUfo);
@@ -60,8 +59,7 @@ void Game::MoveUfo() {
 void Game::HitUfo() {
   GameState& s = state;
   const GameConfig& c = config;
-  screen.FillBox(s.ufoX, c.ufoY, static_cast<int16_t>(s.ufoX + c.ufoW - 1),
-                 static_cast<int16_t>(c.ufoY + c.ufoH - 1), c.colBackground);
+  EraseBox(s.ufoX, c.ufoY, c.ufoW, c.ufoH);
   // The first ship of a wave pays 300 to the 23rd shot of the wave; a later one to the 15th
   // shot since the last ship was hit.
   if ((s.shotsFired == 23 && s.ufoCount == 1) || (s.shotsFired == 15 && s.ufoCount >= 2)) {
@@ -86,8 +84,7 @@ void Game::StepUfoExplosion() {
   --s.ufoExplosionTimer;
   if (s.ufoExplosionTimer == 0) {
     // One box for every points text, "50" or "150".
-    screen.FillBox(s.ufoX, c.ufoY, static_cast<int16_t>(s.ufoX + 24),
-                   static_cast<int16_t>(c.ufoY + 9), c.colBackground);
+    EraseBox(s.ufoX, c.ufoY, 25, 10);
     fm.NoteOff(c.voiceUfo);
     s.ufoTimer = 0;
     s.ufoExploding = false;
