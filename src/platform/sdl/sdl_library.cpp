@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/sdl/alsa_messages.h"
+
 namespace rowfall {
 namespace {
 
@@ -38,6 +40,7 @@ std::unique_ptr<SdlLibrary> SdlLibrary::Start(std::string* error) {
     return nullptr;
   }
   std::unique_ptr<SdlLibrary> library(new SdlLibrary);
+  SilenceAlsaMessages();
   library->audio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   library->controllers_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   return library;
