@@ -58,12 +58,9 @@ class Scenario : public RunObserver {
   // The FM writes made so far, as (register, value) pairs.
   std::vector<std::pair<int, int>> Writes(size_t from = 0) const {
     std::vector<std::pair<int, int>> out;
-    const auto& log = hm_log();
+    const auto& log = hm.FmLog();
     for (size_t i = from; i < log.size(); ++i) out.emplace_back(log[i].reg, log[i].value);
     return out;
-  }
-  const std::vector<HeadlessMachine::FmRecord>& hm_log() const {
-    return const_cast<HeadlessMachine&>(hm).FmLog();
   }
 
   std::function<void()> before;

@@ -113,7 +113,7 @@ struct MarchEvent {
 
 std::vector<MarchEvent> MarchEvents(testing::Scenario& run, size_t& seen) {
   std::vector<MarchEvent> events;
-  const auto& log = run.hm_log();
+  const auto& log = run.hm.FmLog();
   for (; seen < log.size(); ++seen) {
     if (log[seen].reg == 0xA0) events.push_back({run.Frame(), log[seen].value, false});
     if (log[seen].reg == 0xB0 && log[seen].value == 0) events.push_back({run.Frame(), 0, true});
@@ -129,7 +129,7 @@ TEST(March, RhythmFollowsTheInvadersLeft) {
   int keyOffsWithFew = 0;
   run.before = [&] {
     run.S().bombThreshold = 100;  // nothing freezes the march
-    if (run.Frame() == 1) seen = run.hm_log().size();
+    if (run.Frame() == 1) seen = run.hm.FmLog().size();
     // From frame 400 on only 11 invaders are left, then from 700 on only 5.
     if (run.Frame() == 400 || run.Frame() == 700) {
       const int keep = run.Frame() == 400 ? 11 : 5;

@@ -91,7 +91,6 @@ class Game {
   float NextRandom() { return random.NextRandom(); }
 
   const RunProgress& Progress() const { return progress_; }
-  Machine& GetMachine() { return machine_; }
 
   GameConfig config;
   GameState state;

@@ -89,6 +89,7 @@ class HeadlessMachine final : public Display, public Keyboard, public Clock, pub
   const std::array<Rgb, kPaletteEntries>& Palette() const { return palette_; }
   uint64_t PaletteWrites() const { return paletteWrites_; }
   std::vector<FmRecord>& FmLog() { return fmLog_; }
+  const std::vector<FmRecord>& FmLog() const { return fmLog_; }
 
  private:
   void AdvanceTo(uint64_t tick);
