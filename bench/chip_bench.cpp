@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "chip/log_render.h"
+#include "chip/opl_chip.h"
 #include "machine/machine.h"
-#include "platform/chip/log_render.h"
-#include "platform/chip/opl_chip.h"
 #include "sound/fm.h"
 
 namespace rowfall {
@@ -60,11 +60,11 @@ BENCHMARK(BM_OplChipSecond)->Arg(0)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecon
 void BM_RenderFmLogSecond(benchmark::State& state) {
   std::vector<TimedFmWrite> log;
   for (uint64_t f = 0; f < 70; ++f) {
-    log.push_back({f * kFmLogTicksPerRefresh, 0xA1, static_cast<uint8_t>(f * 37)});
-    log.push_back({f * kFmLogTicksPerRefresh, 0xB1, 0x35});
+    log.push_back({f * kTicksPerRefresh, 0xA1, static_cast<uint8_t>(f * 37)});
+    log.push_back({f * kTicksPerRefresh, 0xB1, 0x35});
   }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(RenderFmLog(log, 70 * kFmLogTicksPerRefresh));
+    benchmark::DoNotOptimize(RenderFmLog(log, 70 * kTicksPerRefresh));
   }
 }
 BENCHMARK(BM_RenderFmLogSecond)->Unit(benchmark::kMillisecond);

@@ -2,8 +2,8 @@
 // entry for each of the 55 invaders, and entry 0 for the margins.
 #pragma once
 
+#include "data/config.h"
 #include "display/screen.h"
-#include "game/config.h"
 
 namespace rowfall {
 

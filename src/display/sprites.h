@@ -3,10 +3,10 @@
 // capturing it.
 #pragma once
 
-#include "display/data_list.h"
+#include "data/config.h"
+#include "data/data_list.h"
 #include "display/image.h"
 #include "display/screen.h"
-#include "game/config.h"
 
 namespace rowfall {
 

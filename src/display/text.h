@@ -3,9 +3,9 @@
 
 #include <string_view>
 
+#include "data/config.h"
 #include "display/image.h"
 #include "display/screen.h"
-#include "game/config.h"
 
 namespace rowfall {
 

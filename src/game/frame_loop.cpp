@@ -3,7 +3,6 @@
 // earlier steps of the same frame changed and nothing of the later ones.
 #include "game/game.h"
 #include "machine/numbers.h"
-#include "sound/march.h"
 
 namespace rowfall {
 
@@ -35,10 +34,6 @@ void Game::RunFrameLoop() {
     s.ufoTimer = Wrap16(s.ufoTimer + 1);
     Notify(&RunObserver::AfterFramePass);
   }
-}
-
-void Game::StepMarchSound() {
-  rowfall::StepMarchSound(fm, config, state);
 }
 
 void Game::StepWaveClearing() {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "display/data_list.h"
+#include "data/config.h"
+#include "data/data_list.h"
+#include "data/state.h"
 #include "display/image.h"
 #include "display/screen.h"
-#include "game/config.h"
-#include "game/state.h"
 #include "machine/machine.h"
 #include "machine/random.h"
 #include "sound/fm.h"

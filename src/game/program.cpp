@@ -6,7 +6,7 @@
 #include "display/sprites.h"
 #include "game/game.h"
 #include "machine/numbers.h"
-#include "sound/march.h"
+#include "sound/voices.h"
 
 namespace rowfall {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "chip/fm_synth.h"
 #include "machine/machine.h"
-#include "platform/chip/fm_synth.h"
 
 namespace rowfall::testing {
 

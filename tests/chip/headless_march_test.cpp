@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "chip/log_render.h"
 #include "game/game.h"
-#include "platform/chip/log_render.h"
 #include "platform/headless/headless_machine.h"
 #include "signal_measures.h"
 
@@ -22,8 +22,7 @@ class FrameClock final : public RunObserver {
   }
   void BeforeFramePass() override {
     // The pass waits for the retrace first: its writes carry the tick of the next refresh.
-    frameStart_ =
-        (hm_.Ticks() / HeadlessMachine::kTicksPerRefresh + 1) * HeadlessMachine::kTicksPerRefresh;
+    frameStart_ = (hm_.Ticks() / kTicksPerRefresh + 1) * kTicksPerRefresh;
   }
   const Game* game = nullptr;
   std::map<int, uint64_t> frameTick;

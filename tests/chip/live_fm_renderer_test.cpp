@@ -1,4 +1,4 @@
-#include "platform/chip/live_fm_renderer.h"
+#include "chip/live_fm_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <deque>
 #include <vector>
 
+#include "chip/opl_chip.h"
 #include "chip_doubles.h"
-#include "platform/chip/opl_chip.h"
 #include "signal_measures.h"
 #include "sound/fm.h"
 

@@ -1,4 +1,4 @@
-#include "platform/chip/log_render.h"
+#include "chip/log_render.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 using testing::PlacingSynth;
 using testing::RecordingPort;
 
-constexpr uint64_t kRefresh = kFmLogTicksPerRefresh;
+constexpr uint64_t kRefresh = kTicksPerRefresh;
 
 struct TickCase {
   uint64_t tick;

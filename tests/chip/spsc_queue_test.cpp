@@ -1,4 +1,4 @@
-#include "platform/chip/spsc_queue.h"
+#include "chip/spsc_queue.h"
 
 #include <gtest/gtest.h>
 

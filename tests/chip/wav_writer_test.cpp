@@ -1,4 +1,4 @@
-#include "platform/chip/wav_writer.h"
+#include "chip/wav_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

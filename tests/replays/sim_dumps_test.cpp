@@ -36,7 +36,7 @@ std::string StateDump(const std::string& names, const GameState& state, const Ga
 // The variable names as the game's own headers declare them: members of type bool, int16_t
 // or std::array, one per line, each with an initialiser.
 std::vector<std::string> DeclaredMembers(const std::string& header) {
-  std::ifstream in(std::string(ROWFALL_SOURCE_DIR) + "/src/game/" + header);
+  std::ifstream in(std::string(ROWFALL_SOURCE_DIR) + "/src/data/" + header);
   EXPECT_TRUE(in) << header;
   std::vector<std::string> names;
   for (std::string line; std::getline(in, line);) {

@@ -1,9 +1,9 @@
 #include "sound_file.h"
 
-#if __has_include("platform/chip/log_render.h") && __has_include("platform/chip/wav_writer.h")
+#if __has_include("chip/log_render.h") && __has_include("chip/wav_writer.h")
 #define ROWFALL_SIM_HAS_CHIP 1
-#include "platform/chip/log_render.h"
-#include "platform/chip/wav_writer.h"
+#include "chip/log_render.h"
+#include "chip/wav_writer.h"
 #else
 #define ROWFALL_SIM_HAS_CHIP 0
 #endif

@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "game/config.h"
-#include "game/state.h"
+#include "data/config.h"
+#include "data/state.h"
 
 namespace rowfall::sim {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "machine/refresh.h"
 
 namespace rowfall {
 
@@ -24,12 +25,8 @@ class SurfaceView : public std::span<const uint8_t, kScreenPixels> {
 // Thrown out of the machine to end a run on the spot, as if the power were cut.
 struct PowerCut {};
 
-inline constexpr double kRefreshHz = 70.086;
-
 class HeadlessMachine final : public Display, public Keyboard, public Clock, public FmPort {
  public:
-  // The virtual clock counts ticks of 1/64 of a refresh.
-  static constexpr uint64_t kTicksPerRefresh = 64;
   // Bytes kept on each side of the surface, filled with an index the game never uses, so a
   // write that strays past either end of the surface can be found afterwards.
   static constexpr size_t kGuardBytes = 16 * kScreenWidth;

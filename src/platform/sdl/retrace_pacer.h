@@ -6,10 +6,11 @@
 
 #include <cstdint>
 
+#include "machine/refresh.h"
+
 namespace rowfall {
 
 // 70.086 Hz, kept as an exact fraction: a period is 10^9 x 1000 / 70086 nanoseconds.
-inline constexpr int64_t kRefreshMilliHz = 70086;
 inline constexpr int64_t kPeriodNsTimesMilliHz = 1'000'000'000LL * 1000;
 // The whole nanoseconds of one period; the pacer carries the fraction.
 inline constexpr int64_t kRefreshPeriodNs = kPeriodNsTimesMilliHz / kRefreshMilliHz;

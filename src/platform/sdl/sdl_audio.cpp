@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/chip/live_fm_renderer.h"
-#include "platform/chip/opl_chip.h"
+#include "chip/live_fm_renderer.h"
+#include "chip/opl_chip.h"
 
 namespace rowfall {
 namespace {

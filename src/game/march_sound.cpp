@@ -1,21 +1,12 @@
-#include "sound/march.h"
+// The march's sound: one of four notes in turn, each held for a while and followed by a gap,
+// both shortening as the formation thins. Runs in every frame pass, frozen or not.
+#include "game/game.h"
 
 namespace rowfall {
 
-void InitSound(Fm& fm, DataReader& data, GameConfig& c) {
-  for (int16_t& note : c.marchNotes) note = data.ReadNumber();
-  fm.ResetFm();
-  for (int16_t voice = 1; voice <= 5; ++voice) fm.SetupVoice(voice);
-  fm.SetModulatorLevel(c.voiceMarch, 40);
-  fm.SetModulatorLevel(c.voiceShot, 45);
-  fm.SetCarrierLevel(c.voiceShot, 45);
-  fm.SetModulatorLevel(c.voiceInvaderHit, 20);
-  fm.SetCarrierLevel(c.voiceInvaderHit, 53);
-  fm.SetCarrierLevel(c.voiceUfo, 55);
-  fm.SetModulatorLevel(c.voiceCannonHit, 63);
-}
-
-void StepMarchSound(Fm& fm, const GameConfig& c, GameState& s) {
+void Game::StepMarchSound() {
+  const GameConfig& c = config;
+  GameState& s = state;
   s.marchCountdown = static_cast<int16_t>(s.marchCountdown - 1);
   if (s.marchCountdown != 0) return;
   if (s.marchNoteSounding) {

@@ -1,4 +1,4 @@
-#include "platform/chip/opl_chip.h"
+#include "chip/opl_chip.h"
 
 #include <adplug/nemuopl.h>
 

@@ -1,4 +1,4 @@
-#include "game/config.h"
+#include "data/config.h"
 
 namespace rowfall {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/chip/fm_synth.h"
+#include "chip/fm_synth.h"
 
 class CNemuopl;
 

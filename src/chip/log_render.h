@@ -10,15 +10,11 @@
 #include <functional>
 #include <vector>
 
-#include "platform/chip/fm_synth.h"
-#include "platform/chip/opl_chip.h"
-#include "platform/headless/headless_machine.h"
+#include "chip/fm_synth.h"
+#include "chip/opl_chip.h"
+#include "machine/refresh.h"
 
 namespace rowfall {
-
-inline constexpr uint64_t kFmLogTicksPerRefresh = HeadlessMachine::kTicksPerRefresh;
-// The refresh rate in thousandths of a hertz, so that the mapping below is exact.
-inline constexpr uint64_t kRefreshMilliHz = 70086;
 
 // The chip sample that tick t falls in: floor(t x 49716 / (64 x 70.086)), in exact integers
 // (without overflow for runs of up to some millions of years).

@@ -1,5 +1,5 @@
 // The data list: the march notes and every sprite the game shows, as text rows.
-#include "display/data_list.h"
+#include "data/data_list.h"
 
 namespace rowfall {
 

@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/chip/fm_synth.h"
-#include "platform/chip/spsc_queue.h"
+#include "chip/fm_synth.h"
+#include "chip/spsc_queue.h"
 
 namespace rowfall {
 

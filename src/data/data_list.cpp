@@ -1,4 +1,4 @@
-#include "display/data_list.h"
+#include "data/data_list.h"
 
 #include <cassert>
 

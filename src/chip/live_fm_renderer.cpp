@@ -1,4 +1,4 @@
-#include "platform/chip/live_fm_renderer.h"
+#include "chip/live_fm_renderer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/chip/log_render.h"
+#include "chip/log_render.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,7 +7,7 @@ namespace rowfall {
 namespace {
 
 constexpr uint64_t kSamplesNumerator = uint64_t{kOplRateHz} * 1000;
-constexpr uint64_t kSamplesDenominator = kFmLogTicksPerRefresh * kRefreshMilliHz;
+constexpr uint64_t kSamplesDenominator = kTicksPerRefresh * kRefreshMilliHz;
 
 }  // namespace
 
