@@ -1,21 +1,56 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, if any is missing, through sudo unless root.
+# Installs the Debian packages of the named sets that are missing:
+#   scripts/setup.sh player             what building and playing the game needs (./run.sh)
+#   scripts/setup.sh player developer   and the tests, benchmarks and checks (./test.sh)
+# As root it runs apt-get itself; otherwise through sudo; with neither it prints the one command
+# to run as root and exits 1. apt's output goes to a log file, shown only when apt fails.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config clang-format
-  libsdl2-dev libadplug-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+# One set a line: name, then its packages.
+declare -A package_sets=(
+  [player]="g++ make cmake pkg-config libsdl2-dev libadplug-dev"
+  [developer]="libpng-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format dpkg-dev lintian"
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+log=${ROWFALL_SETUP_LOG:-"$(cd "$(dirname "$0")/.." && pwd)/build/setup.log"}
 
-echo "Installing: ${missing[*]}" >&2
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+[ $# -gt 0 ] || set -- player
+wanted=()
+for set_name in "$@"; do
+  if [ -z "${package_sets[$set_name]+set}" ]; then
+    echo "setup.sh: unknown package set '$set_name' (known: ${!package_sets[*]})" >&2
+    exit 2
+  fi
+  read -ra packages <<<"${package_sets[$set_name]}"
+  wanted+=("${packages[@]}")
+done
+
+missing=()
+for p in "${wanted[@]}"; do
+  [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -gt 0 ] || exit 0
+
+install=(apt-get install -y -q --no-install-recommends "${missing[@]}")
+# Waits for another apt (an unattended upgrade, say) to finish instead of failing at once.
+wait_for_lock=(-o DPkg::Lock::Timeout=300)
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=(env DEBIAN_FRONTEND=noninteractive)
+elif command -v sudo >/dev/null; then
+  # sudo resets the environment; env passes the setting through to apt-get.
+  as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+else
+  echo "setup.sh: missing Debian packages; run this as root, then try again:" >&2
+  echo "  ${install[*]}" >&2
+  exit 1
+fi
+
+mkdir -p "$(dirname "$log")"
+echo "Installing Debian packages: ${missing[*]} (log: $log)" >&2
+status=0
+{ "${as_root[@]}" apt-get update -q "${wait_for_lock[@]}" && "${as_root[@]}" "${install[@]}" "${wait_for_lock[@]}"; } >"$log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  cat "$log" >&2
+  echo "setup.sh: apt-get failed (status $status); its output is above and in $log" >&2
+  exit "$status"
+fi
