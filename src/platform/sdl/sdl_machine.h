@@ -49,6 +49,8 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
   bool PresentIfChanged();
   uint64_t Retraces() const { return retraces_; }
   uint64_t Presentations() const { return presentations_; }
+  // Retrace waits that found the next picture already begun and showed nothing.
+  uint64_t SkippedPictures() const { return skippedPictures_; }
   // The last picture shown, as ARGB pixels.
   std::span<const uint32_t, kScreenPixels> LastPicture() const { return picture_; }
 
@@ -57,7 +59,6 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
 
   void PumpEvents(int64_t nowNs);
   void PumpEventsIfStale(int64_t nowNs);
-  void SleepUntil(int64_t deadlineNs);
   // When the picture the beam is drawing at `nowNs` began: pictures go on while the game
   // stands in a pause and calls no retrace wait.
   int64_t PictureStartAt(int64_t nowNs) const;
@@ -82,6 +83,9 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
   int64_t pictureStartNs_ = 0;
   uint64_t retraces_ = 0;
   uint64_t presentations_ = 0;
+  uint64_t skippedPictures_ = 0;
+  // How long the last retrace wait spent showing its picture.
+  int64_t presentingNs_ = 0;
   int64_t lastPumpNs_ = 0;
   int64_t lastPresentCheckNs_ = 0;
   int64_t lastClockReadNs_ = 0;
