@@ -61,7 +61,8 @@ Ran RunScript(const std::string& text, uint64_t maxRefreshes = 20000, Logs logs 
   MemoryFile dumps, fm, hashes;
   const bool all = logs == Logs::All;
   auto run = std::make_unique<SimRun>(
-      script, RunOutputs{dumps.get(), all ? fm.get() : nullptr, all ? hashes.get() : nullptr},
+      script,
+      RunOutputs{dumps.get(), all ? fm.get() : nullptr, all ? hashes.get() : nullptr, nullptr, {}},
       maxRefreshes);
   Ran ran;
   ran.result = run->Run();
@@ -277,7 +278,8 @@ TEST(SimRun, AScreenThatCannotBeWrittenEndsTheRunNamingItsLine) {
       "at refresh 1 dump state score\n"
       "at refresh 2 dump screen /nonexistent-dir/screen.png\n");
   MemoryFile dumps;
-  auto run = std::make_unique<SimRun>(script, RunOutputs{dumps.get()}, 100);
+  auto run =
+      std::make_unique<SimRun>(script, RunOutputs{dumps.get(), nullptr, nullptr, nullptr, {}}, 100);
   try {
     run->Run();
     ADD_FAILURE() << "the run went on";

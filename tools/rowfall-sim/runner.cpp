@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "indexed_png.h"
+#include "messages.h"
 
 namespace rowfall::sim {
 namespace {
@@ -146,9 +147,15 @@ void SimRun::Perform(int line, const Action& action) {
       AppendPaletteDump(dumpText_, hm_.Palette());
       break;
     case ActionKind::DumpScreen: {
+      const auto existing = RegularFileNamed(action.file);
+      const auto& kept = outputs_.protectedFiles;
+      if (existing && std::find(kept.begin(), kept.end(), *existing) != kept.end()) {
+        throw RunFailure(line, "cannot write " + QuotedPath(action.file) +
+                                   ": it is the script or another output of the run");
+      }
       std::string error;
       if (!WriteIndexedPng(action.file, hm_.Surface(), hm_.Palette(), &error)) {
-        throw RunFailure(line, "cannot write \"" + action.file + "\": " + error);
+        throw RunFailure(line, "cannot write " + QuotedPath(action.file) + ": " + Printable(error));
       }
       break;
     }

@@ -4,16 +4,13 @@
 #include <limits>
 #include <optional>
 
+#include "messages.h"
+
 namespace rowfall::sim {
 namespace {
 
 std::string Quoted(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted += '"';
-  quoted.append(text);
-  quoted += '"';
-  return quoted;
+  return QuotedWord(text);
 }
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -71,14 +68,20 @@ class LineReader {
   int Count(std::string_view what) {
     const std::string_view word = Take(std::string(what) + " number");
     const auto value = Decimal<int>(word);
-    if (!value) Fail("bad number " + Quoted(word) + " for " + std::string(what));
+    if (!value) {
+      Fail("bad number " + Quoted(word) + " for " + std::string(what) + " (1 to " +
+           std::to_string(std::numeric_limits<int>::max()) + ")");
+    }
     if (*value < 1) Fail(std::string(what) + " counts from 1, not " + Quoted(word));
     return *value;
   }
   int Coordinate(std::string_view what, int below) {
     const std::string_view word = Take(what);
     const auto value = Decimal<int>(word);
-    if (!value) Fail("bad number " + Quoted(word) + " for " + std::string(what));
+    if (!value) {
+      Fail("bad number " + Quoted(word) + " for " + std::string(what) + " (0 to " +
+           std::to_string(below - 1) + ")");
+    }
     if (*value >= below) Fail(std::string(what) + " " + Quoted(word) + " is off the surface");
     return *value;
   }
@@ -154,6 +157,10 @@ Action ParseAction(LineReader& in) {
     } else if (what == "screen") {
       action.kind = ActionKind::DumpScreen;
       action.file = std::string(in.Take("file name"));
+      if (const size_t at = FindControlByte(action.file); at != std::string::npos) {
+        in.Fail("control byte " + Printable(action.file.substr(at, 1)) + " in the file name " +
+                Quoted(action.file));
+      }
     } else {
       in.Fail("unknown dump " + Quoted(what) + " (state, pixels, palette or screen)");
     }
