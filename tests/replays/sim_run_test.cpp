@@ -181,6 +181,10 @@ TEST(SimRun, TheBoundEndsTheRunAfterItsLastRefresh) {
   EXPECT_EQ(ran.result.last.refresh, 50u);
   EXPECT_EQ(ran.dumps.size(), 1u);
   EXPECT_EQ(ran.result.unreachedLines, (std::vector<int>{2}));
+
+  const Ran pattern = RunScript("at refresh 40 hold 1 2 every 5 times 3\n", 50);
+  EXPECT_EQ(pattern.result.unreachedLines, (std::vector<int>{1}))
+      << "a pattern whose later holds never came is one line never reached";
 }
 
 // A game left alone is lost; keys typed now and then are ignored during play and start the

@@ -84,7 +84,11 @@ RunResult SimRun::Run() {
   for (size_t i = nextRefreshLine_; i < script_.atRefresh.size(); ++i) {
     result.unreachedLines.push_back(script_.atRefresh[i].line);
   }
+  // A repeated hold is one line of the script however many times it acts.
   std::sort(result.unreachedLines.begin(), result.unreachedLines.end());
+  result.unreachedLines.erase(
+      std::unique(result.unreachedLines.begin(), result.unreachedLines.end()),
+      result.unreachedLines.end());
   return result;
 }
 
