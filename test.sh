@@ -3,7 +3,7 @@
 # and UndefinedBehaviorSanitizer. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh player developer
+scripts/setup.sh player developer packager
 jobs=$(nproc)
 for preset in release asan; do
   echo "== $preset build" >&2
