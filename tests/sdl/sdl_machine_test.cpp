@@ -29,7 +29,7 @@ class SdlMachineTest : public testing::Test {
     std::string error;
     sdl_ = SdlLibrary::Start(&error);
     ASSERT_NE(sdl_, nullptr) << error;
-    machine_ = SdlMachine::Open(nullptr, &error);
+    machine_ = SdlMachine::Open(nullptr, Settings{}, &error);
     ASSERT_NE(machine_, nullptr) << error;
   }
 

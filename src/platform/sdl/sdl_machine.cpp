@@ -34,14 +34,16 @@ void SleepFor(int64_t ns) {
 
 }  // namespace
 
-std::unique_ptr<SdlMachine> SdlMachine::Open(SdlAudio* audio, std::string* error) {
-  std::unique_ptr<SdlVideo> video = SdlVideo::Open(error);
+std::unique_ptr<SdlMachine> SdlMachine::Open(SdlAudio* audio, const Settings& settings,
+                                             std::string* error) {
+  std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, error);
   if (video == nullptr) return nullptr;
-  return std::unique_ptr<SdlMachine>(new SdlMachine(std::move(video), audio));
+  return std::unique_ptr<SdlMachine>(new SdlMachine(std::move(video), audio, settings));
 }
 
-SdlMachine::SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio)
-    : video_(std::move(video)), audio_(audio) {
+SdlMachine::SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio, const Settings& settings)
+    : video_(std::move(video)), audio_(audio), settings_(settings) {
+  if (audio_ != nullptr) audio_->SetGain(GainForVolume(settings_.volume, settings_.mute));
   TightenTimerSlack();
   const int64_t now = MonotonicNs();
   pictureStartNs_ = now;

@@ -14,6 +14,7 @@
 #include "platform/sdl/retrace_pacer.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/settings.h"
 #include "platform/sdl/surface_colours.h"
 
 namespace rowfall {
@@ -24,7 +25,8 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
  public:
   // Opens the window; nullptr and a reason in `error` if it cannot. SDL must have been
   // started (SdlLibrary). Register writes go to `audio`, or nowhere when it is null.
-  static std::unique_ptr<SdlMachine> Open(SdlAudio* audio, std::string* error);
+  static std::unique_ptr<SdlMachine> Open(SdlAudio* audio, const Settings& settings,
+                                          std::string* error);
   ~SdlMachine() override;
   SdlMachine(const SdlMachine&) = delete;
   SdlMachine& operator=(const SdlMachine&) = delete;
@@ -55,7 +57,7 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
   std::span<const uint32_t, kScreenPixels> LastPicture() const { return picture_; }
 
  private:
-  SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio);
+  SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio, const Settings& settings);
 
   void PumpEvents(int64_t nowNs);
   void PumpEventsIfStale(int64_t nowNs);
@@ -67,6 +69,7 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
   std::unique_ptr<SdlVideo> video_;
   SdlInput input_;
   SdlAudio* audio_;
+  Settings settings_;
   RetracePacer pacer_;
   EntryZeroTimeline entryZero_;
 
