@@ -10,7 +10,7 @@ set -euo pipefail
 # One set a line: name, then its packages.
 declare -A package_sets=(
   [player]="g++ make cmake pkg-config libsdl2-dev libadplug-dev"
-  [developer]="libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format"
+  [developer]="libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format imagemagick"
   [packager]="dpkg-dev lintian"
 )
 
