@@ -21,7 +21,7 @@ expect() {
 }
 
 expect 0 any "" -- --help
-expect 0 1 "" -- --version
+expect 0 5 "" -- --version   # the version, the copyright and three lines of licence
 expect 2 0 "rowfall: unrecognized option '--bogus'
 Try 'rowfall --help'." -- --bogus
 expect 2 0 "rowfall: unexpected argument 'x'

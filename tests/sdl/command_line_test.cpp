@@ -181,7 +181,10 @@ TEST(CommandLineTexts, MisuseNamesTheFaultAndPointsToHelp) {
 }
 
 TEST(CommandLineTexts, VersionAndHelp) {
-  EXPECT_EQ(VersionText("1.0.0"), "rowfall 1.0.0\n");
+  // The version first, alone on its line, then the copyright and the licence.
+  const std::string version = VersionText("1.0.0");
+  EXPECT_EQ(version.rfind("rowfall 1.0.0\nCopyright (C) ", 0), 0u) << version;
+  EXPECT_NE(version.find("\nLicense GPL-2.0-or-later: "), std::string::npos) << version;
   const std::string help = HelpText();
   EXPECT_EQ(help.rfind(UsageLine(), 0), 0u) << "help begins with the usage line";
   for (const char* control : {"Ctrl", "Alt", "right Shift", "Escape", "F11", "="}) {
