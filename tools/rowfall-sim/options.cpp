@@ -1,9 +1,6 @@
 #include "options.h"
 
 #include <charconv>
-#include <limits>
-
-#include "messages.h"
 
 namespace rowfall::sim {
 
@@ -35,10 +32,6 @@ Options ParseOptions(const std::vector<std::string>& args) {
     const auto file = [&]() {
       std::string path = value();
       if (path.empty()) throw UsageError("option " + arg + " needs a file name");
-      if (const size_t at = FindControlByte(path); at != std::string::npos) {
-        throw UsageError("control byte " + Printable(path.substr(at, 1)) + " in the file name " +
-                         QuotedPath(path) + " for " + arg);
-      }
       return path;
     };
     if (arg == "--fm-log") {
@@ -52,8 +45,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
       uint64_t n = 0;
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
       if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        throw UsageError("bad number " + QuotedWord(text) + " for --max-refreshes (0 to " +
-                         std::to_string(std::numeric_limits<uint64_t>::max()) + ")");
+        throw UsageError("bad number \"" + text + "\" for --max-refreshes");
       }
       options.maxRefreshes = n;
     } else if (arg == "--quiet" && !inlineValue) {
@@ -61,10 +53,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else if ((arg == "--help" || arg == "-h") && !inlineValue) {
       options.help = true;
     } else if (arg.size() > 1 && arg.starts_with("-")) {
-      throw UsageError("unknown option " + QuotedWord(args[i]));
+      throw UsageError("unknown option \"" + args[i] + "\"");
     } else if (haveScript) {
-      throw UsageError("more than one script: " + QuotedPath(options.scriptPath) + " and " +
-                       QuotedPath(arg));
+      throw UsageError("more than one script: \"" + options.scriptPath + "\" and \"" + arg + "\"");
     } else {
       options.scriptPath = arg;
       haveScript = true;

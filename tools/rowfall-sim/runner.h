@@ -4,13 +4,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "dumps.h"
-#include "files.h"
 #include "game/game.h"
 #include "platform/headless/headless_machine.h"
 #include "script.h"
@@ -24,8 +24,6 @@ struct RunOutputs {
   std::FILE* fmLog = nullptr;
   std::FILE* frameHashes = nullptr;
   SoundFile* sound = nullptr;
-  // Files that a screenshot must not overwrite: the script and the other outputs.
-  std::vector<FileId> protectedFiles;
 };
 
 enum class RunEnd { Stopped, Bound, Exited };
@@ -58,6 +56,13 @@ class SimRun final : public RunObserver {
 
   void BeforeFramePass() override;
   void AfterFramePass() override;
+
+  const Game& game() const { return game_; }
+
+  // For a runner that shows the run as it goes (the web page): called as each refresh begins,
+  // after the script's lines for that refresh, and for every register write.
+  std::function<void(const HeadlessMachine&, uint64_t refresh)> onRefresh;
+  std::function<void(const HeadlessMachine::FmRecord&)> onFmWrite;
 
  private:
   void OnRefreshBegin(uint64_t refresh);

@@ -1,7 +1,5 @@
 #include "platform/sdl/retrace_pacer.h"
 
-#include <algorithm>
-
 namespace rowfall {
 namespace {
 
@@ -10,25 +8,19 @@ constexpr int64_t kPeriodRemainder = kPeriodNsTimesMilliHz % kRefreshMilliHz;
 
 }  // namespace
 
-Retrace RetracePacer::Next(int64_t nowNs, int64_t presentingNs) {
+int64_t RetracePacer::NextRetrace(int64_t nowNs) {
   if (!started_) {
     started_ = true;
     deadlineNs_ = nowNs;
-    return Retrace{deadlineNs_, true, false};
+    return deadlineNs_;
   }
   AdvanceOnePeriod();
-  const int64_t lateNs = nowNs - deadlineNs_;
-  excusedNs_ += std::max<int64_t>(presentingNs, 0);
-  if (lateNs - excusedNs_ > kMaxLagPeriods * kRefreshPeriodNs) {
+  if (nowNs - deadlineNs_ > kMaxLagPeriods * kRefreshPeriodNs) {
     deadlineNs_ = nowNs;
     carry_ = 0;
-    excusedNs_ = 0;
     ++resyncs_;
-    return Retrace{deadlineNs_, true, true};
   }
-  const bool onTime = lateNs < 0;
-  if (onTime) excusedNs_ = 0;
-  return Retrace{deadlineNs_, onTime, false};
+  return deadlineNs_;
 }
 
 void RetracePacer::AdvanceOnePeriod() {

@@ -27,14 +27,12 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
 
 }  // namespace
 
-std::unique_ptr<SdlVideo> SdlVideo::Open(const Settings& settings, std::string* error) {
+std::unique_ptr<SdlVideo> SdlVideo::Open(std::string* error) {
   std::unique_ptr<SdlVideo> video(new SdlVideo);
-  const PixelSize size = OpeningWindowSize(settings.window, UsableDesktop());
-  // The window keeps its size for the way back from the full screen.
-  const Uint32 fullScreen = settings.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  const PixelSize size = InitialWindowSize(UsableDesktop());
   video->window_ =
       SDL_CreateWindow("Rowfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | fullScreen);
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (video->window_ == nullptr) {
     *error = SDL_GetError();
     return nullptr;
@@ -145,10 +143,6 @@ void SdlVideo::HandleRenderReset(bool deviceLost) {
     CreateFrameTexture();
   }
   needsRepaint_ = true;
-}
-
-void SdlVideo::SetTitle(const char* title) {
-  SDL_SetWindowTitle(window_, title);
 }
 
 void SdlVideo::ToggleFullScreen() {

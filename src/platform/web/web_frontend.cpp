@@ -1,0 +1,116 @@
+#include "platform/web/web_frontend.h"
+
+#include <algorithm>
+
+#include "machine/refresh.h"
+
+namespace rowfall {
+namespace {
+
+// A 6-bit DAC component widened to 8 bits, as the window does: 63 is 255, 0 stays 0.
+uint8_t Widen(uint8_t six) {
+  return static_cast<uint8_t>((six << 2) | (six >> 4));
+}
+
+// In fast pace the program yields this often, so the page stays responsive.
+constexpr double kFastSliceMs = 12;
+// While the page is paused it looks this often for the key that resumes it.
+constexpr double kPausedPollMs = 50;
+
+}  // namespace
+
+WebFrontend::WebFrontend(Browser& browser, Pace pace)
+    : browser_(browser),
+      pace_(pace),
+      renderer_([this](const int16_t* samples, size_t count) { browser_.Play(samples, count); }) {}
+
+void WebFrontend::AtRefresh(const HeadlessMachine& machine, uint64_t refresh) {
+  const double start = browser_.NowMs();
+  if (measure_ && programSinceMs_ >= 0) {
+    timings_.gameMs += std::max(0.0, start - programSinceMs_ - chipInProgramMs_);
+    timings_.chipMs += chipInProgramMs_;
+  }
+  chipInProgramMs_ = 0;
+  ++timings_.refreshes;
+
+  bool show = true;
+  if (pace_ == Pace::kRealTime) {
+    // The wait comes first, so that the picture shows when its refresh is due.
+    Yield(pacer_.WaitFor(refresh, start));
+    if (browser_.Paused()) {
+      while (browser_.Paused()) Yield(kPausedPollMs);
+      pacer_.Restart(refresh, browser_.NowMs());
+    }
+    // The samples up to this refresh.
+    const double chipStart = browser_.NowMs();
+    renderer_.Finish(machine.Ticks());
+    if (measure_) timings_.chipMs += browser_.NowMs() - chipStart;
+  } else {
+    show = start - lastYieldMs_ >= kFastSliceMs;
+  }
+  if (show) {
+    // The picture as it stands when the refresh begins.
+    const double drawStart = browser_.NowMs();
+    Present(machine);
+    if (measure_) timings_.drawMs += browser_.NowMs() - drawStart;
+    if (pace_ == Pace::kFast) Yield(0);
+  }
+  programSinceMs_ = browser_.NowMs();
+}
+
+void WebFrontend::Yield(double ms) {
+  const double before = browser_.NowMs();
+  browser_.Sleep(ms);
+  lastYieldMs_ = browser_.NowMs();
+  if (measure_) timings_.idleMs += lastYieldMs_ - before;
+}
+
+void WebFrontend::FmWrite(uint64_t tick, uint8_t reg, uint8_t value) {
+  // A run at fast pace is not heard.
+  if (pace_ == Pace::kFast) return;
+  if (!measure_) {
+    renderer_.Write(tick, reg, value);
+    return;
+  }
+  const double start = browser_.NowMs();
+  renderer_.Write(tick, reg, value);
+  chipInProgramMs_ += browser_.NowMs() - start;
+}
+
+void WebFrontend::RingOut(uint64_t endTick, double seconds) {
+  if (pace_ == Pace::kFast) return;
+  const auto ticks = static_cast<uint64_t>(seconds * static_cast<double>(kRefreshMilliHz) / 1000.0 *
+                                           static_cast<double>(kTicksPerRefresh));
+  renderer_.Finish(endTick + ticks);
+}
+
+void WebFrontend::Present(const HeadlessMachine& machine) {
+  const SurfaceView surface = machine.Surface();
+  const auto& palette = machine.Palette();
+  if (shownAny_ && std::equal(surface.begin(), surface.end(), shownSurface_.begin()) &&
+      palette == shownPalette_) {
+    return;
+  }
+  std::array<uint32_t, kPaletteEntries> rgba;
+  for (size_t i = 0; i < kPaletteEntries; ++i) {
+    const auto& [r, g, b] = palette[i];
+    rgba[i] = uint32_t{Widen(r)} | uint32_t{Widen(g)} << 8 | uint32_t{Widen(b)} << 16 |
+              uint32_t{0xFF} << 24;
+  }
+  uint8_t* out = picture_.data();
+  for (const uint8_t index : surface) {
+    const uint32_t c = rgba[index];
+    out[0] = static_cast<uint8_t>(c);
+    out[1] = static_cast<uint8_t>(c >> 8);
+    out[2] = static_cast<uint8_t>(c >> 16);
+    out[3] = 0xFF;
+    out += 4;
+  }
+  std::copy(surface.begin(), surface.end(), shownSurface_.begin());
+  shownPalette_ = palette;
+  shownAny_ = true;
+  ++presentations_;
+  browser_.Present(picture_.data());
+}
+
+}  // namespace rowfall

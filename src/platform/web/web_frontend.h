@@ -1,0 +1,72 @@
+// What the page shows and plays of a run on the headless machine's time line, and its pace:
+// at each refresh the picture as it stands, the chip's samples up to that refresh, and the
+// wait until the refresh is due. Shared by the played game (WebMachine) and by a script run
+// in the page.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "chip/log_render.h"
+#include "machine/machine.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/web/browser.h"
+#include "platform/web/refresh_pacer.h"
+
+namespace rowfall {
+
+// Where the main thread's time went, for the benchmark page.
+struct WebTimings {
+  double gameMs = 0;  // the program between two refreshes, less the chip
+  double chipMs = 0;  // the chip emulation
+  double drawMs = 0;  // colouring the surface and handing it to the canvas
+  double idleMs = 0;  // given back to the browser
+  uint64_t refreshes = 0;
+};
+
+class WebFrontend {
+ public:
+  enum class Pace {
+    kRealTime,  // 70.086 refreshes a second, the machine standing still while paused
+    kFast,      // as fast as it goes, yielding to the browser every few milliseconds, unheard
+  };
+
+  WebFrontend(Browser& browser, Pace pace);
+
+  // The refresh has begun; returns when the program may go on.
+  void AtRefresh(const HeadlessMachine& machine, uint64_t refresh);
+  // A register write at its tick on the machine's clock.
+  void FmWrite(uint64_t tick, uint8_t reg, uint8_t value);
+  // Lets the chip's last state ring out for `seconds` after the program's end.
+  void RingOut(uint64_t endTick, double seconds);
+
+  // Timings are kept only when asked for: they read the clock around every chip call.
+  void MeasureTimings(bool on) { measure_ = on; }
+  const WebTimings& Timings() const { return timings_; }
+  uint64_t Presentations() const { return presentations_; }
+  const RefreshPacer& Pacer() const { return pacer_; }
+
+ private:
+  void Present(const HeadlessMachine& machine);
+  void Yield(double ms);
+
+  Browser& browser_;
+  Pace pace_;
+  RefreshPacer pacer_;
+  FmLogRenderer renderer_;
+
+  // What the canvas shows now.
+  bool shownAny_ = false;
+  std::array<uint8_t, kScreenPixels> shownSurface_{};
+  std::array<HeadlessMachine::Rgb, kPaletteEntries> shownPalette_{};
+  std::array<uint8_t, 4 * kScreenPixels> picture_{};
+  uint64_t presentations_ = 0;
+
+  bool measure_ = false;
+  WebTimings timings_;
+  double programSinceMs_ = -1;  // when the program last went on
+  double chipInProgramMs_ = 0;
+  double lastYieldMs_ = 0;
+};
+
+}  // namespace rowfall

@@ -1,0 +1,71 @@
+// The machine the game runs on in a web page: the headless machine's surface, palette and
+// clock (so the page and rowfall-sim keep the same time line, tick for tick), shown in the
+// page's canvas and heard through its audio at 70.086 refreshes a second, with the browser's
+// keyboard for the BIOS keys and the browser's clock for the time of day the program starts
+// at. While the page has lost its focus the machine stands still, its clock too.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "machine/machine.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/web/browser.h"
+#include "platform/web/input_recording.h"
+#include "platform/web/web_frontend.h"
+#include "platform/web/web_keys.h"
+
+namespace rowfall {
+
+class WebMachine final : public Display, public Keyboard, public Clock, public FmPort {
+ public:
+  WebMachine(Browser& browser, ClockReading start);
+  WebMachine(const WebMachine&) = delete;
+  WebMachine& operator=(const WebMachine&) = delete;
+
+  Machine AsMachine(RunObserver* observer = nullptr) {
+    return Machine{*this, *this, *this, *this, observer};
+  }
+
+  // Display.
+  void SetGraphicsMode() override { core_.SetGraphicsMode(); }
+  uint8_t* Pixels() override { return core_.Pixels(); }
+  void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override {
+    core_.SetPaletteEntry(index, red, green, blue);
+  }
+  void WaitRetrace() override { core_.WaitRetrace(); }
+  // Keyboard: what the browser delivered up to the start of the refresh in progress.
+  uint8_t ReadShiftState() override { return core_.ReadShiftState(); }
+  Key PollKey() override { return core_.PollKey(); }
+  // Clock: the time of day at the start, moved on as the refreshes pass.
+  ClockReading ReadClock() override { return core_.ReadClock(); }
+  // FM port.
+  void WriteRegister(uint8_t reg, uint8_t value) override { core_.WriteRegister(reg, value); }
+
+  // Browser key events, at any time; the machine takes them in as the next refresh begins.
+  // KeyDown returns false for a key the page leaves to the browser.
+  bool KeyDown(std::string_view code, std::string_view key, uint8_t webLocks);
+  void KeyUp(std::string_view code, uint8_t webLocks);
+  // The page lost its focus: every key counts as released.
+  void ReleaseKeys() { held_.ReleaseAll(); }
+
+  // After the program's exit.
+  void RingOut() { frontend_.RingOut(core_.Ticks(), 0.5); }
+
+  const HeadlessMachine& Core() const { return core_; }
+  WebFrontend& Frontend() { return frontend_; }
+  // Everything played so far, as a rowfall-sim script.
+  const InputRecording& Recording() const { return recording_; }
+
+ private:
+  void AtRefresh(uint64_t refresh);
+
+  HeadlessMachine core_;
+  WebFrontend frontend_;
+  WebHeldKeys held_;
+  std::vector<Key> typed_;
+  InputRecording recording_;
+};
+
+}  // namespace rowfall

@@ -1,0 +1,273 @@
+// The web page's program: the game on the web machine, or a rowfall-sim script shown in the
+// page. The page's JavaScript (page/rowfall-page.js) calls the exported functions below and
+// implements the browser's side of the machine (canvas, audio, keys, focus).
+#include <emscripten.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "dumps.h"
+#include "game/game.h"
+#include "platform/web/browser.h"
+#include "platform/web/web_machine.h"
+#include "runner.h"
+#include "script.h"
+
+namespace {
+
+// The page's side, in rowfall-page.js.
+EM_JS(double, JsNowMs, (), { return performance.now(); });
+EM_JS(void, JsPresent, (const uint8_t* rgba), { Module.rowfallPage.present(rgba); });
+EM_JS(void, JsPlay, (const int16_t* samples, int count),
+      { Module.rowfallPage.play(samples, count); });
+EM_JS(int, JsPaused, (), { return Module.rowfallPage.paused ? 1 : 0; });
+
+class PageBrowser final : public rowfall::Browser {
+ public:
+  double NowMs() override { return JsNowMs(); }
+  void Sleep(double ms) override { emscripten_sleep(ms > 0 ? static_cast<unsigned>(ms) : 0); }
+  void Present(const uint8_t* rgba) override { JsPresent(rgba); }
+  void Play(const int16_t* samples, size_t count) override {
+    JsPlay(samples, static_cast<int>(count));
+  }
+  bool Paused() override { return JsPaused() != 0; }
+};
+
+PageBrowser browser;
+
+// The game played, kept after its exit until the next one starts so that the page can still
+// ask about it; `playing` while it runs.
+std::unique_ptr<rowfall::WebMachine> playedMachine;
+std::unique_ptr<rowfall::Machine> playedParts;
+std::unique_ptr<rowfall::Game> playedGame;
+rowfall::WebMachine* liveMachine = nullptr;
+const rowfall::Game* liveGame = nullptr;
+const rowfall::HeadlessMachine* shownMachine = nullptr;
+rowfall::WebFrontend* shownFrontend = nullptr;
+std::string answer;  // the text last handed to the page
+
+const char* Answer(std::string text) {
+  answer = std::move(text);
+  return answer.c_str();
+}
+
+rowfall::sim::Moment Now() {
+  rowfall::sim::Moment m;
+  if (shownMachine != nullptr) m.refresh = shownMachine->Refresh();
+  if (liveGame != nullptr) {
+    const rowfall::RunProgress& p = liveGame->Progress();
+    m.game = p.game;
+    m.wave = p.wave;
+    m.frame = p.frame;
+  }
+  return m;
+}
+
+// A script line's time of day, checked as rowfall-sim checks it.
+bool ParseClock(const char* text, rowfall::ClockReading* clock, std::string* error) {
+  try {
+    *clock = rowfall::sim::ParseScript(std::string("clock ") + text + "\n").clock;
+    return true;
+  } catch (const rowfall::sim::ScriptError& e) {
+    *error = e.what();
+    return false;
+  }
+}
+
+bool WritesFiles(const rowfall::sim::Script& script) {
+  for (const auto& l : script.atRefresh) {
+    if (l.action.kind == rowfall::sim::ActionKind::DumpScreen) return true;
+  }
+  for (const auto& l : script.atFrame) {
+    if (l.action.kind == rowfall::sim::ActionKind::DumpScreen) return true;
+  }
+  return false;
+}
+
+std::string scriptDumps, scriptHashes, scriptFmLog, scriptSummary;
+
+std::string ReadMemoryFile(char* data, size_t size) {
+  std::string text(data == nullptr ? "" : std::string(data, size));
+  std::free(data);
+  return text;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Plays the program from the time of day `clockText` (HH:MM:SS.cc) until its exit (Escape).
+// Returns an empty text, or why it could not start.
+EMSCRIPTEN_KEEPALIVE const char* rowfall_play(const char* clockText, int measure) {
+  rowfall::ClockReading start;
+  std::string error;
+  if (!ParseClock(clockText, &start, &error)) return Answer("bad time of day: " + error);
+  liveGame = nullptr;
+  shownMachine = nullptr;
+  shownFrontend = nullptr;
+  playedGame.reset();
+  playedMachine = std::make_unique<rowfall::WebMachine>(browser, start);
+  playedMachine->Frontend().MeasureTimings(measure != 0);
+  playedParts = std::make_unique<rowfall::Machine>(playedMachine->AsMachine());
+  playedGame = std::make_unique<rowfall::Game>(*playedParts);
+  liveMachine = playedMachine.get();
+  liveGame = playedGame.get();
+  shownMachine = &playedMachine->Core();
+  shownFrontend = &playedMachine->Frontend();
+  playedGame->RunProgram();
+  liveMachine = nullptr;
+  playedMachine->RingOut();
+  return Answer("");
+}
+
+// Runs a rowfall-sim script in the page, shown as it goes, at the normal pace or (fast != 0) as
+// fast as it goes. Returns an empty text, or why the script was refused.
+EMSCRIPTEN_KEEPALIVE const char* rowfall_run_script(const char* text, int fast) {
+  rowfall::sim::Script script;
+  try {
+    script = rowfall::sim::ParseScript(text);
+  } catch (const rowfall::sim::ScriptError& e) {
+    return Answer("line " + std::to_string(e.line) + ": " + e.what());
+  }
+  if (WritesFiles(script)) {
+    return Answer("\"dump screen\" writes a file, which a page cannot: use \"dump pixels\"");
+  }
+  char* dumps = nullptr;
+  char* hashes = nullptr;
+  char* fmLog = nullptr;
+  size_t dumpsSize = 0, hashesSize = 0, fmLogSize = 0;
+  std::FILE* dumpsFile = open_memstream(&dumps, &dumpsSize);
+  std::FILE* hashesFile = open_memstream(&hashes, &hashesSize);
+  std::FILE* fmLogFile = open_memstream(&fmLog, &fmLogSize);
+  rowfall::WebFrontend frontend(browser, fast != 0 ? rowfall::WebFrontend::Pace::kFast
+                                                   : rowfall::WebFrontend::Pace::kRealTime);
+  rowfall::sim::RunOutputs outputs;
+  outputs.dumps = dumpsFile;
+  outputs.frameHashes = hashesFile;
+  outputs.fmLog = fmLogFile;
+  shownFrontend = &frontend;
+  std::string summary;
+  {
+    auto run = std::make_unique<rowfall::sim::SimRun>(script, outputs, 10'000'000);
+    run->onRefresh = [&frontend](const rowfall::HeadlessMachine& m, uint64_t refresh) {
+      shownMachine = &m;
+      frontend.AtRefresh(m, refresh);
+    };
+    run->onFmWrite = [&frontend](const rowfall::HeadlessMachine::FmRecord& r) {
+      frontend.FmWrite(r.tick, r.reg, r.value);
+    };
+    liveGame = &run->game();
+    rowfall::sim::RunResult result;
+    try {
+      result = run->Run();
+      const char* how = result.end == rowfall::sim::RunEnd::Stopped ? "stopped"
+                        : result.end == rowfall::sim::RunEnd::Bound ? "reached the refresh bound"
+                                                                    : "the program exited";
+      summary = std::string(how) + " at refresh " + std::to_string(result.last.refresh) +
+                " (game " + std::to_string(result.last.game) + " wave " +
+                std::to_string(result.last.wave) + " frame " + std::to_string(result.last.frame) +
+                "), " + std::to_string(result.framePasses) + " frame passes";
+      for (int line : result.unreachedLines) {
+        summary += "\nline " + std::to_string(line) + ": never reached";
+      }
+    } catch (const std::exception& e) {
+      summary = std::string("failed: ") + e.what();
+    }
+    liveGame = nullptr;
+    shownMachine = nullptr;
+  }
+  shownFrontend = nullptr;
+  std::fclose(dumpsFile);
+  std::fclose(hashesFile);
+  std::fclose(fmLogFile);
+  scriptDumps = ReadMemoryFile(dumps, dumpsSize);
+  scriptHashes = ReadMemoryFile(hashes, hashesSize);
+  scriptFmLog = ReadMemoryFile(fmLog, fmLogSize);
+  scriptSummary = summary;
+  return Answer("");
+}
+
+// The last script run's dumps (0), frame hashes (1), FM register log (2) and how it ended (3),
+// as rowfall-sim writes them.
+EMSCRIPTEN_KEEPALIVE const char* rowfall_script_output(int which) {
+  switch (which) {
+    case 0:
+      return scriptDumps.c_str();
+    case 1:
+      return scriptHashes.c_str();
+    case 2:
+      return scriptFmLog.c_str();
+    default:
+      return scriptSummary.c_str();
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE int rowfall_key_down(const char* code, const char* key, int locks) {
+  if (liveMachine == nullptr) return 0;
+  return liveMachine->KeyDown(code, key, static_cast<uint8_t>(locks)) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void rowfall_key_up(const char* code, int locks) {
+  if (liveMachine != nullptr) liveMachine->KeyUp(code, static_cast<uint8_t>(locks));
+}
+
+EMSCRIPTEN_KEEPALIVE void rowfall_release_keys() {
+  if (liveMachine != nullptr) liveMachine->ReleaseKeys();
+}
+
+// A few values for a look at the run, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* rowfall_status() {
+  const rowfall::sim::Moment m = Now();
+  std::string json = "{\"refresh\":" + std::to_string(m.refresh) +
+                     ",\"game\":" + std::to_string(m.game) + ",\"wave\":" + std::to_string(m.wave) +
+                     ",\"frame\":" + std::to_string(m.frame);
+  if (liveGame != nullptr) {
+    const rowfall::GameState& s = liveGame->state;
+    json += ",\"score\":" + std::to_string(s.score) + ",\"lives\":" + std::to_string(s.lives) +
+            ",\"cannonX\":" + std::to_string(s.cannonX) +
+            ",\"shotActive\":" + std::to_string(s.shotActive ? 1 : 0) +
+            ",\"shotsFired\":" + std::to_string(s.shotsFired) +
+            ",\"invadersLeft\":" + std::to_string(s.invadersLeft) +
+            ",\"invaderX1\":" + std::to_string(s.invaderX[1]) +
+            ",\"invaderY1\":" + std::to_string(s.invaderY[1]);
+  }
+  if (shownMachine != nullptr) {
+    json += ",\"surfaceHash\":\"";
+    constexpr char kDigits[] = "0123456789abcdef";
+    const uint64_t hash = rowfall::sim::SurfaceHash(shownMachine->Surface());
+    for (int shift = 60; shift >= 0; shift -= 4) json += kDigits[(hash >> shift) & 15];
+    json += "\"";
+  }
+  if (shownFrontend != nullptr) {
+    const rowfall::WebTimings& t = shownFrontend->Timings();
+    json += ",\"presentations\":" + std::to_string(shownFrontend->Presentations()) +
+            ",\"paceRestarts\":" + std::to_string(shownFrontend->Pacer().Restarts()) +
+            ",\"timings\":{\"gameMs\":" + std::to_string(t.gameMs) +
+            ",\"chipMs\":" + std::to_string(t.chipMs) + ",\"drawMs\":" + std::to_string(t.drawMs) +
+            ",\"idleMs\":" + std::to_string(t.idleMs) +
+            ",\"refreshes\":" + std::to_string(t.refreshes) + "}";
+  }
+  return Answer(json + "}");
+}
+
+// The whole state and the whole surface, as rowfall-sim's "dump state" and
+// "dump pixels 0 0 320 200" print them at this refresh.
+EMSCRIPTEN_KEEPALIVE const char* rowfall_dump() {
+  std::string text;
+  if (liveGame != nullptr && shownMachine != nullptr) {
+    rowfall::sim::AppendStateDump(text, Now(), liveGame->state, liveGame->config, {});
+    rowfall::sim::AppendPixelsDump(text, shownMachine->Surface(), 0, 0, rowfall::kScreenWidth,
+                                   rowfall::kScreenHeight);
+  }
+  return Answer(text);
+}
+
+// What was played so far, as a rowfall-sim script.
+EMSCRIPTEN_KEEPALIVE const char* rowfall_recording() {
+  if (playedMachine == nullptr) return "";
+  return Answer(playedMachine->Recording().Text());
+}
+
+}  // extern "C"

@@ -1,0 +1,432 @@
+#!/usr/bin/python3
+"""The web page in a real headless Chromium, checked against rowfall-sim.
+
+    tests/web/browser_test.py --site build/web --sim build/release/tools/rowfall-sim
+
+Serves the built page on the loopback address, drives Debian's chromium through Debian's
+chromedriver (Selenium), and checks that the page loads without a console error, shows the
+attract screen that rowfall-sim computes for the same clock, starts a game on a key, marches the
+formation, moves the cannon and fires on real key events, and that what was played replays in
+rowfall-sim into the same state and surface; that Escape ends the program and the page offers
+a new one; that losing the focus stands the machine still; that the golden replays run in the
+page give rowfall-sim's dumps, frame hashes and register log; and that a browser without
+WebAssembly or audio gets its message. Prints one line per check and "N passed, N failed".
+"""
+
+import argparse
+import functools
+import http.server
+import json
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+SOURCE = pathlib.Path(__file__).resolve().parents[2]
+REPLAYS = SOURCE / 'tests' / 'replays'
+CLOCK = '09:30:00.00'
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, condition, timeout=20.0, interval=0.02):
+    """Polls condition() until it returns something true; returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure('timed out waiting for ' + what)
+        time.sleep(interval)
+
+
+class Server:
+    """The built page at /, and scripts the test writes at /scripts/, on 127.0.0.1."""
+
+    def __init__(self, site):
+        self.scripts = pathlib.Path(tempfile.mkdtemp(prefix='rowfall-web-scripts-'))
+        scripts = self.scripts
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def translate_path(self, path):
+                clean = path.split('?', 1)[0]
+                if clean.startswith('/scripts/'):
+                    return str(scripts / pathlib.Path(clean).name)
+                return super().translate_path(path)
+
+            def log_message(self, *args):
+                pass
+
+        handler = functools.partial(Handler, directory=str(site))
+        self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.base = 'http://127.0.0.1:%d/' % self.httpd.server_address[1]
+
+    def add_script(self, name, text):
+        (self.scripts / name).write_text(text)
+        return 'scripts/' + name
+
+    def close(self):
+        self.httpd.shutdown()
+        shutil.rmtree(self.scripts, ignore_errors=True)
+
+
+def start_browser(profile):
+    chromium = shutil.which('chromium')
+    driver_path = shutil.which('chromedriver')
+    if chromium is None or driver_path is None:
+        raise SystemExit('browser_test: needs chromium and chromedriver on PATH '
+                         '(scripts/setup.sh installs them)')
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for flag in ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                 '--disable-background-networking', '--disable-component-update',
+                 '--disable-sync', '--user-data-dir=' + profile, '--window-size=1000,800',
+                 '--autoplay-policy=no-user-gesture-required']:
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument('--no-sandbox')  # Chromium's sandbox refuses to run as root
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    return webdriver.Chrome(service=Service(driver_path), options=options)
+
+
+class Page:
+    def __init__(self, driver, server):
+        self.driver = driver
+        self.server = server
+
+    def open(self, query='', before_load=None):
+        # A fresh document each time; before_load runs in it before the page's own scripts.
+        self.driver.get('about:blank')
+        self.driver.get_log('browser')
+        if before_load:
+            self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                        {'source': before_load})
+        self.driver.get(self.server.base + 'index.html' + ('?' + query if query else ''))
+        self.clear_injected = before_load is not None
+
+    def js(self, expression, *args):
+        return self.driver.execute_script('return ' + expression, *args)
+
+    def phase(self):
+        return self.js('window.rowfall ? window.rowfall.phase : "none"')
+
+    def status(self):
+        return self.js('window.rowfall.status()')
+
+    def wait_for_refresh(self, refresh):
+        return wait_for('refresh %d' % refresh,
+                        lambda: self.phase() == 'playing' and self.status()['refresh'] >= refresh)
+
+    def console_errors(self):
+        return [e for e in self.driver.get_log('browser') if e['level'] == 'SEVERE']
+
+    def keys(self):
+        return ActionChains(self.driver)
+
+
+def run_sim(sim, script, *options):
+    result = subprocess.run([sim, '-', '--quiet', *options], input=script, text=True,
+                            capture_output=True, check=False)
+    check(result.returncode == 0, 'rowfall-sim failed: ' + result.stderr)
+    return result.stdout
+
+
+def sim_at_refresh(sim, recording, refresh, extra=''):
+    lines = [recording.rstrip('\n')]
+    for action in ['dump state', 'dump pixels 0 0 320 200', *filter(None, [extra]), 'stop']:
+        lines.append('at refresh %d %s' % (refresh, action))
+    return run_sim(sim, '\n'.join(lines) + '\n')
+
+
+def parse_pixels(text):
+    rows = [line.split() for line in text.splitlines() if re.fullmatch(r'[0-9 ]+', line)]
+    return [[int(v) for v in row] for row in rows if len(row) == 320]
+
+
+def parse_palette(text):
+    palette = {}
+    for line in text.splitlines():
+        parts = line.split()
+        if len(parts) == 4 and all(p.isdigit() for p in parts):
+            i, r, g, b = map(int, parts)
+            palette[i] = tuple((v << 2) | (v >> 4) for v in (r, g, b))
+    return palette
+
+
+# ---- The checks.
+
+def attract_screen_is_rowfall_sims(page, sim):
+    """The page loads without a console error and its attract screen, on the surface and on
+    the canvas, is the one rowfall-sim gives for the same clock and refresh."""
+    page.open('clock=' + CLOCK)
+    page.wait_for_refresh(30)
+    # One script, so that the surface, the dump and the canvas come from the same moment: the
+    # machine waits for the next refresh while the page's script runs.
+    seen = page.js('''(() => {
+        const c = document.getElementById('screen');
+        const data = c.getContext('2d').getImageData(0, 0, c.width, c.height);
+        return { dump: window.rowfall.dump(), width: c.width, height: c.height,
+                 canvas: Array.from(data.data) };
+    })()''')
+    refresh = int(re.match(r'refresh=(\d+) ', seen['dump']).group(1))
+    expected = sim_at_refresh(sim, 'clock ' + CLOCK, refresh)
+    check(seen['dump'] == expected,
+          'the page at refresh %d differs from rowfall-sim\'s dump' % refresh)
+    check('game=0 wave=0 frame=0' in seen['dump'], 'the page is not on the attract screen')
+
+    # The canvas shows the picture of the refresh before (this one's shows after its wait).
+    before = run_sim(sim, 'clock %s\nat refresh %d dump pixels 0 0 320 200\n'
+                          'at refresh %d dump palette\nat refresh %d stop\n'
+                     % (CLOCK, refresh - 1, refresh - 1, refresh - 1))
+    surface = parse_pixels(before)
+    palette = parse_palette(before)
+    width, height, canvas = seen['width'], seen['height'], seen['canvas']
+    rect_h = min(height, width * 3 // 4)
+    rect_w = rect_h * 4 // 3
+    x0, y0 = (width - rect_w) // 2, (height - rect_h) // 2
+    checked = set()
+    wrong = []
+    for y in range(1, 199):
+        for x in range(1, 319):
+            index = surface[y][x]
+            if any(surface[y + dy][x + dx] != index for dy in (-1, 0, 1) for dx in (-1, 0, 1)):
+                continue
+            cx = x0 + int((x + 0.5) * rect_w / 320)
+            cy = y0 + int((y + 0.5) * rect_h / 200)
+            at = 4 * (cy * width + cx)
+            got = tuple(canvas[at:at + 3])
+            if any(abs(a - b) > 2 for a, b in zip(got, palette[index])):
+                wrong.append((x, y, got, palette[index]))
+            checked.add(index)
+    check(not wrong, 'canvas pixels differ from the surface: %s' % wrong[:5])
+    check(len(checked) >= 2, 'the canvas check saw only one colour')
+    # Outside the 4:3 picture the page is black.
+    check(tuple(canvas[0:3]) == (0, 0, 0) or (x0 == 0 and y0 == 0), 'the letterbox is not black')
+    errors = page.console_errors()
+    check(not errors, 'console errors: %s' % errors)
+
+
+def played_game_replays_in_rowfall_sim(page, sim):
+    """A key starts a game, the formation marches, the cannon moves and fires on real key
+    events, and the recording of what was played replays in rowfall-sim into the same state
+    and surface."""
+    page.open('clock=' + CLOCK)
+    page.wait_for_refresh(10)
+    page.keys().send_keys('x').perform()
+    started = wait_for('a game', lambda: (lambda s: s if s['frame'] >= 1 else None)(page.status()))
+    check(page.js('window.rowfall.audio') == 'running', 'the first key did not start the audio')
+    first_x = started['invaderX1']
+    wait_for('the formation to march', lambda: page.status()['invaderX1'] != first_x)
+
+    x_before = page.status()['cannonX']
+    page.keys().key_down(Keys.ARROW_RIGHT).perform()
+    wait_for('the cannon to move right', lambda: page.status()['cannonX'] >= x_before + 20)
+    page.keys().key_down(Keys.SPACE).perform()
+    # A shot that hits an invader at once may be over before a look; the invader is gone then.
+    # A shot into a shield is over within a few frames: count the shots instead of looking.
+    wait_for('a shot', lambda: page.status()['shotsFired'] >= 1)
+    page.keys().key_up(Keys.SPACE).key_up(Keys.ARROW_RIGHT).perform()
+    x_right = page.status()['cannonX']
+    page.keys().key_down(Keys.CONTROL).perform()
+    wait_for('the cannon to move left', lambda: page.status()['cannonX'] <= x_right - 10)
+    page.keys().key_up(Keys.CONTROL).perform()
+    time.sleep(0.3)
+
+    seen = page.js('({dump: window.rowfall.dump(), recording: window.rowfall.recording()})')
+    refresh = int(re.match(r'refresh=(\d+) ', seen['dump']).group(1))
+    check('hold 0x09' in seen['recording'] and 'key x' in seen['recording'],
+          'the recording lacks the keys played:\n' + seen['recording'])
+    expected = sim_at_refresh(sim, seen['recording'], refresh)
+    check(seen['dump'] == expected,
+          'rowfall-sim replays the recording into another state at refresh %d' % refresh)
+    errors = page.console_errors()
+    check(not errors, 'console errors: %s' % errors)
+
+
+def paced_at_the_refresh_rate(page, sim):
+    """70.086 refreshes a second of the browser's clock, whatever the display does: over three
+    seconds, within half of it either way (a machine busy with other work stays inside)."""
+    page.open()
+    page.wait_for_refresh(5)
+    first = page.js('[window.rowfall.status().refresh, performance.now()]')
+    time.sleep(3)
+    last = page.js('[window.rowfall.status().refresh, performance.now()]')
+    rate = (last[0] - first[0]) / ((last[1] - first[1]) / 1000)
+    check(35 < rate < 105, 'refreshes ran at %.1f a second' % rate)
+
+
+def focus_loss_stands_the_machine_still(page, sim):
+    """Losing the focus pauses: the keys count as released, the refreshes and the clock stop,
+    and a key goes on without reaching the game."""
+    page.open('clock=' + CLOCK)
+    page.wait_for_refresh(10)
+    page.keys().key_down(Keys.ARROW_RIGHT).perform()
+    time.sleep(0.2)
+    page.js('window.dispatchEvent(new Event("blur"))')
+    check(page.phase() == 'paused', 'the page did not pause')
+    page.keys().key_up(Keys.ARROW_RIGHT).perform()
+    held = page.status()['refresh']
+    time.sleep(0.5)
+    check(page.status()['refresh'] == held, 'refreshes went on while paused')
+    check('Paused' in page.js('document.getElementById("overlay").textContent'),
+          'no pause message')
+    page.keys().send_keys('x').perform()
+    wait_for('the page to go on', lambda: page.status()['refresh'] > held + 5)
+    seen = page.js('({dump: window.rowfall.dump(), recording: window.rowfall.recording()})')
+    check('key x' not in seen['recording'], 'the key that resumed reached the game')
+    check('hold 0x00' in seen['recording'], 'the held key was not released on pausing')
+    refresh = int(re.match(r'refresh=(\d+) ', seen['dump']).group(1))
+    check(seen['dump'] == sim_at_refresh(sim, seen['recording'], refresh),
+          'after the pause the page differs from rowfall-sim')
+
+
+def escape_ends_and_the_page_offers_another(page, sim):
+    """Escape in a game ends the program; a key then starts it again from the start."""
+    page.open('clock=' + CLOCK)
+    page.wait_for_refresh(10)
+    page.keys().send_keys('x').perform()
+    wait_for('a game', lambda: page.status()['frame'] >= 1)
+    page.keys().send_keys(Keys.ESCAPE).perform()
+    wait_for('the end', lambda: page.phase() == 'ended')
+    check('play again' in page.js('document.getElementById("overlay").textContent'),
+          'no offer to play again')
+    page.keys().send_keys('y').perform()
+    wait_for('a new start', lambda: page.phase() == 'playing')
+    status = page.status()
+    check(status['game'] == 0 and status['refresh'] < 100, 'the program did not start again')
+    errors = page.console_errors()
+    check(not errors, 'console errors: %s' % errors)
+
+
+def golden_replays_run_in_the_page(page, sim):
+    """Each golden replay, run in the page, gives the expected dumps, frame hashes and FM
+    register log, byte for byte."""
+    for script in sorted(REPLAYS.glob('*.sim')):
+        url = page.server.add_script(script.name, script.read_text())
+        page.open('fast=1&script=' + url)
+        wait_for(script.name, lambda: page.phase() in ('script-done', 'failed'), timeout=120,
+                 interval=0.1)
+        check(page.phase() == 'script-done', script.name + ': ' + str(page.js('window.rowfall.messages')))
+        result = page.js('window.rowfall.script')
+        expected = REPLAYS / 'expected' / script.stem
+        for part, suffix in (('dumps', '.dumps'), ('hashes', '.hashes'), ('fmLog', '.fm')):
+            check(result[part] == pathlib.Path(str(expected) + suffix).read_text(),
+                  '%s: the page\'s %s differ from the expected ones' % (script.name, part))
+
+
+def script_at_the_normal_pace_agrees(page, sim):
+    """A script shown at the normal pace gives rowfall-sim's dumps too."""
+    text = ('clock 07:00:00.00\nat refresh 3 key space\nat wave 1 frame 1 hold 0x09\n'
+            'at wave 1 frame 40 dump state cannonX shotActive score\n'
+            'at wave 1 frame 40 dump pixels 100 170 60 20\nat wave 1 frame 41 stop\n')
+    url = page.server.add_script('paced.sim', text)
+    page.open('script=' + url)
+    wait_for('the paced script', lambda: page.phase() in ('script-done', 'failed'), timeout=30)
+    check(page.phase() == 'script-done', str(page.js('window.rowfall.messages')))
+    check(page.js('window.rowfall.script.dumps') == run_sim(sim, text),
+          'the paced run differs from rowfall-sim')
+
+
+def bad_scripts_are_refused_with_a_message(page, sim):
+    cases = [('screen.sim', 'at refresh 2 dump screen a.png\n', '"dump screen" writes a file'),
+             ('bad.sim', 'at refresh 2 hold 999\n', 'line 1:')]
+    for name, text, message in cases:
+        page.open('script=' + page.server.add_script(name, text))
+        wait_for(name, lambda: page.phase() == 'failed')
+        shown = page.js('document.getElementById("overlay").textContent')
+        check(message in shown, '%s: the page said %r' % (name, shown))
+
+
+def without_webassembly_the_page_says_so(page, sim):
+    page.open(before_load='delete window.WebAssembly;')
+    wait_for('the message', lambda: page.phase() == 'failed')
+    check('needs WebAssembly' in page.js('document.getElementById("overlay").textContent'),
+          'no WebAssembly message')
+
+
+def without_audio_the_game_plays_silently(page, sim):
+    cases = [('delete window.AudioContext; delete window.webkitAudioContext;', 'no Web Audio'),
+             ('window.AudioContext = function () { throw new Error("refused"); };',
+              'could not be started')]
+    for before, message in cases:
+        page.open('clock=' + CLOCK, before_load=before)
+        page.wait_for_refresh(5)
+        page.keys().send_keys('x').perform()
+        page.keys().send_keys(Keys.ARROW_LEFT).perform()
+        wait_for('a game', lambda: page.status()['frame'] >= 5)
+        notes = [m for m in page.js('window.rowfall.messages') if 'without sound' in m]
+        check(len(notes) == 1 and message in notes[0], 'the notes were %r' % notes)
+        check(page.js('window.rowfall.audio') == 'silent', 'audio not marked silent')
+
+
+CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
+          paced_at_the_refresh_rate, focus_loss_stands_the_machine_still,
+          escape_ends_and_the_page_offers_another, golden_replays_run_in_the_page,
+          script_at_the_normal_pace_agrees, bad_scripts_are_refused_with_a_message,
+          without_webassembly_the_page_says_so, without_audio_the_game_plays_silently]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--site', required=True, help='the built page (build/web)')
+    parser.add_argument('--sim', required=True, help='rowfall-sim')
+    parser.add_argument('-k', help='run only the checks whose name contains this')
+    args = parser.parse_args()
+    site = pathlib.Path(args.site)
+    if not (site / 'rowfall.wasm').is_file():
+        raise SystemExit('browser_test: %s holds no built page (scripts/build-web.sh)' % site)
+
+    server = Server(site)
+    profile = tempfile.mkdtemp(prefix='rowfall-chromium-')
+    driver = start_browser(profile)
+    passed = failed = 0
+    try:
+        for check_fn in CHECKS:
+            if args.k and args.k not in check_fn.__name__:
+                continue
+            # A new tab for each check, so that scripts added before a load stay with it.
+            driver.switch_to.new_window('tab')
+            page = Page(driver, server)
+            try:
+                check_fn(page, args.sim)
+                passed += 1
+                print('ok     ' + check_fn.__name__, flush=True)
+            except Exception as e:  # one failed check does not stop the others
+                failed += 1
+                print('FAILED ' + check_fn.__name__ + ': ' + str(e), flush=True)
+                if not isinstance(e, Failure):
+                    traceback.print_exc()
+            finally:
+                handles = driver.window_handles
+                driver.close()
+                driver.switch_to.window(handles[0])
+    finally:
+        driver.quit()
+        server.close()
+        shutil.rmtree(profile, ignore_errors=True)
+    print('%d passed, %d failed' % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
