@@ -4,7 +4,7 @@
 # build's rowfall-sim. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh player developer web
+scripts/setup.sh player developer packager web
 jobs=$(nproc)
 for preset in release asan; do
   echo "== $preset build" >&2

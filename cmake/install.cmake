@@ -1,12 +1,46 @@
 # Installing the game like any desktop game: the binary, its menu entry, icons in the hicolor
-# theme, a section-6 manual page and the software-centre description; and a Debian package of
-# the same tree. The development tools (rowfall-sim, make-icon) are never installed.
+# theme, a section-6 manual page, the software-centre description and the copyright file; and a
+# Debian package of the same tree (`cpack --preset deb`, from the `package` build, which builds
+# the game alone). The development tools (rowfall-sim, make-icon) are never installed.
+#
+# lintian (Debian 12's, 2.116) says nothing about the package at any level, informational and
+# pedantic included (`lintian -I --pedantic -E`; tests/package checks it). Choices it would
+# otherwise question, made on purpose:
+#   - a native package (version 1.0.0, no Debian revision): it is built from this tree by its
+#     own developers, so Debian's changelog is share/doc/rowfall/changelog.gz. A "-1" revision
+#     would ask for changelog.Debian.gz and, as a first upload, a closed Debian bug that the
+#     package does not have (initial-upload-closes-no-bugs).
+#   - no Homepage field: the game has no web page of its own.
+#   - the binary stripped of .comment and .note, as dh_strip does (binary-has-unneeded-section).
+# Any new tag is to be fixed, or written here with its reason and allowed in tests/package.
 include(GNUInstallDirs)
 
 set(ROWFALL_APPSTREAM_ID org.rowfall.rowfall)
-# The date of the release named by the project's version, shown in the manual and the
-# software centre.
+# The date of the release named by the project's version, shown in the manual, the software
+# centre and Debian's changelog; also the packages' timestamps outside a git checkout.
 set(ROWFALL_RELEASE_DATE 2026-12-20)
+set(ROWFALL_RELEASE_DATE_RFC2822 "Sun, 20 Dec 2026 00:00:00 +0000")
+set(ROWFALL_RELEASE_EPOCH 1797724800)
+
+option(ROWFALL_DEBIAN_PACKAGE
+       "Lay out the install tree as the Debian package does (the package preset sets this)" OFF)
+# The packager's own name and address; nothing is made up when neither this nor Debian's usual
+# DEBFULLNAME and DEBEMAIL is set: the package build then stops and says what to set.
+set(maintainer_default "")
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(maintainer_default "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+endif()
+set(ROWFALL_PACKAGE_MAINTAINER "${maintainer_default}"
+    CACHE STRING "Maintainer of the Debian package, as 'Full Name <address>'")
+if(ROWFALL_DEBIAN_PACKAGE AND NOT ROWFALL_PACKAGE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR
+          "The Debian package needs its maintainer: configure with "
+          "-DROWFALL_PACKAGE_MAINTAINER=\"Your Name <you@example.org>\" "
+          "(or set DEBFULLNAME and DEBEMAIL); it is '${ROWFALL_PACKAGE_MAINTAINER}'.")
+endif()
+# The package is built from this tree by its own developers, so it is a native one: its version
+# is the game's, and Debian's changelog is share/doc/rowfall/changelog.gz.
+set(ROWFALL_DEBIAN_VERSION ${PROJECT_VERSION})
 
 set(ROWFALL_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 set(ROWFALL_GENERATED_DATA_DIR ${PROJECT_BINARY_DIR}/data)
@@ -14,25 +48,52 @@ configure_file(${ROWFALL_DATA_DIR}/rowfall.6.in ${ROWFALL_GENERATED_DATA_DIR}/ro
 configure_file(${ROWFALL_DATA_DIR}/${ROWFALL_APPSTREAM_ID}.metainfo.xml.in
                ${ROWFALL_GENERATED_DATA_DIR}/${ROWFALL_APPSTREAM_ID}.metainfo.xml @ONLY)
 
+# Manual pages and Debian's changelog are installed compressed; -n keeps the file's name and
+# time out of the gzip header so that the same text gives the same bytes.
+function(rowfall_gzip target file)
+  add_custom_command(OUTPUT ${file}.gz COMMAND gzip -9 -n -f -k ${file} DEPENDS ${file}
+                     COMMENT "Compressing ${file}" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${file}.gz)
+endfunction()
+rowfall_gzip(rowfall_manual ${ROWFALL_GENERATED_DATA_DIR}/rowfall.6)
+
 install(TARGETS rowfall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(ROWFALL_DEBIAN_PACKAGE)
+  # Stripped as Debian strips its packages' programs: the symbols, and the compiler's notes.
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+                --remove-section=.note
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/rowfall\"
+                COMMAND_ERROR_IS_FATAL ANY)")
+endif()
 install(FILES ${ROWFALL_DATA_DIR}/rowfall.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The icons are generated once by tools/make-icon/regenerate.sh and kept in the repository.
 install(DIRECTORY ${ROWFALL_DATA_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
-install(FILES ${ROWFALL_GENERATED_DATA_DIR}/rowfall.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${ROWFALL_GENERATED_DATA_DIR}/rowfall.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${ROWFALL_GENERATED_DATA_DIR}/${ROWFALL_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The copyright file in Debian's machine-readable form, in share/doc/rowfall. It points at
+# Debian's copy of the licence; elsewhere the licence's text goes beside it.
+install(FILES ${ROWFALL_DATA_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(ROWFALL_DEBIAN_PACKAGE)
+  configure_file(${ROWFALL_DATA_DIR}/debian/changelog.in ${ROWFALL_GENERATED_DATA_DIR}/changelog
+                 @ONLY)
+  rowfall_gzip(rowfall_debian_changelog ${ROWFALL_GENERATED_DATA_DIR}/changelog)
+  install(FILES ${ROWFALL_GENERATED_DATA_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
-# cpack, from a release build directory, makes rowfall_<version>_<arch>.deb installing to /usr.
+# cpack --preset deb, after configuring and building the package preset, writes
+# build/package/rowfall_<version>_<arch>.deb installing to /usr, the game in /usr/games.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rowfall)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Rowfall developers")
-set(CPACK_PACKAGE_CONTACT "Rowfall developers <rowfall@localhost>")
+set(CPACK_PACKAGE_VENDOR "the Rowfall developers")
+set(CPACK_PACKAGE_CONTACT "${ROWFALL_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ROWFALL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fixed-screen arcade shooter")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Rowfall developers <rowfall@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The run-time libraries (SDL 2, AdPlug, the C++ runtime) are found by dpkg-shlibdeps from the
@@ -45,4 +106,9 @@ each time it touches a side, while the player slides a cannon along the bottom,
 fires one shot at a time and takes cover behind four shields that wear away
 where they are hit. Paced at 70 refreshes a second, with the sound of an
 emulated FM synthesizer chip. Keyboard or gamepad. Keeps no files.")
+# Read by cpack itself: refuses a build that is not the package's, and dates every file in the
+# package at the last commit, so that two runs from one commit give the same bytes.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_project_config.cmake.in
+               ${PROJECT_BINARY_DIR}/cpack_project_config.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project_config.cmake)
 include(CPack)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the named sets that are missing:
-#   scripts/setup.sh player             what building and playing the game needs (./run.sh)
-#   scripts/setup.sh player developer   and the tests, benchmarks and checks
-#   scripts/setup.sh ... web            and the web version's build and its browser tests
-#                                       (./test.sh asks for all three)
+#   scripts/setup.sh player                      building and playing the game (./run.sh)
+#   scripts/setup.sh player developer packager   and the tests, benchmarks and checks, and
+#                                                building and checking the package
+#   scripts/setup.sh ... web                     and the web version's build and its browser
+#                                                tests (./test.sh asks for all four)
 # As root it runs apt-get itself; otherwise through sudo; with neither it prints the one command
 # to run as root and exits 1. apt's output goes to a log file, shown only when apt fails.
 set -euo pipefail
@@ -11,7 +12,8 @@ set -euo pipefail
 # One set a line: name, then its packages.
 declare -A package_sets=(
   [player]="g++ make cmake pkg-config libsdl2-dev libadplug-dev"
-  [developer]="libpng-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format dpkg-dev lintian"
+  [developer]="libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format imagemagick"
+  [packager]="dpkg-dev lintian"
   [web]="emscripten dpkg-dev chromium chromium-driver python3-selenium"
 )
 

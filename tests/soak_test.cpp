@@ -9,13 +9,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/game.h"
@@ -28,10 +32,25 @@ namespace {
 constexpr uint64_t kShortSoakFrames = 300'000;
 constexpr uint32_t kDefaultSeed = 20240611;
 
-uint64_t FromEnvironment(const char* name, uint64_t fallback) {
-  const char* text = std::getenv(name);
-  if (text == nullptr || *text == '\0') return fallback;
-  return std::strtoull(text, nullptr, 10);
+// A setting of the soak: plain decimal digits within `most`, nothing else (no sign, blanks or
+// exponent: "1e7" would otherwise run one frame and pass). Unset or empty: the fallback.
+// A bad setting is a failure of the test, never quietly another number.
+struct Setting {
+  uint64_t value = 0;
+  std::string error;  // empty when the setting was good
+};
+
+Setting ReadSetting(const char* name, const char* text, uint64_t fallback, uint64_t most) {
+  if (text == nullptr || *text == '\0') return {fallback, ""};
+  const std::string_view digits(text);
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size() || value > most ||
+      !std::isdigit(static_cast<unsigned char>(digits.front()))) {
+    return {fallback, std::string(name) + "=" + text + " is not a whole number from 0 to " +
+                          std::to_string(most)};
+  }
+  return {value, ""};
 }
 
 // What the state must satisfy after every frame pass; each broken rule is described.
@@ -197,8 +216,15 @@ class RandomPlayer final : public RunObserver {
 };
 
 TEST(Soak, RandomPlayKeepsTheGameWhole) {
-  const uint64_t frames = FromEnvironment("ROWFALL_SOAK_FRAMES", kShortSoakFrames);
-  const auto seed = static_cast<uint32_t>(FromEnvironment("ROWFALL_SOAK_SEED", kDefaultSeed));
+  const Setting framesSetting =
+      ReadSetting("ROWFALL_SOAK_FRAMES", std::getenv("ROWFALL_SOAK_FRAMES"), kShortSoakFrames,
+                  std::numeric_limits<uint64_t>::max());
+  const Setting seedSetting = ReadSetting("ROWFALL_SOAK_SEED", std::getenv("ROWFALL_SOAK_SEED"),
+                                          kDefaultSeed, std::numeric_limits<uint32_t>::max());
+  ASSERT_EQ(framesSetting.error, "");
+  ASSERT_EQ(seedSetting.error, "");
+  const uint64_t frames = framesSetting.value;
+  const auto seed = static_cast<uint32_t>(seedSetting.value);
   auto player = std::make_unique<RandomPlayer>(seed, frames);
   player->Play();
 
@@ -214,6 +240,39 @@ TEST(Soak, RandomPlayKeepsTheGameWhole) {
   std::cout << "[ soak     ] " << player->Frames() << " frames, " << player->Games() << " games, "
             << player->WavesCleared() << " waves cleared, highest level " << player->MaxLevel()
             << ", seed " << seed << "\n";
+}
+
+TEST(Soak, SettingsAreWholeNumbersOnly) {
+  const struct {
+    const char* text;
+    uint64_t value;  // what a good setting reads as
+    bool good;
+  } cases[] = {
+      {nullptr, 7, true},
+      {"", 7, true},
+      {"0", 0, true},
+      {"300000", 300000, true},
+      {"4294967295", 4294967295u, true},
+      {"4294967296", 0, false},
+      {"1e7", 0, false},
+      {"10 ", 0, false},
+      {" 10", 0, false},
+      {"+10", 0, false},
+      {"-1", 0, false},
+      {"0x10", 0, false},
+      {"ten", 0, false},
+  };
+  for (const auto& c : cases) {
+    const Setting s = ReadSetting("ROWFALL_SOAK_SEED", c.text, 7, 4294967295u);
+    const char* shown = c.text == nullptr ? "(unset)" : c.text;
+    if (c.good) {
+      EXPECT_EQ(s.error, "") << shown;
+      EXPECT_EQ(s.value, c.value) << shown;
+    } else {
+      EXPECT_NE(s.error.find("is not a whole number from 0 to 4294967295"), std::string::npos)
+          << shown << ": " << s.error;
+    }
+  }
 }
 
 // The soak's checks must see each kind of damage: every case breaks one rule of a sound

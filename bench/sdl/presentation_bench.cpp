@@ -18,7 +18,7 @@ namespace {
 
 std::unique_ptr<SdlMachine> OpenMachine(benchmark::State& state) {
   std::string error;
-  std::unique_ptr<SdlMachine> machine = SdlMachine::Open(nullptr, &error);
+  std::unique_ptr<SdlMachine> machine = SdlMachine::Open(nullptr, Settings{}, &error);
   if (machine == nullptr) state.SkipWithError(error.c_str());
   return machine;
 }

@@ -1,6 +1,8 @@
 // What `cmake --install` leaves in a prefix: the game and everything a desktop needs to offer
-// it (menu entry, icons, manual page, software-centre description), and nothing else in bin/.
+// it (menu entry, icons, manual page, software-centre description), its licence and copyright,
+// and nothing else in bin/.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -28,6 +30,24 @@ std::string ReadText(const fs::path& path) {
 }
 
 // The keys of the [Desktop Entry] group; other groups (actions) are left out.
+// The text of a gzip file; empty when it cannot be read as one.
+std::string ReadGzipText(const fs::path& path) {
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (file == nullptr) return {};
+  std::string text;
+  char buffer[4096];
+  int count = 0;
+  while ((count = gzread(file, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<size_t>(count));
+  }
+  const bool failed = count < 0;
+  gzclose(file);
+  return failed ? std::string{} : text;
+}
+
+const fs::path kManualPage = kStage / "share/man/man6/rowfall.6.gz";
+const fs::path kDocDir = kStage / "share/doc/rowfall";
+
 std::map<std::string, std::string> DesktopEntry(const fs::path& path) {
   std::map<std::string, std::string> keys;
   std::istringstream in(ReadText(path));
@@ -95,8 +115,10 @@ TEST(InstallTree, EveryFileADesktopNeedsIsInPlace) {
   const char* const files[] = {
       "bin/rowfall",
       "share/applications/rowfall.desktop",
-      "share/man/man6/rowfall.6",
+      "share/man/man6/rowfall.6.gz",
       "share/icons/hicolor/scalable/apps/rowfall.svg",
+      "share/doc/rowfall/copyright",
+      "share/doc/rowfall/LICENSE",
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
@@ -170,24 +192,51 @@ TEST(InstallTree, ScalableIconIsTheSameArt) {
 }
 
 TEST(InstallTree, GeneratedPagesCarryTheBuildsVersionAndNoPlaceholders) {
-  const fs::path pages[] = {kStage / "share/man/man6/rowfall.6", MetainfoPath()};
-  for (const fs::path& page : pages) {
+  const std::pair<fs::path, std::string> pages[] = {
+      {kManualPage, ReadGzipText(kManualPage)},
+      {MetainfoPath(), ReadText(MetainfoPath())},
+  };
+  for (const auto& [page, text] : pages) {
     SCOPED_TRACE(page.string());
-    const std::string text = ReadText(page);
+    ASSERT_FALSE(text.empty());
     EXPECT_NE(text.find(ROWFALL_VERSION), std::string::npos);
     EXPECT_EQ(text.find('@'), std::string::npos) << "a template variable was left unfilled";
   }
 }
 
+// Compressed, as distributions install manual pages; man reads it as it is.
 TEST(InstallTree, ManualPageIsSectionSixAndDocumentsTheOptions) {
-  const std::string page = ReadText(kStage / "share/man/man6/rowfall.6");
+  const std::string page = ReadGzipText(kManualPage);
   EXPECT_NE(page.find("\n.TH ROWFALL 6 "), std::string::npos);
   for (const char* option : {"\\-\\-help", "\\-\\-version"}) {
     EXPECT_NE(page.find(option), std::string::npos) << option;
   }
-  for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH CONTROLS", ".SH FILES"}) {
+  for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH CONTROLS", ".SH OPTIONS",
+                              ".SH EXIT STATUS", ".SH ENVIRONMENT", ".SH FILES", ".SH SEE ALSO"}) {
     EXPECT_NE(page.find(section), std::string::npos) << section;
   }
+  // The variables a player may need when the display, the sound or a controller misbehaves.
+  for (const char* variable :
+       {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "SDL_GAMECONTROLLERCONFIG", "WAYLAND_DISPLAY"}) {
+    EXPECT_NE(page.find(variable), std::string::npos) << variable;
+  }
+}
+
+// GPL-2.0-or-later, said the same way everywhere a packager or a software centre looks.
+TEST(InstallTree, LicenceIsGplTwoOrLaterWhereverItIsStated) {
+  const std::string copyright = ReadText(kDocDir / "copyright");
+  EXPECT_EQ(copyright.rfind(
+                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+            0u);
+  EXPECT_NE(copyright.find("\nLicense: GPL-2+\n"), std::string::npos);
+  // What the game links is named with its own licence.
+  for (const char* linked : {"SDL 2 (zlib", "AdPlug (LGPL-2.1+)"}) {
+    EXPECT_NE(copyright.find(linked), std::string::npos) << linked;
+  }
+  const std::string licence = ReadText(kDocDir / "LICENSE");
+  EXPECT_EQ(licence.find("GNU GENERAL PUBLIC LICENSE"), 20u);
+  EXPECT_NE(licence.find("Version 2, June 1991"), std::string::npos);
+  EXPECT_EQ(XmlElement(ReadText(MetainfoPath()), "project_license"), "GPL-2.0-or-later");
 }
 
 TEST(InstallTree, MetainfoNamesItselfTheDesktopEntryAndTheIcon) {

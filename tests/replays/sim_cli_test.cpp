@@ -1,7 +1,9 @@
 // rowfall-sim as a command: its exit statuses, its messages and what it prints where.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -22,19 +24,20 @@ std::string Slurp(const std::string& path) {
   return text.str();
 }
 
-// Each test has files of its own, since ctest runs the tests side by side.
+// Each test has files of its own, since ctest runs the tests side by side, and so does each
+// process, since builds in other trees may be testing at the same time.
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "sim_cli_" +
+  return ::testing::TempDir() + "sim_cli_" + std::to_string(getpid()) + "_" +
          ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
 }
 
-// Runs rowfall-sim on a script with the given text; `args` follow the script's path.
-Outcome Sim(const std::string& scriptText, const std::string& args = "") {
-  const std::string script = TempPath("script.sim");
-  std::ofstream(script, std::ios::binary) << scriptText;
+// Runs rowfall-sim with the given arguments, a piece of shell; stdout and stderr are kept.
+// `stdoutTo` sends the standard output elsewhere instead (a shell redirection).
+Outcome SimWith(const std::string& args, const std::string& stdoutTo = "") {
   const std::string out = TempPath("stdout"), err = TempPath("stderr");
-  const std::string command = std::string("'") + ROWFALL_SIM_PATH + "' '" + script + "' " + args +
-                              " >'" + out + "' 2>'" + err + "'";
+  std::remove(out.c_str());
+  const std::string command = std::string("'") + ROWFALL_SIM_PATH + "' " + args + " " +
+                              (stdoutTo.empty() ? ">'" + out + "'" : stdoutTo) + " 2>'" + err + "'";
   const int raw = std::system(command.c_str());
   Outcome o;
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -43,46 +46,158 @@ Outcome Sim(const std::string& scriptText, const std::string& args = "") {
   return o;
 }
 
+std::string WriteScript(const std::string& scriptText) {
+  const std::string script = TempPath("script.sim");
+  std::ofstream(script, std::ios::binary) << scriptText;
+  return script;
+}
+
+// Runs rowfall-sim on a script with the given text; `args` follow the script's path.
+Outcome Sim(const std::string& scriptText, const std::string& args = "") {
+  std::string command = "'";
+  command += WriteScript(scriptText);
+  command += "' ";
+  command += args;
+  return SimWith(command);
+}
+
+// A message is a single line: one newline, at its end.
+bool OneLine(const std::string& text) {
+  return text.find('\n') == text.size() - 1;
+}
+
+constexpr const char* kShortRun = "at refresh 1 dump state score\nat refresh 100 stop\n";
+
 TEST(SimCommand, BadScriptsStopBeforeRunningWithStatus2AndTheLine) {
   const struct {
-    const char* script;
-    const char* message;
+    std::string script;
+    std::string message;
   } cases[] = {
       {"# a comment\n\nat refresh 1 dump state score\nfoo\n", ":4: unknown directive \"foo\"\n"},
       {"at refresh 1 hold 0x1ff\n", ":1: bad mask \"0x1ff\""},
       {"at refresh 1 dump state invadersleft\n", ":1: unknown variable \"invadersleft\"\n"},
       {"at wave 2 frame 1 stop\nat wave 1 frame 9 stop\n",
        ":2: game 1 wave 1 frame 9 lies in the past"},
+      // A NUL would cut the name short, and the screen would go to another file.
+      {std::string("at refresh 1 dump screen shot.png\0.txt\n", 38),
+       ":1: control byte \\x00 in the file name \"shot.png\\x00.txt\"\n"},
+      {"at refresh 1 dump screen \x1b[2Jshot.png\n",
+       ":1: control byte \\x1b in the file name \"\\x1b[2Jshot.png\"\n"},
+      {"at refresh 1 dump state " + std::string(5000, 'x') + "\n",
+       ":1: unknown variable \"" + std::string(40, 'x') + "...\"\n"},
+      {"at refresh 1 key \x07\n", ":1: unknown key \"\\x07\"\n"},
   };
   for (const auto& c : cases) {
     const Outcome o = Sim(c.script);
     EXPECT_EQ(o.status, 2) << c.script;
     EXPECT_EQ(o.out, "") << "nothing ran: " << c.script;
     EXPECT_TRUE(o.err.starts_with("rowfall-sim: " + TempPath("script.sim") + c.message)) << o.err;
+    EXPECT_TRUE(OneLine(o.err)) << o.err;
   }
+}
+
+TEST(SimCommand, ScriptsThatCannotBeReadStopWithStatus2) {
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      // Read whole, /dev/zero would fill the memory.
+      {"/dev/zero", "rowfall-sim: script \"/dev/zero\" is larger than 16 MiB\n"},
+      {"'" + ::testing::TempDir() + "'",
+       "rowfall-sim: cannot read script \"" + ::testing::TempDir() + "\": Is a directory\n"},
+      {"- <&-", "rowfall-sim: cannot read script \"-\": Bad file descriptor\n"},
+      {"/nonexistent-dir/x.sim",
+       "rowfall-sim: cannot read script \"/nonexistent-dir/x.sim\": No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = SimWith(c.args);
+    EXPECT_EQ(o.status, 2) << c.args;
+    EXPECT_EQ(o.out, "") << c.args;
+    EXPECT_EQ(o.err, c.message) << c.args;
+  }
+  const Outcome piped = SimWith("- <'" + WriteScript(kShortRun) + "'");
+  EXPECT_EQ(piped.status, 0) << "standard input is read as the script: " << piped.err;
+  EXPECT_EQ(piped.out, "refresh=1 game=0 wave=0 frame=0 score=0\n");
+}
+
+// No output may overwrite the script or another output, whatever names they go by: the
+// files themselves are compared.
+TEST(SimCommand, OutputsThatAreTheScriptOrEachOtherAreRefused) {
+  const std::string script = WriteScript(kShortRun);
+  const std::string link = TempPath("link.sim"), log = TempPath("log.txt");
+  std::remove(link.c_str());
+  std::remove(log.c_str());
+  ASSERT_EQ(::link(script.c_str(), link.c_str()), 0);
+  const std::string sameLog = ::testing::TempDir() + "./" + log.substr(::testing::TempDir().size());
+  const struct {
+    std::string args;
+    std::string stdoutTo;
+    std::string message;
+  } cases[] = {
+      {"--fm-log '" + script + "'", "",
+       "--fm-log \"" + script + "\" is the same file as the script"},
+      {"--wav '" + script + "'", "", "--wav \"" + script + "\" is the same file as the script"},
+      {"--frame-hashes '" + link + "'", "",
+       "--frame-hashes \"" + link + "\" is the same file as the script"},
+      {"--fm-log '" + log + "' --wav '" + sameLog + "'", "",
+       "--wav \"" + sameLog + "\" is the same file as --fm-log \"" + log + "\""},
+      {"--frame-hashes '" + log + "'", ">'" + log + "'",
+       "--frame-hashes \"" + log + "\" is the same file as standard output"},
+      {"", ">>'" + link + "'", "standard output is the script"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = SimWith("'" + script + "' " + c.args, c.stdoutTo);
+    EXPECT_EQ(o.status, 2) << c.args;
+    EXPECT_EQ(o.err, "rowfall-sim: " + c.message + "\n") << c.args;
+    EXPECT_EQ(Slurp(script), kShortRun) << "the script is left as it was: " << c.args;
+    if (c.stdoutTo.empty()) {
+      EXPECT_FALSE(std::ifstream(log).good()) << "a file made for the run is removed again";
+    }
+    std::remove(log.c_str());
+  }
+  const Outcome discarded = SimWith("'" + script + "' --fm-log /dev/null --wav /dev/null");
+  EXPECT_EQ(discarded.status, 0) << "outputs may share a file that is not a regular file: "
+                                 << discarded.err;
+  const Outcome screen = Sim("at refresh 2 dump screen " + log + "\n", "--fm-log " + log);
+  EXPECT_EQ(screen.status, 1);
+  EXPECT_EQ(screen.err, "rowfall-sim: " + TempPath("script.sim") + ":1: cannot write \"" + log +
+                            "\": it is the script or another output of the run\n");
 }
 
 TEST(SimCommand, BadCommandLinesEndWithStatus2) {
   const struct {
-    const char* args;
-    const char* message;
+    std::string args;
+    std::string message;
   } cases[] = {
       {"--frobnicate", "unknown option \"--frobnicate\""},
       {"--max-refreshes", "option --max-refreshes needs a value"},
-      {"--max-refreshes ten", "bad number \"ten\" for --max-refreshes"},
+      {"--max-refreshes ten",
+       "bad number \"ten\" for --max-refreshes (0 to 18446744073709551615)\n"},
       {"--max-refreshes=-5", "bad number \"-5\""},
-      {"--fm-log /nonexistent-dir/fm.txt", "cannot create \"/nonexistent-dir/fm.txt\""},
+      {"--fm-log /nonexistent-dir/fm.txt",
+       "cannot create \"/nonexistent-dir/fm.txt\" for --fm-log: No such file or directory\n"},
+      {"--frame-hashes /nonexistent-dir/h.txt",
+       "cannot create \"/nonexistent-dir/h.txt\" for --frame-hashes: No such file or directory\n"},
+      {"--wav /nonexistent-dir/s.wav", "cannot create \"/nonexistent-dir/s.wav\" for --wav"},
       {"second.sim", "more than one script"},
+      {"--fm-log \"$(printf 'fm\\033[2J.txt')\"",
+       "control byte \\x1b in the file name \"fm\\x1b[2J.txt\" for --fm-log\n"},
+      {"--" + std::string(300, 'q'), "unknown option \"--" + std::string(38, 'q') + "...\"\n"},
   };
   for (const auto& c : cases) {
-    const Outcome o = Sim("at refresh 1 dump state score\nat refresh 100 stop\n", c.args);
+    const Outcome o = Sim(kShortRun, c.args);
     EXPECT_EQ(o.status, 2) << c.args;
     EXPECT_EQ(o.out, "") << c.args;
-    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << ": " << o.err;
+    const std::string first = o.err.substr(0, o.err.find('\n') + 1);
+    EXPECT_NE(first.find(c.message), std::string::npos) << c.args << ": " << o.err;
   }
-  const int raw = std::system(
-      (std::string("'") + ROWFALL_SIM_PATH + "' /nonexistent-dir/x.sim 2>/dev/null").c_str());
-  EXPECT_EQ(WEXITSTATUS(raw), 2) << "a script that cannot be read";
+}
+
+TEST(SimCommand, AScreenThatCannotBeWrittenIsOneLineWithLibpngsReason) {
+  const Outcome o = Sim("at refresh 2 dump screen /dev/full\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "rowfall-sim: " + TempPath("script.sim") +
+                       ":1: cannot write \"/dev/full\": libpng: Write Error\n");
 }
 
 TEST(SimCommand, EveryEndOfARunIsStatus0) {

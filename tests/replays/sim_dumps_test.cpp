@@ -2,6 +2,7 @@
 // golden replays rely on and the indexed PNG.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -215,7 +216,8 @@ TEST(SimDumps, ScreenIsAnIndexedPngOfTheSurfaceAndPalette) {
     palette[i] = {static_cast<uint8_t>(i % 64), static_cast<uint8_t>(63 - i % 64),
                   static_cast<uint8_t>(i / 4)};
   }
-  const std::string path = ::testing::TempDir() + "sim_dumps_screen.png";
+  const std::string path =
+      ::testing::TempDir() + "sim_dumps_screen_" + std::to_string(getpid()) + ".png";
   std::string error;
   ASSERT_TRUE(WriteIndexedPng(path, surface, palette, &error)) << error;
 

@@ -61,7 +61,8 @@ Ran RunScript(const std::string& text, uint64_t maxRefreshes = 20000, Logs logs 
   MemoryFile dumps, fm, hashes;
   const bool all = logs == Logs::All;
   auto run = std::make_unique<SimRun>(
-      script, RunOutputs{dumps.get(), all ? fm.get() : nullptr, all ? hashes.get() : nullptr},
+      script,
+      RunOutputs{dumps.get(), all ? fm.get() : nullptr, all ? hashes.get() : nullptr, nullptr, {}},
       maxRefreshes);
   Ran ran;
   ran.result = run->Run();
@@ -180,6 +181,10 @@ TEST(SimRun, TheBoundEndsTheRunAfterItsLastRefresh) {
   EXPECT_EQ(ran.result.last.refresh, 50u);
   EXPECT_EQ(ran.dumps.size(), 1u);
   EXPECT_EQ(ran.result.unreachedLines, (std::vector<int>{2}));
+
+  const Ran pattern = RunScript("at refresh 40 hold 1 2 every 5 times 3\n", 50);
+  EXPECT_EQ(pattern.result.unreachedLines, (std::vector<int>{1}))
+      << "a pattern whose later holds never came is one line never reached";
 }
 
 // A game left alone is lost; keys typed now and then are ignored during play and start the
@@ -277,7 +282,8 @@ TEST(SimRun, AScreenThatCannotBeWrittenEndsTheRunNamingItsLine) {
       "at refresh 1 dump state score\n"
       "at refresh 2 dump screen /nonexistent-dir/screen.png\n");
   MemoryFile dumps;
-  auto run = std::make_unique<SimRun>(script, RunOutputs{dumps.get()}, 100);
+  auto run =
+      std::make_unique<SimRun>(script, RunOutputs{dumps.get(), nullptr, nullptr, nullptr, {}}, 100);
   try {
     run->Run();
     ADD_FAILURE() << "the run went on";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "script.h"
 
@@ -66,6 +68,48 @@ TEST(SimScript, ReadsEveryDirectiveAndAction) {
   EXPECT_EQ(s.atFrame[2].line, 9) << "a CR at the end of a line is a blank";
   EXPECT_EQ(s.atFrame[3].action.file, "out/shot.png");
   EXPECT_EQ(s.atFrame[4].action.kind, ActionKind::Stop);
+}
+
+// "hold M1 M2 ... every N times K" holds the masks in turn, one every N refreshes or frames,
+// the whole list K times: each hold acts as a line of its own, all named by the one line.
+TEST(SimScript, RepeatsAHoldPattern) {
+  const Script s = ParseScript(
+      "at refresh 10 hold 0x09 0x08 every 5 times 2\n"
+      "at refresh 25 hold 3 every 1 times 1\n"
+      "at wave 2 frame 7 hold 1 2 4 every 3 times 2  # a sweep\n"
+      "at wave 2 frame 25 stop\n");
+  const std::vector<std::pair<uint64_t, uint8_t>> refreshes = {
+      {10, 9}, {15, 8}, {20, 9}, {25, 8}, {25, 3}};
+  ASSERT_EQ(s.atRefresh.size(), refreshes.size());
+  for (size_t i = 0; i < refreshes.size(); ++i) {
+    EXPECT_EQ(s.atRefresh[i].refresh, refreshes[i].first) << i;
+    EXPECT_EQ(s.atRefresh[i].action.kind, ActionKind::Hold) << i;
+    EXPECT_EQ(s.atRefresh[i].action.mask, refreshes[i].second) << i;
+    EXPECT_EQ(s.atRefresh[i].line, i < 4 ? 1 : 2) << i;
+  }
+  const std::vector<std::pair<int, uint8_t>> frames = {{7, 1},  {10, 2}, {13, 4},
+                                                       {16, 1}, {19, 2}, {22, 4}};
+  ASSERT_EQ(s.atFrame.size(), frames.size() + 1);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(s.atFrame[i].at, (FramePosition{1, 2, frames[i].first})) << i;
+    EXPECT_EQ(s.atFrame[i].action.mask, frames[i].second) << i;
+    EXPECT_EQ(s.atFrame[i].line, 3) << i;
+  }
+  // Later lines may fall between the holds; they are sorted in, and a hold and a line at
+  // the same time act in script order.
+  const Script between = ParseScript(
+      "at refresh 10 hold 1 every 5 times 3\n"
+      "at refresh 15 key a\n"
+      "at refresh 16 dump palette\n");
+  std::vector<std::pair<uint64_t, int>> order;
+  for (const RefreshLine& entry : between.atRefresh) order.emplace_back(entry.refresh, entry.line);
+  EXPECT_EQ(order,
+            (std::vector<std::pair<uint64_t, int>>{{10, 1}, {15, 1}, {15, 2}, {16, 3}, {20, 1}}));
+  ExpectRefused("at refresh 10 hold 1 every 5 times 3\nat refresh 9 stop\n", 2,
+                "refresh 9 lies in the past: line 1 is already at refresh 10");
+  ExpectRefused(
+      "at wave 1 frame 5 hold 1 every 5 times 3\nat wave 1 frame 4 stop\n", 2,
+      "game 1 wave 1 frame 4 lies in the past: line 1 is already at game 1 wave 1 frame 5");
 }
 
 TEST(SimScript, StartsAtNoonWithNothingToDo) {
@@ -142,6 +186,18 @@ TEST(SimScript, RefusesBadLinesNamingThem) {
       {"at refresh 1 hold 0x100\n", 1, "bad mask \"0x100\""},
       {"at refresh 1 hold 0x\n", 1, "bad mask \"0x\""},
       {"at refresh 1 hold shift\n", 1, "bad mask \"shift\""},
+      {"at refresh 1 hold 1 2\n", 1, "missing \"every\""},
+      {"at refresh 1 hold 1 2 3 for 4\n", 1, "bad mask \"for\""},
+      {"at refresh 1 hold 1 every\n", 1, "missing every number"},
+      {"at refresh 1 hold 1 every 0 times 2\n", 1, "every counts from 1"},
+      {"at refresh 1 hold 1 every 5\n", 1, "missing \"times\""},
+      {"at refresh 1 hold 1 every 5 twice\n", 1, "expected \"times\", found \"twice\""},
+      {"at refresh 1 hold 1 every 5 times 0\n", 1, "times counts from 1"},
+      {"at refresh 1 hold 1 every 5 times 2 now\n", 1, "unexpected \"now\""},
+      {"at refresh 1 hold 1 2 every 5 times 2000000\n", 1,
+       "the script holds more than 1048576 timed actions"},
+      {"at wave 1 frame 2147483600 hold 1 every 10 times 6\n", 1,
+       "the repeat reaches past frame 2147483647"},
       {"at refresh 1 key\n", 1, "missing key name"},
       {"at refresh 1 key f1\n", 1, "unknown key \"f1\""},
       {"at refresh 1 key scan:300\n", 1, "unknown key \"scan:300\""},
@@ -163,8 +219,15 @@ TEST(SimScript, RefusesBadLinesNamingThem) {
       {"at refresh 1 dump pixels 0 0 0 1\n", 1, "the rectangle is empty"},
       {"at refresh 1 dump pixels 300 190 21 5\n", 1, "reaches past the surface"},
       {"at refresh 1 dump pixels 0 190 1 11\n", 1, "reaches past the surface"},
-      {"at refresh 1 dump pixels a 0 1 1\n", 1, "bad number \"a\" for X"},
+      {"at refresh 1 dump pixels a 0 1 1\n", 1, "bad number \"a\" for X (0 to 319)"},
+      {"at refresh 1 dump pixels 0 0 1 x\n", 1, "bad number \"x\" for H (0 to 200)"},
+      {"at refresh x stop\n", 1, "bad number \"x\" for refresh (1 to 2147483647)"},
+      {"at refresh 1 key \x1b[31m\n", 1, "unknown key \"\\x1b[31m\""},
+      {"at refresh 1 jump_and_a_word_far_too_long_to_repeat_in_full_on_one_line\n", 1,
+       "unknown action \"jump_and_a_word_far_too_long_to_repeat_i...\""},
       {"at refresh 1 dump screen\n", 1, "missing file name"},
+      {"at refresh 1 dump screen a\x7f.png\n", 1,
+       "control byte \\x7f in the file name \"a\\x7f.png\""},
       {"at refresh 1 dump palette all\n", 1, "unexpected \"all\""},
       {"clock\n", 1, "missing time"},
       {"clock 12:00\n", 1, "bad time \"12:00\""},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "case_name.h"
@@ -9,37 +10,196 @@
 namespace rowfall {
 namespace {
 
+Settings With(void (*change)(Settings&)) {
+  Settings s;
+  change(s);
+  return s;
+}
+
 struct ArgumentCase {
   const char* name;
   std::vector<const char*> arguments;
-  CommandAction expected;
+  CommandAction action;
+  // kPlay: the settings over the defaults; kMisuse: the message.
+  Settings settings{};
+  const char* error = "";
 };
 
 class ArgumentCases : public testing::TestWithParam<ArgumentCase> {};
 
-TEST_P(ArgumentCases, Action) {
-  EXPECT_EQ(ParseCommandLine(GetParam().arguments), GetParam().expected);
+TEST_P(ArgumentCases, ActionAndResult) {
+  const ArgumentCase& c = GetParam();
+  const CommandLine line = ParseCommandLine(c.arguments);
+  ASSERT_EQ(line.action, c.action) << line.error;
+  if (c.action == CommandAction::kPlay) {
+    EXPECT_EQ(line.ApplyTo(Settings{}), c.settings);
+  }
+  if (c.action == CommandAction::kMisuse) {
+    EXPECT_EQ(line.error, c.error);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Arguments, ArgumentCases,
-    testing::Values(ArgumentCase{"NoneStartsTheGame", {}, CommandAction::kPlay},
-                    ArgumentCase{"Help", {"--help"}, CommandAction::kShowHelp},
-                    ArgumentCase{"Version", {"--version"}, CommandAction::kShowVersion},
-                    ArgumentCase{"ShortHelpIsUnknown", {"-h"}, CommandAction::kMisuse},
-                    ArgumentCase{"Unknown", {"--fullscreen"}, CommandAction::kMisuse},
-                    ArgumentCase{"Empty", {""}, CommandAction::kMisuse},
-                    ArgumentCase{"TwoKnownAtOnce", {"--help", "--version"}, CommandAction::kMisuse},
-                    ArgumentCase{"KnownThenUnknown", {"--version", "x"}, CommandAction::kMisuse}),
+    Good, ArgumentCases,
+    testing::Values(
+        ArgumentCase{"NoneStartsTheGame", {}, CommandAction::kPlay},
+        ArgumentCase{"Help", {"--help"}, CommandAction::kShowHelp},
+        ArgumentCase{"Version", {"--version"}, CommandAction::kShowVersion},
+        ArgumentCase{"HelpActsWhereItStands", {"--help", "--version"}, CommandAction::kShowHelp},
+        ArgumentCase{"NothingAfterHelpIsLookedAt", {"--help", "--bogus"}, CommandAction::kShowHelp},
+        ArgumentCase{"OptionsThenVersion", {"--mute", "--version"}, CommandAction::kShowVersion},
+        ArgumentCase{"FullScreen", {"--fullscreen"}, CommandAction::kPlay, With([](Settings& s) {
+                       s.fullScreen = true;
+                     })},
+        ArgumentCase{
+            "WindowWithEquals", {"--window=1280x960"}, CommandAction::kPlay, With([](Settings& s) {
+              s.window = {WindowChoice::Kind::kPixels, {1280, 960}, 0};
+            })},
+        ArgumentCase{"WindowAsNextArgument",
+                     {"--window", "640X480"},
+                     CommandAction::kPlay,
+                     With([](Settings& s) {
+                       s.window = {WindowChoice::Kind::kPixels, {640, 480}, 0};
+                     })},
+        ArgumentCase{"Scale", {"--scale=3"}, CommandAction::kPlay, With([](Settings& s) {
+                       s.window = {WindowChoice::Kind::kScale, {}, 3};
+                     })},
+        ArgumentCase{"TheLastSizeCounts",
+                     {"--scale=3", "--window=400x300"},
+                     CommandAction::kPlay,
+                     With([](Settings& s) {
+                       s.window = {WindowChoice::Kind::kPixels, {400, 300}, 0};
+                     })},
+        ArgumentCase{
+            "VolumeBounds", {"--volume=0", "--volume", "100"}, CommandAction::kPlay, Settings{}},
+        ArgumentCase{"Volume", {"--volume=35"}, CommandAction::kPlay, With([](Settings& s) {
+                       s.volume = 35;
+                     })},
+        ArgumentCase{"SwitchesOff",
+                     {"--mute", "--no-focus-pause", "--no-hints"},
+                     CommandAction::kPlay,
+                     With([](Settings& s) {
+                       s.mute = true;
+                       s.focusPause = false;
+                       s.hints = false;
+                     })},
+        ArgumentCase{"NoUndoesASwitch",
+                     {"--fullscreen", "--no-fullscreen", "--no-mute"},
+                     CommandAction::kPlay,
+                     Settings{}},
+        ArgumentCase{"DoubleDashEndsTheOptions",
+                     {"--mute", "--"},
+                     CommandAction::kPlay,
+                     With([](Settings& s) { s.mute = true; })}),
     CaseName{});
 
+INSTANTIATE_TEST_SUITE_P(
+    Bad, ArgumentCases,
+    testing::Values(
+        ArgumentCase{
+            "Unknown", {"--bogus"}, CommandAction::kMisuse, {}, "unrecognized option '--bogus'"},
+        ArgumentCase{"UnknownWithValue",
+                     {"--bogus=1"},
+                     CommandAction::kMisuse,
+                     {},
+                     "unrecognized option '--bogus'"},
+        ArgumentCase{"ShortOption", {"-h"}, CommandAction::kMisuse, {}, "unrecognized option '-h'"},
+        ArgumentCase{
+            "Operand", {"level2"}, CommandAction::kMisuse, {}, "unexpected argument 'level2'"},
+        ArgumentCase{"Empty", {""}, CommandAction::kMisuse, {}, "unexpected argument ''"},
+        ArgumentCase{"LoneDash", {"-"}, CommandAction::kMisuse, {}, "unexpected argument '-'"},
+        ArgumentCase{"OperandAfterDoubleDash",
+                     {"--", "--help"},
+                     CommandAction::kMisuse,
+                     {},
+                     "unexpected argument '--help'"},
+        ArgumentCase{"BadAfterGood",
+                     {"--mute", "--volume=101"},
+                     CommandAction::kMisuse,
+                     {},
+                     "--volume=101: the volume is a whole number from 0 to 100"},
+        ArgumentCase{"BadBeforeHelp",
+                     {"--bogus", "--help"},
+                     CommandAction::kMisuse,
+                     {},
+                     "unrecognized option '--bogus'"},
+        ArgumentCase{"VolumeNotANumber",
+                     {"--volume=loud"},
+                     CommandAction::kMisuse,
+                     {},
+                     "--volume=loud: the volume is a whole number from 0 to 100"},
+        ArgumentCase{"VolumeMissing",
+                     {"--volume"},
+                     CommandAction::kMisuse,
+                     {},
+                     "option '--volume' requires an argument"},
+        ArgumentCase{"VolumeEmpty",
+                     {"--volume="},
+                     CommandAction::kMisuse,
+                     {},
+                     "--volume=: the volume is a whole number from 0 to 100"},
+        ArgumentCase{"WindowTooSmall",
+                     {"--window=200x100"},
+                     CommandAction::kMisuse,
+                     {},
+                     "--window=200x100: the window must be from 320x240 to 16384x16384"},
+        ArgumentCase{"WindowNotASize",
+                     {"--window=big"},
+                     CommandAction::kMisuse,
+                     {},
+                     "--window=big: not a size such as 1280x960"},
+        ArgumentCase{"WindowHalfASize",
+                     {"--window=640x"},
+                     CommandAction::kMisuse,
+                     {},
+                     "--window=640x: not a size such as 1280x960"},
+        ArgumentCase{"ScaleZero",
+                     {"--scale=0"},
+                     CommandAction::kMisuse,
+                     {},
+                     "--scale=0: the scale is a whole number from 1 to 51"},
+        ArgumentCase{"SwitchWithValue",
+                     {"--mute=yes"},
+                     CommandAction::kMisuse,
+                     {},
+                     "option '--mute' doesn't allow an argument"},
+        ArgumentCase{"NoOfAValue",
+                     {"--no-volume"},
+                     CommandAction::kMisuse,
+                     {},
+                     "unrecognized option '--no-volume'"},
+        ArgumentCase{"HelpWithValue",
+                     {"--help=all"},
+                     CommandAction::kMisuse,
+                     {},
+                     "option '--help' doesn't allow an argument"}),
+    CaseName{});
+
+TEST(CommandLineTexts, MisuseNamesTheFaultAndPointsToHelp) {
+  const CommandLine line = ParseCommandLine(std::vector<const char*>{"--bogus"});
+  EXPECT_EQ(MisuseText(line), "rowfall: unrecognized option '--bogus'\nTry 'rowfall --help'.\n");
+}
+
 TEST(CommandLineTexts, VersionAndHelp) {
-  EXPECT_EQ(VersionText("1.0.0"), "rowfall 1.0.0\n");
+  // The version first, alone on its line, then the copyright and the licence.
+  const std::string version = VersionText("1.0.0");
+  EXPECT_EQ(version.rfind("rowfall 1.0.0\nCopyright (C) ", 0), 0u) << version;
+  EXPECT_NE(version.find("\nLicense GPL-2.0-or-later: "), std::string::npos) << version;
   const std::string help = HelpText();
   EXPECT_EQ(help.rfind(UsageLine(), 0), 0u) << "help begins with the usage line";
   for (const char* control : {"Ctrl", "Alt", "right Shift", "Escape", "F11", "="}) {
     EXPECT_NE(help.find(control), std::string::npos) << control;
   }
+  // Every setting, both ways for a switch, and the settings file with a sample of it.
+  for (const SettingInfo& setting : AllSettings()) {
+    const std::string option = "  --" + std::string(setting.name);
+    EXPECT_NE(help.find(option + (setting.isSwitch ? " " : "=")), std::string::npos) << option;
+    if (setting.isSwitch) {
+      EXPECT_NE(help.find("  --no-" + std::string(setting.name) + " "), std::string::npos);
+    }
+  }
+  EXPECT_NE(help.find("rowfall/rowfall.conf"), std::string::npos);
+  EXPECT_NE(help.find("  volume = 60\n"), std::string::npos);
 }
 
 }  // namespace

@@ -29,13 +29,31 @@ class SdlMachineTest : public testing::Test {
     std::string error;
     sdl_ = SdlLibrary::Start(&error);
     ASSERT_NE(sdl_, nullptr) << error;
-    machine_ = SdlMachine::Open(nullptr, &error);
+    machine_ = SdlMachine::Open(nullptr, Settings{}, &error);
     ASSERT_NE(machine_, nullptr) << error;
   }
 
   void TearDown() override {
     machine_.reset();
     sdl_.reset();
+  }
+
+  // Retrace waits until one shows a picture: a wait that finds the next picture already begun
+  // (the machine is busy, the first picture took long) shows nothing and leaves the change
+  // for the next. Gives up after a few.
+  void WaitUntilShown() {
+    const uint64_t before = machine_->Presentations();
+    for (int i = 0; i < 20 && machine_->Presentations() == before; ++i) machine_->WaitRetrace();
+  }
+
+  // Retrace waits until one comes before its deadline: the picture after it began after
+  // everything done so far.
+  void WaitUntilOnTime() {
+    for (int i = 0; i < 200; ++i) {
+      const uint64_t skipped = machine_->SkippedPictures();
+      machine_->WaitRetrace();
+      if (machine_->SkippedPictures() == skipped) return;
+    }
   }
 
   uint32_t Shown(int x, int y) const {
@@ -54,7 +72,7 @@ TEST_F(SdlMachineTest, ShowsTheSurfaceThroughThePalette) {
   machine_->SetPaletteEntry(255, 0, 63, 0);
   pixels[100 * kScreenWidth + 32] = 245;
   pixels[199 * kScreenWidth + 319] = 255;
-  machine_->WaitRetrace();
+  WaitUntilShown();
   EXPECT_EQ(machine_->Presentations(), 1u);
   EXPECT_EQ(Shown(32, 100), ArgbFromDac(14, 14, 14));
   EXPECT_EQ(Shown(319, 199), ArgbFromDac(0, 63, 0));
@@ -71,30 +89,30 @@ TEST_F(SdlMachineTest, StandingStillShowsNothingNew) {
   EXPECT_EQ(machine_->Retraces(), 4u);
 }
 
-TEST_F(SdlMachineTest, AnyChangeShowsAtTheNextRetrace) {
-  machine_->WaitRetrace();
+TEST_F(SdlMachineTest, AnyChangeShowsAtTheNextRetraceWithTimeToShowIt) {
+  WaitUntilShown();
   uint64_t shown = machine_->Presentations();
   machine_->Pixels()[5000] = 7;
-  machine_->WaitRetrace();
+  WaitUntilShown();
   EXPECT_EQ(machine_->Presentations(), ++shown) << "a pixel";
   machine_->SetPaletteEntry(7, 63, 0, 0);
-  machine_->WaitRetrace();
+  WaitUntilShown();
   EXPECT_EQ(machine_->Presentations(), ++shown) << "a palette entry";
   EXPECT_EQ(machine_->LastPicture()[5000], ArgbFromDac(63, 0, 0));
   machine_->SetPaletteEntry(200, 1, 2, 3);  // a colour no pixel shows still counts
-  machine_->WaitRetrace();
+  WaitUntilShown();
   EXPECT_EQ(machine_->Presentations(), ++shown) << "an unused entry";
 }
 
 TEST_F(SdlMachineTest, EntryZeroLeftOnColoursTheWholeNextPicture) {
   machine_->WaitRetrace();
   machine_->SetPaletteEntry(0, 32, 16, 16);
-  machine_->WaitRetrace();
-  machine_->WaitRetrace();
+  WaitUntilOnTime();
+  machine_->PresentIfChanged();
   for (int y = 0; y < kScreenHeight; ++y) EXPECT_EQ(Shown(0, y), ArgbFromDac(32, 16, 16)) << y;
   machine_->SetPaletteEntry(0, 0, 0, 0);
-  machine_->WaitRetrace();
-  machine_->WaitRetrace();
+  WaitUntilOnTime();
+  machine_->PresentIfChanged();
   EXPECT_EQ(Shown(0, 0), ArgbFromDac(0, 0, 0));
 }
 

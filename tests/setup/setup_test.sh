@@ -90,9 +90,16 @@ expect_in install "$(install_call)" "libsdl2-dev"
 expect_not_in install "$(install_call)" "clang-format"
 
 run developer-set 0 no 0 "" player developer
-for package in libsdl2-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev lintian; do
+for package in libsdl2-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev; do
   expect_in install "$(install_call)" " $package "
 done
+expect_not_in install "$(install_call)" " lintian "
+
+run packager-set 0 no 0 "" player packager
+for package in libsdl2-dev dpkg-dev lintian; do
+  expect_in install "$(install_call)" " $package "
+done
+expect_not_in install "$(install_call)" " clang-format "
 
 run web-set 0 no 0 "$player" player web
 for package in emscripten dpkg-dev chromium chromium-driver python3-selenium; do

@@ -9,10 +9,25 @@
 namespace rowfall::sim {
 namespace {
 
+// libpng's own reason for a failure, kept for the one line that reports it rather than
+// printed by libpng.
+struct PngReason {
+  char text[128] = "";
+};
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+  auto* reason = static_cast<PngReason*>(png_get_error_ptr(png));
+  std::snprintf(reason->text, sizeof reason->text, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp, so everything it touches lives in plain arrays set up
 // before the jump point and nothing with a destructor is created after it.
-bool WritePng(std::FILE* file, const uint8_t* pixels, const png_color* colours) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool WritePng(std::FILE* file, const uint8_t* pixels, const png_color* colours, PngReason* reason) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, reason, OnPngError, OnPngWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -52,10 +67,19 @@ bool WriteIndexedPng(const std::string& path, std::span<const uint8_t, kScreenPi
     *error = std::strerror(errno);
     return false;
   }
-  const bool written = WritePng(file, surface.data(), colours);
+  // libpng gathers whole chunks itself; unbuffered, a write that fails fails inside libpng,
+  // which gives its reason.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  PngReason reason;
+  const bool written = WritePng(file, surface.data(), colours, &reason);
   const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    *error = written ? std::strerror(errno) : "the PNG could not be written";
+  if (!written) {
+    *error = reason.text[0] != '\0' ? std::string("libpng: ") + reason.text
+                                    : "the PNG could not be written";
+    return false;
+  }
+  if (!closed) {
+    *error = std::strerror(errno);
     return false;
   }
   return true;

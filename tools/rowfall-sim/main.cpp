@@ -2,13 +2,15 @@
 // script, and prints the dumps the script asks for. A development and test tool; the game
 // itself takes no arguments and writes no files.
 #include <cstdio>
-#include <fstream>
+#include <exception>
 #include <iostream>
 #include <memory>
-#include <sstream>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "messages.h"
 #include "options.h"
 #include "runner.h"
 #include "script.h"
@@ -19,22 +21,19 @@ namespace {
 
 // Bad scripts and bad command lines end with this status, before anything runs.
 constexpr int kBadInput = 2;
-// An output that could not be written during the run.
+// An output that could not be written during the run, or any other failure of the run.
 constexpr int kRunFailed = 1;
 
+// Owns a stream of one output.
 class OutputFile {
  public:
-  OutputFile() = default;
+  explicit OutputFile(std::FILE* file = nullptr) : file_(file) {}
   ~OutputFile() {
     if (file_ != nullptr) std::fclose(file_);
   }
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  bool Open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "wb");
-    return file_ != nullptr;
-  }
   bool Close() {
     std::FILE* f = file_;
     file_ = nullptr;
@@ -45,20 +44,6 @@ class OutputFile {
  private:
   std::FILE* file_ = nullptr;
 };
-
-bool ReadWhole(const std::string& path, std::string* text) {
-  std::ostringstream buffer;
-  if (path == "-") {
-    buffer << std::cin.rdbuf();
-  } else {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-  }
-  *text = std::move(buffer).str();
-  return true;
-}
 
 const char* EndText(RunEnd end) {
   switch (end) {
@@ -84,34 +69,69 @@ int Main(const std::vector<std::string>& args) {
     std::cout << kUsage;
     return 0;
   }
+  const std::string scriptName = Printable(options.scriptPath);
 
-  std::string text;
-  if (!ReadWhole(options.scriptPath, &text)) {
-    std::cerr << "rowfall-sim: cannot read script \"" << options.scriptPath << "\"\n";
-    return kBadInput;
+  std::string text, reason;
+  std::optional<FileId> scriptFile;
+  switch (ReadScript(options.scriptPath, &text, &scriptFile, &reason)) {
+    case ScriptRead::Read:
+      break;
+    case ScriptRead::Unreadable:
+      std::cerr << "rowfall-sim: cannot read script " << QuotedPath(options.scriptPath) << ": "
+                << reason << "\n";
+      return kBadInput;
+    case ScriptRead::TooLarge:
+      std::cerr << "rowfall-sim: script " << QuotedPath(options.scriptPath) << " is larger than "
+                << (kLargestScript >> 20) << " MiB\n";
+      return kBadInput;
   }
   Script script;
   try {
     script = ParseScript(text);
   } catch (const ScriptError& e) {
-    std::cerr << "rowfall-sim: " << options.scriptPath << ":" << e.line << ": " << e.what() << "\n";
+    std::cerr << "rowfall-sim: " << scriptName << ":" << e.line << ": " << e.what() << "\n";
     return kBadInput;
   }
 
-  OutputFile fmLog, frameHashes;
-  if (!options.fmLogPath.empty() && !fmLog.Open(options.fmLogPath)) {
-    std::cerr << "rowfall-sim: cannot create \"" << options.fmLogPath << "\"\n";
+  // Every output is claimed before any is written, so a clash leaves every file as it was.
+  std::vector<OutputClaim> claims;
+  size_t fmLogAt = 0, frameHashesAt = 0, wavAt = 0;
+  const auto claim = [&](const char* option, const std::string& path, size_t* at) {
+    *at = claims.size();
+    if (!path.empty()) claims.push_back({option, path});
+  };
+  claim("--fm-log", options.fmLogPath, &fmLogAt);
+  claim("--frame-hashes", options.frameHashesPath, &frameHashesAt);
+  claim("--wav", options.wavPath, &wavAt);
+  ClaimedOutputs claimed;
+  std::string error;
+  if (!claimed.Claim(claims, scriptFile, &error)) {
+    std::cerr << "rowfall-sim: " << error << "\n";
     return kBadInput;
   }
-  if (!options.frameHashesPath.empty() && !frameHashes.Open(options.frameHashesPath)) {
-    std::cerr << "rowfall-sim: cannot create \"" << options.frameHashesPath << "\"\n";
+  const auto stream = [&](const std::string& path, size_t at, std::FILE** file) {
+    if (path.empty()) return true;
+    *file = claimed.Stream(at);
+    return *file != nullptr;
+  };
+  std::FILE* fmLogStream = nullptr;
+  std::FILE* frameHashesStream = nullptr;
+  const bool fmLogOpen = stream(options.fmLogPath, fmLogAt, &fmLogStream);
+  OutputFile fmLog(fmLogStream);
+  const bool frameHashesOpen = stream(options.frameHashesPath, frameHashesAt, &frameHashesStream);
+  OutputFile frameHashes(frameHashesStream);
+  if (!fmLogOpen || !frameHashesOpen) {
+    std::cerr << "rowfall-sim: cannot open \""
+              << Printable(fmLogOpen ? options.frameHashesPath : options.fmLogPath)
+              << "\" for writing\n";
     return kBadInput;
   }
   SoundFile sound;
   if (!options.wavPath.empty()) {
-    std::string error;
+    claimed.Release(wavAt);
     if (!sound.Open(options.wavPath, &error)) {
-      std::cerr << "rowfall-sim: --wav " << options.wavPath << ": " << error << "\n";
+      std::cerr << "rowfall-sim: --wav " << QuotedPath(options.wavPath) << ": " << Printable(error)
+                << "\n";
       return kBadInput;
     }
   }
@@ -119,7 +139,7 @@ int Main(const std::vector<std::string>& args) {
   static char stdoutBuffer[1 << 16];
   std::setvbuf(stdout, stdoutBuffer, _IOFBF, sizeof stdoutBuffer);
   const RunOutputs outputs{stdout, fmLog.get(), frameHashes.get(),
-                           options.wavPath.empty() ? nullptr : &sound};
+                           options.wavPath.empty() ? nullptr : &sound, claimed.Protected()};
   RunResult result;
   try {
     // The game is large; it lives on the heap.
@@ -128,7 +148,7 @@ int Main(const std::vector<std::string>& args) {
   } catch (const RunFailure& e) {
     std::fflush(stdout);
     std::cerr << "rowfall-sim: ";
-    if (e.line != 0) std::cerr << options.scriptPath << ":" << e.line << ": ";
+    if (e.line != 0) std::cerr << scriptName << ":" << e.line << ": ";
     std::cerr << e.what() << "\n";
     return kRunFailed;
   }
@@ -136,9 +156,9 @@ int Main(const std::vector<std::string>& args) {
   bool ok = std::fflush(stdout) == 0;
   if (!fmLog.Close() || !frameHashes.Close()) ok = false;
   if (!options.wavPath.empty()) {
-    std::string error;
     if (!sound.Finish(result.endTick, &error)) {
-      std::cerr << "rowfall-sim: --wav " << options.wavPath << ": " << error << "\n";
+      std::cerr << "rowfall-sim: --wav " << QuotedPath(options.wavPath) << ": " << Printable(error)
+                << "\n";
       ok = false;
     }
   }
@@ -149,7 +169,7 @@ int Main(const std::vector<std::string>& args) {
 
   if (!options.quiet) {
     for (int line : result.unreachedLines) {
-      std::cerr << "rowfall-sim: " << options.scriptPath << ":" << line << ": never reached\n";
+      std::cerr << "rowfall-sim: " << scriptName << ":" << line << ": never reached\n";
     }
     std::cerr << "rowfall-sim: " << EndText(result.end);
     if (result.end == RunEnd::Stopped) std::cerr << " by line " << result.stopLine;
@@ -164,5 +184,15 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace rowfall::sim
 
 int main(int argc, char** argv) {
-  return rowfall::sim::Main(std::vector<std::string>(argv + 1, argv + argc));
+  // Nothing ends the tool with an abort: whatever goes wrong is one line and a status.
+  try {
+    return rowfall::sim::Main(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    std::cerr << "rowfall-sim: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "rowfall-sim: " << rowfall::sim::Printable(e.what(), 200) << "\n";
+  } catch (...) {
+    std::cerr << "rowfall-sim: an unexpected failure\n";
+  }
+  return 1;
 }

@@ -1,6 +1,9 @@
 #include "options.h"
 
 #include <charconv>
+#include <limits>
+
+#include "messages.h"
 
 namespace rowfall::sim {
 
@@ -32,6 +35,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
     const auto file = [&]() {
       std::string path = value();
       if (path.empty()) throw UsageError("option " + arg + " needs a file name");
+      if (const size_t at = FindControlByte(path); at != std::string::npos) {
+        throw UsageError("control byte " + Printable(path.substr(at, 1)) + " in the file name " +
+                         QuotedPath(path) + " for " + arg);
+      }
       return path;
     };
     if (arg == "--fm-log") {
@@ -45,7 +52,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
       uint64_t n = 0;
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
       if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        throw UsageError("bad number \"" + text + "\" for --max-refreshes");
+        throw UsageError("bad number " + QuotedWord(text) + " for --max-refreshes (0 to " +
+                         std::to_string(std::numeric_limits<uint64_t>::max()) + ")");
       }
       options.maxRefreshes = n;
     } else if (arg == "--quiet" && !inlineValue) {
@@ -53,9 +61,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else if ((arg == "--help" || arg == "-h") && !inlineValue) {
       options.help = true;
     } else if (arg.size() > 1 && arg.starts_with("-")) {
-      throw UsageError("unknown option \"" + args[i] + "\"");
+      throw UsageError("unknown option " + QuotedWord(args[i]));
     } else if (haveScript) {
-      throw UsageError("more than one script: \"" + options.scriptPath + "\" and \"" + arg + "\"");
+      throw UsageError("more than one script: " + QuotedPath(options.scriptPath) + " and " +
+                       QuotedPath(arg));
     } else {
       options.scriptPath = arg;
       haveScript = true;

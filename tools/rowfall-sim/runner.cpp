@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "indexed_png.h"
+#include "messages.h"
 
 namespace rowfall::sim {
 namespace {
@@ -84,7 +85,11 @@ RunResult SimRun::Run() {
   for (size_t i = nextRefreshLine_; i < script_.atRefresh.size(); ++i) {
     result.unreachedLines.push_back(script_.atRefresh[i].line);
   }
+  // A repeated hold is one line of the script however many times it acts.
   std::sort(result.unreachedLines.begin(), result.unreachedLines.end());
+  result.unreachedLines.erase(
+      std::unique(result.unreachedLines.begin(), result.unreachedLines.end()),
+      result.unreachedLines.end());
   return result;
 }
 
@@ -148,9 +153,15 @@ void SimRun::Perform(int line, const Action& action) {
       AppendPaletteDump(dumpText_, hm_.Palette());
       break;
     case ActionKind::DumpScreen: {
+      const auto existing = RegularFileNamed(action.file);
+      const auto& kept = outputs_.protectedFiles;
+      if (existing && std::find(kept.begin(), kept.end(), *existing) != kept.end()) {
+        throw RunFailure(line, "cannot write " + QuotedPath(action.file) +
+                                   ": it is the script or another output of the run");
+      }
       std::string error;
       if (!WriteIndexedPng(action.file, hm_.Surface(), hm_.Palette(), &error)) {
-        throw RunFailure(line, "cannot write \"" + action.file + "\": " + error);
+        throw RunFailure(line, "cannot write " + QuotedPath(action.file) + ": " + Printable(error));
       }
       break;
     }

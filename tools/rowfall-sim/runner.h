@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dumps.h"
+#include "files.h"
 #include "game/game.h"
 #include "platform/headless/headless_machine.h"
 #include "script.h"
@@ -24,6 +25,8 @@ struct RunOutputs {
   std::FILE* fmLog = nullptr;
   std::FILE* frameHashes = nullptr;
   SoundFile* sound = nullptr;
+  // Files that a screenshot must not overwrite: the script and the other outputs.
+  std::vector<FileId> protectedFiles;
 };
 
 enum class RunEnd { Stopped, Bound, Exited };

@@ -1,20 +1,23 @@
 #include "script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <optional>
+
+#include "messages.h"
 
 namespace rowfall::sim {
 namespace {
 
 std::string Quoted(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted += '"';
-  quoted.append(text);
-  quoted += '"';
-  return quoted;
+  return QuotedWord(text);
 }
+
+// The most timed actions a script may hold once its repeats are spelled out.
+constexpr size_t kMostActions = size_t{1} << 20;
+const std::string kTooManyActions =
+    "the script holds more than " + std::to_string(kMostActions) + " timed actions";
 
 std::vector<std::string_view> Words(std::string_view line) {
   // A comment runs from "#" to the end of the line, wherever the "#" stands.
@@ -71,14 +74,20 @@ class LineReader {
   int Count(std::string_view what) {
     const std::string_view word = Take(std::string(what) + " number");
     const auto value = Decimal<int>(word);
-    if (!value) Fail("bad number " + Quoted(word) + " for " + std::string(what));
+    if (!value) {
+      Fail("bad number " + Quoted(word) + " for " + std::string(what) + " (1 to " +
+           std::to_string(std::numeric_limits<int>::max()) + ")");
+    }
     if (*value < 1) Fail(std::string(what) + " counts from 1, not " + Quoted(word));
     return *value;
   }
   int Coordinate(std::string_view what, int below) {
     const std::string_view word = Take(what);
     const auto value = Decimal<int>(word);
-    if (!value) Fail("bad number " + Quoted(word) + " for " + std::string(what));
+    if (!value) {
+      Fail("bad number " + Quoted(word) + " for " + std::string(what) + " (0 to " +
+           std::to_string(below - 1) + ")");
+    }
     if (*value >= below) Fail(std::string(what) + " " + Quoted(word) + " is off the surface");
     return *value;
   }
@@ -115,15 +124,36 @@ StateItem ParseStateItem(LineReader& in, std::string_view word) {
   return StateItem{variable, *index};
 }
 
-Action ParseAction(LineReader& in) {
+uint8_t ParseMask(LineReader& in) {
+  const std::string_view word = in.Take("mask");
+  const auto mask = DecimalOrHex(word);
+  if (!mask || *mask > 255) in.Fail("bad mask " + Quoted(word) + " (0 to 255, or 0x0 to 0xff)");
+  return static_cast<uint8_t>(*mask);
+}
+
+// "hold M1 M2 ... every N times K": the masks in turn, one every N refreshes or frames, the
+// whole list K times. Empty for a plain action.
+struct Repeat {
+  std::vector<uint8_t> masks;
+  int every = 0;
+  int times = 0;
+  size_t Holds() const { return masks.size() * static_cast<size_t>(times); }
+};
+
+Action ParseAction(LineReader& in, Repeat* repeat) {
   Action action;
   const std::string_view verb = in.Take("action");
   if (verb == "hold") {
     action.kind = ActionKind::Hold;
-    const std::string_view word = in.Take("mask");
-    const auto mask = DecimalOrHex(word);
-    if (!mask || *mask > 255) in.Fail("bad mask " + Quoted(word) + " (0 to 255, or 0x0 to 0xff)");
-    action.mask = static_cast<uint8_t>(*mask);
+    action.mask = ParseMask(in);
+    if (!in.AtEnd()) {
+      repeat->masks.push_back(action.mask);
+      while (!in.AtEnd() && in.Peek() != "every") repeat->masks.push_back(ParseMask(in));
+      in.Expect("every");
+      repeat->every = in.Count("every");
+      in.Expect("times");
+      repeat->times = in.Count("times");
+    }
   } else if (verb == "key") {
     action.kind = ActionKind::Key;
     const std::string_view name = in.Take("key name");
@@ -154,6 +184,10 @@ Action ParseAction(LineReader& in) {
     } else if (what == "screen") {
       action.kind = ActionKind::DumpScreen;
       action.file = std::string(in.Take("file name"));
+      if (const size_t at = FindControlByte(action.file); at != std::string::npos) {
+        in.Fail("control byte " + Printable(action.file.substr(at, 1)) + " in the file name " +
+                Quoted(action.file));
+      }
     } else {
       in.Fail("unknown dump " + Quoted(what) + " (state, pixels, palette or screen)");
     }
@@ -204,8 +238,13 @@ Script ParseScript(std::string_view text) {
   Script script;
   bool clockSet = false;
   int lineNumber = 0;
+  // The time the last line of each kind named, and that line: a line may not name an earlier
+  // time. A repeated hold names the time of its first hold; its later holds are sorted in
+  // among the lines that follow it.
   int lastRefreshLine = 0;
   int lastFrameLine = 0;
+  uint64_t lastRefresh = 0;
+  FramePosition lastFrame;
   while (!text.empty()) {
     ++lineNumber;
     const size_t newline = text.find('\n');
@@ -214,6 +253,8 @@ Script ParseScript(std::string_view text) {
 
     LineReader in(lineNumber, Words(line));
     if (in.AtEnd()) continue;
+    const size_t actions = script.atRefresh.size() + script.atFrame.size();
+    if (actions >= kMostActions) in.Fail(kTooManyActions);
     const std::string_view directive = in.Take("directive");
     if (directive == "clock") {
       if (clockSet) in.Fail("\"clock\" is given twice");
@@ -226,13 +267,24 @@ Script ParseScript(std::string_view text) {
       if (in.Peek() == "refresh") {
         in.Take("refresh");
         RefreshLine entry{lineNumber, static_cast<uint64_t>(in.Count("refresh")), {}};
-        if (!script.atRefresh.empty() && entry.refresh < script.atRefresh.back().refresh) {
+        if (lastRefreshLine != 0 && entry.refresh < lastRefresh) {
           in.Fail("refresh " + std::to_string(entry.refresh) + " lies in the past: line " +
                   std::to_string(lastRefreshLine) + " is already at refresh " +
-                  std::to_string(script.atRefresh.back().refresh));
+                  std::to_string(lastRefresh));
         }
-        entry.action = ParseAction(in);
-        script.atRefresh.push_back(std::move(entry));
+        lastRefresh = entry.refresh;
+        Repeat repeat;
+        entry.action = ParseAction(in, &repeat);
+        if (repeat.Holds() > kMostActions - actions) in.Fail(kTooManyActions);
+        if (repeat.masks.empty()) {
+          script.atRefresh.push_back(std::move(entry));
+        } else {
+          for (size_t i = 0; i < repeat.Holds(); ++i) {
+            entry.action.mask = repeat.masks[i % repeat.masks.size()];
+            script.atRefresh.push_back(entry);
+            entry.refresh += static_cast<uint64_t>(repeat.every);
+          }
+        }
         lastRefreshLine = lineNumber;
       } else if (in.Peek() == "game" || in.Peek() == "wave") {
         FrameLine entry{lineNumber, {}, {}};
@@ -244,12 +296,29 @@ Script ParseScript(std::string_view text) {
         entry.at.wave = in.Count("wave");
         in.Expect("frame");
         entry.at.frame = in.Count("frame");
-        if (!script.atFrame.empty() && entry.at < script.atFrame.back().at) {
+        if (lastFrameLine != 0 && entry.at < lastFrame) {
           in.Fail(Describe(entry.at) + " lies in the past: line " + std::to_string(lastFrameLine) +
-                  " is already at " + Describe(script.atFrame.back().at));
+                  " is already at " + Describe(lastFrame));
         }
-        entry.action = ParseAction(in);
-        script.atFrame.push_back(std::move(entry));
+        lastFrame = entry.at;
+        Repeat repeat;
+        entry.action = ParseAction(in, &repeat);
+        if (repeat.Holds() > kMostActions - actions) in.Fail(kTooManyActions);
+        if (repeat.masks.empty()) {
+          script.atFrame.push_back(std::move(entry));
+        } else {
+          const auto last = static_cast<uint64_t>(entry.at.frame) +
+                            (repeat.Holds() - 1) * static_cast<uint64_t>(repeat.every);
+          if (last > static_cast<uint64_t>(std::numeric_limits<int>::max())) {
+            in.Fail("the repeat reaches past frame " +
+                    std::to_string(std::numeric_limits<int>::max()));
+          }
+          for (size_t i = 0; i < repeat.Holds(); ++i) {
+            entry.action.mask = repeat.masks[i % repeat.masks.size()];
+            script.atFrame.push_back(entry);
+            entry.at.frame += repeat.every;
+          }
+        }
         lastFrameLine = lineNumber;
       } else {
         in.Fail("expected \"refresh N\" or \"[game G] wave W frame F\" after \"at\"");
@@ -258,6 +327,12 @@ Script ParseScript(std::string_view text) {
       in.Fail("unknown directive " + Quoted(directive));
     }
   }
+  // Into the order of time; lines at the same time stay in script order.
+  std::stable_sort(
+      script.atRefresh.begin(), script.atRefresh.end(),
+      [](const RefreshLine& a, const RefreshLine& b) { return a.refresh < b.refresh; });
+  std::stable_sort(script.atFrame.begin(), script.atFrame.end(),
+                   [](const FrameLine& a, const FrameLine& b) { return a.at < b.at; });
   return script;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/sdl/retrace_pacer.h"
 
+#include <algorithm>
+
 namespace rowfall {
 namespace {
 
@@ -8,19 +10,25 @@ constexpr int64_t kPeriodRemainder = kPeriodNsTimesMilliHz % kRefreshMilliHz;
 
 }  // namespace
 
-int64_t RetracePacer::NextRetrace(int64_t nowNs) {
+Retrace RetracePacer::Next(int64_t nowNs, int64_t presentingNs) {
   if (!started_) {
     started_ = true;
     deadlineNs_ = nowNs;
-    return deadlineNs_;
+    return Retrace{deadlineNs_, true, false};
   }
   AdvanceOnePeriod();
-  if (nowNs - deadlineNs_ > kMaxLagPeriods * kRefreshPeriodNs) {
+  const int64_t lateNs = nowNs - deadlineNs_;
+  excusedNs_ += std::max<int64_t>(presentingNs, 0);
+  if (lateNs - excusedNs_ > kMaxLagPeriods * kRefreshPeriodNs) {
     deadlineNs_ = nowNs;
     carry_ = 0;
+    excusedNs_ = 0;
     ++resyncs_;
+    return Retrace{deadlineNs_, true, true};
   }
-  return deadlineNs_;
+  const bool onTime = lateNs < 0;
+  if (onTime) excusedNs_ = 0;
+  return Retrace{deadlineNs_, onTime, false};
 }
 
 void RetracePacer::AdvanceOnePeriod() {

@@ -1,7 +1,8 @@
 // When the next picture begins, on a machine with no retrace signal to wait for. The pictures
 // of the VGA's 320 x 200 mode come 70.086 times a second; the game counts every speed in
 // pictures, so the pacing must hold that rate exactly over hours, whatever the monitor's own
-// refresh rate is. This piece is pure policy: it is told the time and says until when to wait.
+// refresh rate is and whatever showing a picture costs. This piece is pure policy: it is told
+// the time and says until when to wait and whether there is time to show the picture.
 #pragma once
 
 #include <cstdint>
@@ -15,18 +16,33 @@ inline constexpr int64_t kPeriodNsTimesMilliHz = 1'000'000'000LL * 1000;
 // The whole nanoseconds of one period; the pacer carries the fraction.
 inline constexpr int64_t kRefreshPeriodNs = kPeriodNsTimesMilliHz / kRefreshMilliHz;
 
+// What one retrace wait does.
+struct Retrace {
+  // When the next picture begins; the wait ends then, or at once when it is already past.
+  int64_t deadlineNs = 0;
+  // Whether the frame just finished is shown: only when the next picture has not begun yet.
+  // A frame that finds itself late gives up its picture, never its pass, so the game keeps its
+  // speed however long showing a picture takes.
+  bool showPicture = true;
+  // The deadline was given up and set to the time of the call.
+  bool resynced = false;
+};
+
 class RetracePacer {
  public:
-  // A wait that finds itself more than this many periods late gives up the lost pictures and
-  // starts counting afresh from now: after the game's one-second pause inside a frame, or a
-  // stall of the desktop, the game carries on at its normal speed instead of racing through
-  // the missed frames. A smaller lateness (a frame that ran a little long, a sleep that woke
-  // late) is made good by the next waits, so the average rate stays exact.
+  // A wait that finds itself more than this many periods late, not counting the time spent
+  // showing the last picture, gives up the lost pictures and starts counting afresh from now:
+  // after the game's one-second pause inside a frame, a stopped process or a suspended
+  // machine, the game carries on at its normal speed instead of racing through the missed
+  // frames. A smaller lateness (a frame that ran a little long, a sleep that woke late, a
+  // picture that took long to show) is made good by the next waits, which end at once and
+  // show nothing until the pacer is back on its grid, so the average rate stays exact.
   static constexpr int64_t kMaxLagPeriods = 3;
 
-  // The time at which the next picture begins, given the time of the call; the caller waits
-  // until then. The first call returns `nowNs` itself.
-  int64_t NextRetrace(int64_t nowNs);
+  // The next retrace, given the time of the call and how long the previous wait spent showing
+  // its picture (that time is the window's cost, never a stall). The first call's deadline is
+  // `nowNs` itself.
+  Retrace Next(int64_t nowNs, int64_t presentingNs = 0);
 
   // How often the deadline was given up and set to the time of the call.
   uint64_t Resyncs() const { return resyncs_; }
@@ -39,6 +55,9 @@ class RetracePacer {
   // The part of a nanosecond carried between periods, in units of 1 / 70086 ns; it keeps the
   // deadlines on the exact 70.086 Hz grid instead of drifting by the rounding of each period.
   int64_t carry_ = 0;
+  // Time spent showing pictures since the pacer was last on time: lateness it caused is made
+  // good like any small lateness, never taken for a stall.
+  int64_t excusedNs_ = 0;
   uint64_t resyncs_ = 0;
 };
 

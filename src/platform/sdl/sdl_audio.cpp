@@ -22,6 +22,8 @@ namespace {
 // about 26 ms in all, inside the 30 ms beyond which a sound starts to lag its key press.
 constexpr Uint16 kDeviceFrames = 256;
 constexpr int64_t kDelayNs = 14'268'000;
+// A change of level, a pause and a resume take this long to fade, so that none of them clicks.
+constexpr int64_t kFadeFrames = kOplRateHz * 4 / 1000;
 
 void SayNoSound(const char* why) {
   std::fprintf(stderr, "rowfall: no audio device (%s); running without sound\n", why);
@@ -29,7 +31,7 @@ void SayNoSound(const char* why) {
 
 }  // namespace
 
-SdlAudio::SdlAudio() : epochNs_(0) {
+SdlAudio::SdlAudio() : epochNs_(0), level_(kFadeFrames) {
   epochNs_ = NowNs();
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -116,7 +118,27 @@ void SdlAudio::Write(uint8_t reg, uint8_t value) {
 
 int64_t SdlAudio::NowNs() const {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - epochNs_;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - epochNs_ -
+         excludedNs_.load(std::memory_order_acquire);
+}
+
+void SdlAudio::SetGain(float gain) {
+  gain_ = gain;
+  if (!paused_.load(std::memory_order_relaxed)) level_.SetTarget(gain);
+}
+
+void SdlAudio::Pause() {
+  if (paused_.load(std::memory_order_relaxed)) return;
+  pausedAtNs_ = NowNs();
+  level_.SetTarget(0);
+  paused_.store(true, std::memory_order_release);
+}
+
+void SdlAudio::Resume() {
+  if (!paused_.load(std::memory_order_relaxed)) return;
+  excludedNs_.fetch_add(NowNs() - pausedAtNs_, std::memory_order_acq_rel);
+  level_.SetTarget(gain_);
+  paused_.store(false, std::memory_order_release);
 }
 
 void SDLCALL SdlAudio::Callback(void* self, Uint8* stream, int bytes) {
@@ -124,6 +146,12 @@ void SDLCALL SdlAudio::Callback(void* self, Uint8* stream, int bytes) {
 }
 
 void SdlAudio::Fill(Uint8* out, int bytes) {
+  if (paused_.load(std::memory_order_acquire) && level_.Silent()) {
+    // Faded out: the chip stands still until the resume.
+    const int got = std::max(0, SDL_AudioStreamGet(resampler_, out, bytes));
+    std::memset(out + got, spec_.silence, static_cast<size_t>(bytes - got));
+    return;
+  }
   const int frameBytes = std::max(1, SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels);
   const int deviceHz = std::max(spec_.freq, 1);
   // What the resampler still holds from the last request was rendered for this one.
@@ -136,6 +164,7 @@ void SdlAudio::Fill(Uint8* out, int bytes) {
   const int64_t maxChunks = 8 + 2 * chipFrames / static_cast<int64_t>(kChunkFrames);
   for (int64_t i = 0; i < maxChunks && SDL_AudioStreamAvailable(resampler_) < bytes; ++i) {
     renderer_->Render(chunk_.data(), chunk_.size());
+    level_.Apply(chunk_);
     if (SDL_AudioStreamPut(resampler_, chunk_.data(),
                            static_cast<int>(chunk_.size() * sizeof(int16_t))) != 0) {
       break;

@@ -6,8 +6,11 @@
 #include <SDL.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+
+#include "platform/sdl/sound_level.h"
 
 namespace rowfall {
 
@@ -28,6 +31,14 @@ class SdlAudio {
   // False when running silently.
   bool Active() const { return device_ != 0; }
 
+  // The level after the chip (GainForVolume), reached within a few milliseconds.
+  void SetGain(float gain);
+  // While paused the sound fades out within a few milliseconds and the chip stands still,
+  // its notes held; on resuming they sound on from where they were. The time the writes are
+  // stamped with leaves out the paused span, so the spacing of the writes around it holds.
+  void Pause();
+  void Resume();
+
  private:
   static void SDLCALL Callback(void* self, Uint8* stream, int bytes);
   void Fill(Uint8* out, int bytes);
@@ -38,6 +49,13 @@ class SdlAudio {
   static constexpr size_t kChunkFrames = 64;
 
   int64_t epochNs_ = 0;
+  // The game's thread: when the pause began, on the steady clock less the epoch.
+  int64_t pausedAtNs_ = 0;
+  // Paused time left out of NowNs, written before paused_ is cleared.
+  std::atomic<int64_t> excludedNs_{0};
+  std::atomic<bool> paused_{false};
+  float gain_ = 1;
+  SoundLevel level_;
   bool ownsSubsystem_ = false;
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec spec_{};

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/sdl/alsa_messages.h"
+#include "platform/sdl/wayland_messages.h"
 
 namespace rowfall {
 namespace {
@@ -29,7 +30,10 @@ std::unique_ptr<SdlLibrary> SdlLibrary::Start(std::string* error) {
   // Pictures are paced at 70.086 Hz by the machine's own clock; waiting for a 60 Hz monitor
   // would slow the whole game down.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  if (SDL_Init(0) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  HoldBackWaylandMessages();
+  const bool started = SDL_Init(0) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  LetWaylandMessagesThrough();
+  if (!started) {
     *error = SDL_GetError();
     SDL_Quit();
     return nullptr;

@@ -15,11 +15,11 @@ namespace {
 constexpr int64_t kMicrosecondNs = 1'000;
 constexpr int64_t kMillisecondNs = 1'000'000;
 
-// The retrace wait sleeps until this close to the deadline, then spins: a sleep can wake a
-// little late, a spin cannot.
-constexpr int64_t kSpinNs = 1 * kMillisecondNs;
-// Longest single sleep of the retrace wait, so that events are taken in while it waits.
-constexpr int64_t kLongestSleepNs = 4 * kMillisecondNs;
+// The retrace wait sleeps until this close to the deadline, then spins: a sleep wakes a
+// little late, a spin does not. Absolute-time sleeps with a tight timer slack wake well
+// within this on an idle machine; the spin keeps the wake-ups within a small fraction of a
+// millisecond of the deadline, for under 1 % of a core.
+constexpr int64_t kSpinNs = 100 * kMicrosecondNs;
 // Events are fetched at least this often while the game polls keys or the clock.
 constexpr int64_t kPumpIntervalNs = 1 * kMillisecondNs;
 // A pause asks the clock over and over with no retrace in between. Two readings this close
@@ -34,14 +34,17 @@ void SleepFor(int64_t ns) {
 
 }  // namespace
 
-std::unique_ptr<SdlMachine> SdlMachine::Open(SdlAudio* audio, std::string* error) {
-  std::unique_ptr<SdlVideo> video = SdlVideo::Open(error);
+std::unique_ptr<SdlMachine> SdlMachine::Open(SdlAudio* audio, const Settings& settings,
+                                             std::string* error) {
+  std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, error);
   if (video == nullptr) return nullptr;
-  return std::unique_ptr<SdlMachine>(new SdlMachine(std::move(video), audio));
+  return std::unique_ptr<SdlMachine>(new SdlMachine(std::move(video), audio, settings));
 }
 
-SdlMachine::SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio)
-    : video_(std::move(video)), audio_(audio) {
+SdlMachine::SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio, const Settings& settings)
+    : video_(std::move(video)), audio_(audio), settings_(settings) {
+  if (audio_ != nullptr) audio_->SetGain(GainForVolume(settings_.volume, settings_.mute));
+  TightenTimerSlack();
   const int64_t now = MonotonicNs();
   pictureStartNs_ = now;
   lastPumpNs_ = now;
@@ -67,24 +70,24 @@ void SdlMachine::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint
 
 void SdlMachine::WaitRetrace() {
   // The frame's work is done: what it drew and the colours entry 0 took on the way make the
-  // picture now being scanned, which is shown before waiting so the wait hides its cost.
+  // picture now being scanned. It is shown before waiting, so the wait hides its cost, and
+  // only while the next picture has not begun: a late frame gives up its picture, so that
+  // showing pictures never slows the game.
   PumpEvents(MonotonicNs());
-  Present(pictureStartNs_);
-  lastPresentCheckNs_ = MonotonicNs();
-  const int64_t deadline = pacer_.NextRetrace(MonotonicNs());
-  SleepUntil(deadline);
-  pictureStartNs_ = deadline;
-  entryZero_.BeginPicture(deadline);
+  const Retrace next = pacer_.Next(MonotonicNs(), presentingNs_);
+  presentingNs_ = 0;
+  if (next.showPicture) {
+    const int64_t presentStart = MonotonicNs();
+    Present(pictureStartNs_);
+    lastPresentCheckNs_ = MonotonicNs();
+    presentingNs_ = lastPresentCheckNs_ - presentStart;
+  } else {
+    ++skippedPictures_;
+  }
+  SleepUntilMonotonic(next.deadlineNs, kSpinNs);
+  pictureStartNs_ = next.deadlineNs;
+  entryZero_.BeginPicture(next.deadlineNs);
   ++retraces_;
-}
-
-void SdlMachine::SleepUntil(int64_t deadlineNs) {
-  for (int64_t now = MonotonicNs(); deadlineNs - now > kSpinNs; now = MonotonicNs()) {
-    SleepFor(std::min(deadlineNs - now - kSpinNs, kLongestSleepNs));
-    PumpEvents(MonotonicNs());
-  }
-  while (MonotonicNs() < deadlineNs) {
-  }
 }
 
 uint8_t SdlMachine::ReadShiftState() {

@@ -14,6 +14,7 @@
 #include "platform/sdl/retrace_pacer.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/settings.h"
 #include "platform/sdl/surface_colours.h"
 
 namespace rowfall {
@@ -24,7 +25,8 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
  public:
   // Opens the window; nullptr and a reason in `error` if it cannot. SDL must have been
   // started (SdlLibrary). Register writes go to `audio`, or nowhere when it is null.
-  static std::unique_ptr<SdlMachine> Open(SdlAudio* audio, std::string* error);
+  static std::unique_ptr<SdlMachine> Open(SdlAudio* audio, const Settings& settings,
+                                          std::string* error);
   ~SdlMachine() override;
   SdlMachine(const SdlMachine&) = delete;
   SdlMachine& operator=(const SdlMachine&) = delete;
@@ -49,15 +51,16 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
   bool PresentIfChanged();
   uint64_t Retraces() const { return retraces_; }
   uint64_t Presentations() const { return presentations_; }
+  // Retrace waits that found the next picture already begun and showed nothing.
+  uint64_t SkippedPictures() const { return skippedPictures_; }
   // The last picture shown, as ARGB pixels.
   std::span<const uint32_t, kScreenPixels> LastPicture() const { return picture_; }
 
  private:
-  SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio);
+  SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio, const Settings& settings);
 
   void PumpEvents(int64_t nowNs);
   void PumpEventsIfStale(int64_t nowNs);
-  void SleepUntil(int64_t deadlineNs);
   // When the picture the beam is drawing at `nowNs` began: pictures go on while the game
   // stands in a pause and calls no retrace wait.
   int64_t PictureStartAt(int64_t nowNs) const;
@@ -66,6 +69,7 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
   std::unique_ptr<SdlVideo> video_;
   SdlInput input_;
   SdlAudio* audio_;
+  Settings settings_;
   RetracePacer pacer_;
   EntryZeroTimeline entryZero_;
 
@@ -82,6 +86,9 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
   int64_t pictureStartNs_ = 0;
   uint64_t retraces_ = 0;
   uint64_t presentations_ = 0;
+  uint64_t skippedPictures_ = 0;
+  // How long the last retrace wait spent showing its picture.
+  int64_t presentingNs_ = 0;
   int64_t lastPumpNs_ = 0;
   int64_t lastPresentCheckNs_ = 0;
   int64_t lastClockReadNs_ = 0;

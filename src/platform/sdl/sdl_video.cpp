@@ -27,12 +27,14 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
 
 }  // namespace
 
-std::unique_ptr<SdlVideo> SdlVideo::Open(std::string* error) {
+std::unique_ptr<SdlVideo> SdlVideo::Open(const Settings& settings, std::string* error) {
   std::unique_ptr<SdlVideo> video(new SdlVideo);
-  const PixelSize size = InitialWindowSize(UsableDesktop());
+  const PixelSize size = OpeningWindowSize(settings.window, UsableDesktop());
+  // The window keeps its size for the way back from the full screen.
+  const Uint32 fullScreen = settings.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
   video->window_ =
       SDL_CreateWindow("Rowfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | fullScreen);
   if (video->window_ == nullptr) {
     *error = SDL_GetError();
     return nullptr;
@@ -143,6 +145,10 @@ void SdlVideo::HandleRenderReset(bool deviceLost) {
     CreateFrameTexture();
   }
   needsRepaint_ = true;
+}
+
+void SdlVideo::SetTitle(const char* title) {
+  SDL_SetWindowTitle(window_, title);
 }
 
 void SdlVideo::ToggleFullScreen() {

@@ -11,14 +11,16 @@
 
 #include "machine/machine.h"
 #include "platform/sdl/picture_geometry.h"
+#include "platform/sdl/settings.h"
 
 namespace rowfall {
 
 class SdlVideo {
  public:
-  // Opens the window on the desktop's first screen; nullptr and a reason in `error` if there
-  // is no window to be had. SDL's video must have been started.
-  static std::unique_ptr<SdlVideo> Open(std::string* error);
+  // Opens the window on the desktop's first screen, at the size and on the full screen as the
+  // settings say; nullptr and a reason in `error` if there is no window to be had. SDL's video
+  // must have been started.
+  static std::unique_ptr<SdlVideo> Open(const Settings& settings, std::string* error);
   ~SdlVideo();
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;
@@ -32,6 +34,7 @@ class SdlVideo {
   void HandleWindowEvent(const SDL_WindowEvent& event);
   void HandleRenderReset(bool deviceLost);
   void ToggleFullScreen();
+  void SetTitle(const char* title);
 
  private:
   SdlVideo() = default;

@@ -1,0 +1,200 @@
+#include "platform/sdl/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace rowfall {
+namespace {
+
+std::optional<int> ParseWhole(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, fault] = std::from_chars(text.data(), end, value);
+  if (text.empty() || fault != std::errc{} || stop != end) return std::nullopt;
+  return value;
+}
+
+std::optional<bool> ParseSwitch(std::string_view text) {
+  for (const std::string_view on : {"yes", "true", "on", "1"}) {
+    if (text == on) return true;
+  }
+  for (const std::string_view off : {"no", "false", "off", "0"}) {
+    if (text == off) return false;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> SetSwitch(bool& field, std::string_view value) {
+  const std::optional<bool> on = ParseSwitch(value);
+  if (!on) return std::string("not yes or no");
+  field = *on;
+  return std::nullopt;
+}
+
+std::optional<std::string> SetWindow(Settings& s, std::string_view value) {
+  const size_t x = value.find_first_of("xX");
+  if (x == std::string_view::npos) return std::string("not a size such as 1280x960");
+  const std::optional<int> w = ParseWhole(value.substr(0, x));
+  const std::optional<int> h = ParseWhole(value.substr(x + 1));
+  if (!w.has_value() || !h.has_value()) return std::string("not a size such as 1280x960");
+  if (*w < kLogicalPictureWidth || *h < kLogicalPictureHeight || *w > kMaxWindowSide ||
+      *h > kMaxWindowSide) {
+    return "the window must be from " + std::to_string(kLogicalPictureWidth) + "x" +
+           std::to_string(kLogicalPictureHeight) + " to " + std::to_string(kMaxWindowSide) + "x" +
+           std::to_string(kMaxWindowSide);
+  }
+  s.window = WindowChoice{WindowChoice::Kind::kPixels, PixelSize{*w, *h}, 0};
+  return std::nullopt;
+}
+
+std::optional<std::string> SetScale(Settings& s, std::string_view value) {
+  constexpr int kMaxScale = kMaxWindowSide / kLogicalPictureWidth;
+  const std::optional<int> n = ParseWhole(value);
+  if (!n || *n < 1 || *n > kMaxScale) {
+    return "the scale is a whole number from 1 to " + std::to_string(kMaxScale);
+  }
+  s.window = WindowChoice{WindowChoice::Kind::kScale, PixelSize{}, *n};
+  return std::nullopt;
+}
+
+std::optional<std::string> SetVolume(Settings& s, std::string_view value) {
+  const std::optional<int> n = ParseWhole(value);
+  if (!n || *n < 0 || *n > kMaxVolume) {
+    return std::string("the volume is a whole number from 0 to 100");
+  }
+  s.volume = *n;
+  return std::nullopt;
+}
+
+// The settings, in the order of the help text.
+constexpr std::array<SettingInfo, 7> kSettings{{
+    {"fullscreen", true, "", "start on the full screen", "start in a window (the default)",
+     [](Settings& s, std::string_view v) { return SetSwitch(s.fullScreen, v); }},
+    {"window", false, "WxH", "open the window at W x H pixels (at least 320x240)", "", &SetWindow},
+    {"scale", false, "N", "open the window at N times 320 x 240 pixels", "", &SetScale},
+    {"volume", false, "0..100", "the sound's level (default 100)", "", &SetVolume},
+    {"mute", true, "", "start with the sound off (M turns it on and off)",
+     "start with the sound on (the default)",
+     [](Settings& s, std::string_view v) { return SetSwitch(s.mute, v); }},
+    {"focus-pause", true, "", "pause when the window loses the focus (the default)",
+     "play on when the window loses the focus",
+     [](Settings& s, std::string_view v) { return SetSwitch(s.focusPause, v); }},
+    {"hints", true, "", "show the keys on the GAME OVER screen (the default)",
+     "show no keys on the GAME OVER screen",
+     [](Settings& s, std::string_view v) { return SetSwitch(s.hints, v); }},
+}};
+
+std::string_view Trim(std::string_view text) {
+  constexpr std::string_view kBlank = " \t\r";
+  const size_t first = text.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
+}  // namespace
+
+PixelSize OpeningWindowSize(const WindowChoice& choice, PixelSize usableDesktop) {
+  switch (choice.kind) {
+    case WindowChoice::Kind::kPixels:
+      return choice.pixels;
+    case WindowChoice::Kind::kScale:
+      return PixelSize{kLogicalPictureWidth * choice.scale, kLogicalPictureHeight * choice.scale};
+    case WindowChoice::Kind::kAuto:
+      break;
+  }
+  return InitialWindowSize(usableDesktop);
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted.push_back('\'');
+  return quoted;
+}
+
+std::span<const SettingInfo> AllSettings() {
+  return kSettings;
+}
+
+const SettingInfo* FindSetting(std::string_view name) {
+  for (const SettingInfo& setting : kSettings) {
+    if (setting.name == name) return &setting;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> ApplySetting(Settings& settings, const SettingInfo& setting,
+                                        std::string_view value) {
+  Settings changed = settings;
+  std::optional<std::string> fault = setting.apply(changed, value);
+  if (!fault) settings = changed;
+  return fault;
+}
+
+std::vector<std::string> ApplySettingsText(Settings& settings, std::string_view text,
+                                           std::string_view fileName) {
+  std::vector<std::string> warnings;
+  int number = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++number;
+    line = Trim(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
+    const auto warn = [&](const std::string& what) {
+      warnings.push_back(std::string(fileName) + ":" + std::to_string(number) + ": " + what +
+                         "; line ignored");
+    };
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      warn(Quoted(line) + " is not a setting of the form name = value");
+      continue;
+    }
+    const std::string_view name = Trim(line.substr(0, equals));
+    const std::string_view value = Trim(line.substr(equals + 1));
+    const SettingInfo* setting = FindSetting(name);
+    if (setting == nullptr) {
+      warn("unknown setting " + Quoted(name));
+      continue;
+    }
+    if (std::optional<std::string> fault = ApplySetting(settings, *setting, value)) {
+      warn(std::string(name) + " = " + std::string(value) + ": " + *fault);
+    }
+  }
+  return warnings;
+}
+
+std::optional<std::string> SettingsFilePath(const char* xdgConfigHome, const char* home) {
+  constexpr std::string_view kTail = "/rowfall/rowfall.conf";
+  // Relative values of the XDG variables are to be ignored.
+  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
+    return std::string(xdgConfigHome) + std::string(kTail);
+  }
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.config" + std::string(kTail);
+  return std::nullopt;
+}
+
+std::vector<std::string> LoadSettingsFile(Settings& settings, const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return {};
+  std::string text;
+  int fault = fd < 0 ? errno : 0;
+  while (fault == 0) {
+    std::array<char, 4096> block{};
+    const ssize_t got = read(fd, block.data(), block.size());
+    if (got == 0) break;
+    if (got < 0 && errno != EINTR) fault = errno;
+    if (got > 0) text.append(block.data(), static_cast<size_t>(got));
+  }
+  if (fd >= 0) close(fd);
+  if (fault != 0) return {path + ": cannot read the settings: " + std::strerror(fault)};
+  return ApplySettingsText(settings, text, path);
+}
+
+}  // namespace rowfall

@@ -1,0 +1,52 @@
+#!/bin/sh
+# rowfall_cli_test.sh ROWFALL: the command line's statuses and messages, run for real.
+set -u
+rowfall=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# expect STATUS STDOUT-LINES STDERR-TEXT -- ARGS...: STDERR-TEXT empty means nothing on stderr.
+expect() {
+  status=$1 lines=$2 err=$3
+  shift 4
+  env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER \
+    XDG_CONFIG_HOME="$out/config" "$rowfall" "$@" >"$out/stdout" 2>"$out/stderr"
+  got=$?
+  [ "$got" = "$status" ] || fail "rowfall $*: status $got, not $status"
+  [ "$lines" = any ] || [ "$(wc -l <"$out/stdout")" = "$lines" ] ||
+    fail "rowfall $*: $(wc -l <"$out/stdout") lines on stdout, not $lines"
+  [ "$(cat "$out/stderr")" = "$err" ] || fail "rowfall $*: stderr was [$(cat "$out/stderr")]"
+}
+
+expect 0 any "" -- --help
+expect 0 5 "" -- --version   # the version, the copyright and three lines of licence
+expect 2 0 "rowfall: unrecognized option '--bogus'
+Try 'rowfall --help'." -- --bogus
+expect 2 0 "rowfall: unexpected argument 'x'
+Try 'rowfall --help'." -- -- x
+expect 2 0 "rowfall: --volume=200: the volume is a whole number from 0 to 100
+Try 'rowfall --help'." -- --volume=200
+
+# Without a display: Rowfall's own line and nothing before it, even with `--` and a settings
+# file with a bad line (its warning comes first, and is the only other line).
+expect 1 0 "rowfall: cannot start the display: no display found (neither DISPLAY nor WAYLAND_DISPLAY leads to one)" -- --
+mkdir -p "$out/config/rowfall"
+printf 'volume = 50\nvolume = loud\n' >"$out/config/rowfall/rowfall.conf"
+expect 1 0 "rowfall: $out/config/rowfall/rowfall.conf:2: volume = loud: the volume is a whole number from 0 to 100; line ignored
+rowfall: cannot start the display: no display found (neither DISPLAY nor WAYLAND_DISPLAY leads to one)" --
+
+# A failed write of what was asked for is a failure.
+if [ -w /dev/full ]; then
+  for option in --help --version; do
+    "$rowfall" "$option" >/dev/full 2>"$out/stderr"
+    got=$?
+    [ "$got" = 1 ] || fail "rowfall $option >/dev/full: status $got, not 1"
+    grep -q "^rowfall: cannot write to standard output: " "$out/stderr" ||
+      fail "rowfall $option >/dev/full said [$(cat "$out/stderr")]"
+  done
+fi
+
+[ "$failures" = 0 ] && echo "all command-line checks passed"
+exit "$failures"

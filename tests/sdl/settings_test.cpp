@@ -1,0 +1,220 @@
+#include "platform/sdl/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+
+namespace rowfall {
+namespace {
+
+Settings With(void (*change)(Settings&)) {
+  Settings s;
+  change(s);
+  return s;
+}
+
+struct FileCase {
+  const char* name;
+  const char* text;
+  Settings expected;
+  std::vector<std::string> warnings;
+};
+
+class SettingsFileCases : public testing::TestWithParam<FileCase> {};
+
+TEST_P(SettingsFileCases, SettingsAndWarnings) {
+  Settings settings;
+  EXPECT_EQ(ApplySettingsText(settings, GetParam().text, "rowfall.conf"), GetParam().warnings);
+  EXPECT_EQ(settings, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Good, SettingsFileCases,
+    testing::Values(FileCase{"Empty", "", Settings{}, {}},
+                    FileCase{"CommentsAndBlankLines",
+                             "# my settings\n\n   \n\t# fullscreen = yes\n",
+                             Settings{},
+                             {}},
+                    FileCase{"Every",
+                             "fullscreen = yes\nscale = 2\nvolume = 40\nmute = on\n"
+                             "focus-pause = false\nhints = 0\n",
+                             With([](Settings& s) {
+                               s.fullScreen = true;
+                               s.window = {WindowChoice::Kind::kScale, {}, 2};
+                               s.volume = 40;
+                               s.mute = true;
+                               s.focusPause = false;
+                               s.hints = false;
+                             }),
+                             {}},
+                    FileCase{"SpacingCommentAfterTheValueAndCrLf",
+                             "  window=1024x768   # the old monitor\r\nvolume\t=\t7\r\n",
+                             With([](Settings& s) {
+                               s.window = {WindowChoice::Kind::kPixels, {1024, 768}, 0};
+                               s.volume = 7;
+                             }),
+                             {}},
+                    FileCase{"LastLineWithoutNewline",
+                             "mute = yes",
+                             With([](Settings& s) { s.mute = true; }),
+                             {}},
+                    FileCase{"TheLaterLineCounts",
+                             "volume = 10\nvolume = 20\n",
+                             With([](Settings& s) { s.volume = 20; }),
+                             {}}),
+    CaseName{});
+
+INSTANTIATE_TEST_SUITE_P(
+    Bad, SettingsFileCases,
+    testing::Values(
+        FileCase{"UnknownName",
+                 "volume = 50\ncolour = red\n",
+                 With([](Settings& s) { s.volume = 50; }),
+                 {"rowfall.conf:2: unknown setting 'colour'; line ignored"}},
+        FileCase{"NoEquals",
+                 "\nfullscreen\n",
+                 Settings{},
+                 {"rowfall.conf:2: 'fullscreen' is not a setting of the form name = value; "
+                  "line ignored"}},
+        FileCase{"BadValueKeepsTheDefault",
+                 "volume = 150\nfullscreen = maybe\nwindow = 10x10\nscale = -1\nmute =\n",
+                 Settings{},
+                 {"rowfall.conf:1: volume = 150: the volume is a whole number from 0 to 100; "
+                  "line ignored",
+                  "rowfall.conf:2: fullscreen = maybe: not yes or no; line ignored",
+                  "rowfall.conf:3: window = 10x10: the window must be from 320x240 to "
+                  "16384x16384; line ignored",
+                  "rowfall.conf:4: scale = -1: the scale is a whole number from 1 to 51; "
+                  "line ignored",
+                  "rowfall.conf:5: mute = : not yes or no; line ignored"}},
+        FileCase{"CommandLineSpellingIsNotASetting",
+                 "--mute = yes\nno-hints = yes\n",
+                 Settings{},
+                 {"rowfall.conf:1: unknown setting '--mute'; line ignored",
+                  "rowfall.conf:2: unknown setting 'no-hints'; line ignored"}}),
+    CaseName{});
+
+struct PathCase {
+  const char* name;
+  const char* xdgConfigHome;
+  const char* home;
+  const char* expected;  // null: none
+};
+
+class SettingsPathCases : public testing::TestWithParam<PathCase> {};
+
+TEST_P(SettingsPathCases, Path) {
+  const std::optional<std::string> path =
+      SettingsFilePath(GetParam().xdgConfigHome, GetParam().home);
+  if (GetParam().expected == nullptr) {
+    EXPECT_FALSE(path.has_value()) << *path;
+  } else {
+    EXPECT_EQ(path.value_or("(none)"), GetParam().expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SettingsPathCases,
+    testing::Values(
+        PathCase{"Xdg", "/x/conf", "/home/p", "/x/conf/rowfall/rowfall.conf"},
+        PathCase{"XdgUnset", nullptr, "/home/p", "/home/p/.config/rowfall/rowfall.conf"},
+        PathCase{"XdgEmpty", "", "/home/p", "/home/p/.config/rowfall/rowfall.conf"},
+        PathCase{"XdgRelativeIsIgnored", "conf", "/home/p", "/home/p/.config/rowfall/rowfall.conf"},
+        PathCase{"Neither", nullptr, nullptr, nullptr},
+        PathCase{"HomeRelative", nullptr, "home", nullptr}),
+    CaseName{});
+
+TEST(SettingsFile, MissingIsQuietUnreadableIsOneWarning) {
+  char folder[] = "/tmp/rowfall-settings-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  Settings settings;
+  EXPECT_TRUE(LoadSettingsFile(settings, dir + "/absent.conf").empty());
+
+  const std::string good = dir + "/rowfall.conf";
+  std::ofstream(good) << "volume = 30\nbogus = 1\n";
+  const std::vector<std::string> warnings = LoadSettingsFile(settings, good);
+  EXPECT_EQ(settings.volume, 30);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], good + ":2: unknown setting 'bogus'; line ignored");
+
+  // A folder where the file should be cannot be read.
+  const std::string folderInstead = dir + "/folder.conf";
+  ASSERT_EQ(mkdir(folderInstead.c_str(), 0700), 0);
+  const std::vector<std::string> unreadable = LoadSettingsFile(settings, folderInstead);
+  ASSERT_EQ(unreadable.size(), 1u);
+  EXPECT_EQ(unreadable[0].rfind(folderInstead + ": cannot read the settings: ", 0), 0u)
+      << unreadable[0];
+  EXPECT_EQ(settings.volume, 30);
+
+  rmdir(folderInstead.c_str());
+  std::remove(good.c_str());
+  rmdir(folder);
+}
+
+TEST(SettingsFile, OpeningWindowSize) {
+  EXPECT_EQ(OpeningWindowSize({WindowChoice::Kind::kScale, {}, 4}, PixelSize{100, 100}),
+            (PixelSize{1280, 960}));
+  EXPECT_EQ(OpeningWindowSize({WindowChoice::Kind::kPixels, {500, 900}, 0}, PixelSize{}),
+            (PixelSize{500, 900}));
+  EXPECT_EQ(OpeningWindowSize(WindowChoice{}, PixelSize{1920, 1080}), (PixelSize{1280, 960}));
+}
+
+}  // namespace
+}  // namespace rowfall
+
+namespace rowfall {
+namespace {
+
+std::string ReadSource(const std::string& relative) {
+  std::ifstream file(std::string(ROWFALL_SOURCE_DIR) + "/" + relative);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST(SettingsDocs, TheManualAndTheReadmeNameEverySettingAndTheirSamplesParse) {
+  const std::string manual = ReadSource("data/rowfall.6.in");
+  const std::string readme = ReadSource("README.md");
+  ASSERT_FALSE(manual.empty());
+  ASSERT_FALSE(readme.empty());
+  for (const SettingInfo& setting : AllSettings()) {
+    std::string roff = "\\-\\-";
+    for (const char c : setting.name)
+      roff += c == '-' ? std::string_view("\\-") : std::string_view(&c, 1);
+    EXPECT_NE(manual.find(roff), std::string::npos) << setting.name;
+    EXPECT_NE(readme.find(std::string("`--") += setting.name), std::string::npos) << setting.name;
+    EXPECT_NE(readme.find((std::string("`") += setting.name) += " = "), std::string::npos)
+        << setting.name;
+  }
+  // The sample files, as a reader would copy them.
+  const size_t readmeStart = readme.find("<<'EOF'\n");
+  ASSERT_NE(readmeStart, std::string::npos);
+  const size_t readmeEnd = readme.find("\nEOF\n", readmeStart);
+  const std::string readmeSample = readme.substr(readmeStart + 8, readmeEnd - readmeStart - 8);
+  Settings fromReadme;
+  EXPECT_TRUE(ApplySettingsText(fromReadme, readmeSample, "README").empty());
+  EXPECT_EQ(fromReadme.volume, 60);
+
+  const size_t manualStart = manual.find(".nf\n# ");
+  ASSERT_NE(manualStart, std::string::npos);
+  std::string manualSample;
+  const size_t manualEnd = manual.find(".fi\n", manualStart);
+  for (size_t i = manualStart + 4; i < manualEnd; ++i) {
+    // The roff escape for a hyphen, "\-", is a plain "-" on the page.
+    if (manual[i] != '\\' || manual[i + 1] != '-') manualSample.push_back(manual[i]);
+  }
+  Settings fromManual;
+  EXPECT_TRUE(ApplySettingsText(fromManual, manualSample, "manual").empty());
+  EXPECT_EQ(fromManual.window.kind, WindowChoice::Kind::kPixels);
+}
+
+}  // namespace
+}  // namespace rowfall

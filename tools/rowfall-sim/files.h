@@ -1,0 +1,77 @@
+// The files a run reads and writes: the script, read whole under a size limit, and the
+// outputs, claimed before anything is written so that no output overwrites the script or
+// another output, whatever names they go by.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rowfall::sim {
+
+// The largest script rowfall-sim reads.
+inline constexpr size_t kLargestScript = size_t{16} << 20;
+
+// A regular file, by device and inode.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// The regular file open at `fd` or named by `path`; nothing for anything else (a terminal, a
+// pipe, /dev/null), which outputs may share.
+std::optional<FileId> RegularFileAt(int fd);
+std::optional<FileId> RegularFileNamed(const std::string& path);
+
+enum class ScriptRead { Read, Unreadable, TooLarge };
+
+// Reads the whole script, "-" being standard input. Unreadable: the system's reason in *reason.
+ScriptRead ReadScript(const std::string& path, std::string* text, std::optional<FileId>* id,
+                      std::string* reason);
+
+// One output named on the command line.
+struct OutputClaim {
+  std::string option;  // "--fm-log", as the messages name it
+  std::string path;
+};
+
+// The outputs, each opened (and created if need be) but not yet emptied.
+class ClaimedOutputs {
+ public:
+  ClaimedOutputs() = default;
+  ~ClaimedOutputs();
+  ClaimedOutputs(const ClaimedOutputs&) = delete;
+  ClaimedOutputs& operator=(const ClaimedOutputs&) = delete;
+
+  // Opens every output in turn. False, with a one-line message in *error, when one cannot be
+  // opened or is the same file as the script, standard output or another output; then the
+  // files this call created are removed again and nothing else was changed.
+  bool Claim(const std::vector<OutputClaim>& claims, const std::optional<FileId>& script,
+             std::string* error);
+
+  // The i-th output, emptied, as a stream the caller owns; for outputs written by path, call
+  // Release instead.
+  std::FILE* Stream(size_t i);
+  // Closes the i-th output without emptying it; whoever writes it next replaces it.
+  void Release(size_t i);
+
+  // Every regular file among the script and the outputs, which a run's other files (its
+  // screenshots) must not overwrite.
+  const std::vector<FileId>& Protected() const { return protected_; }
+
+ private:
+  struct Output {
+    int fd = -1;
+    bool created = false;
+    std::string path;
+  };
+  std::vector<Output> outputs_;
+  std::vector<FileId> protected_;
+};
+
+}  // namespace rowfall::sim
