@@ -3,9 +3,9 @@
 # Debian package of the same tree (`cpack --preset deb`, from the `package` build, which builds
 # the game alone). The development tools (rowfall-sim, make-icon) are never installed.
 #
-# lintian (Debian 12's, 2.116) says nothing about the package at any level, informational and
-# pedantic included (`lintian -I --pedantic -E`; tests/package checks it). Choices it would
-# otherwise question, made on purpose:
+# lintian (Debian 12's, 2.116.3) says nothing about the package at any level, informational and
+# pedantic included (`lintian -I --pedantic -E`; tests/package checks it). Choices made on
+# purpose that a packager may wonder about:
 #   - a native package (version 1.0.0, no Debian revision): it is built from this tree by its
 #     own developers, so Debian's changelog is share/doc/rowfall/changelog.gz. A "-1" revision
 #     would ask for changelog.Debian.gz and, as a first upload, a closed Debian bug that the

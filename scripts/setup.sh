@@ -53,7 +53,10 @@ fi
 mkdir -p "$(dirname "$log")"
 echo "Installing Debian packages: ${missing[*]} (log: $log)" >&2
 status=0
-{ "${as_root[@]}" apt-get update -q "${wait_for_lock[@]}" && "${as_root[@]}" "${install[@]}" "${wait_for_lock[@]}"; } >"$log" 2>&1 || status=$?
+{
+  "${as_root[@]}" apt-get update -q "${wait_for_lock[@]}" &&
+    "${as_root[@]}" "${install[@]}" "${wait_for_lock[@]}"
+} >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
   cat "$log" >&2
   echo "setup.sh: apt-get failed (status $status); its output is above and in $log" >&2
