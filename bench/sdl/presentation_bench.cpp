@@ -32,18 +32,16 @@ void FillLikeAWave(SdlMachine& machine) {
   }
 }
 
-void BM_ColourSurface(benchmark::State& state) {
-  std::array<uint8_t, kScreenPixels> surface{};
-  for (size_t i = 0; i < surface.size(); ++i) surface[i] = static_cast<uint8_t>(i);
-  ArgbPalette palette{};
-  std::array<uint32_t, kScreenHeight> rows{};
-  std::array<uint32_t, kScreenPixels> picture{};
+void BM_ColourPicture(benchmark::State& state) {
+  IndexedPicture picture;
+  for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<uint8_t>(i);
+  std::array<uint32_t, kScreenPixels> argb{};
   for (auto _ : state) {
-    ColourSurface(surface, palette, rows, picture);
-    benchmark::DoNotOptimize(picture.data());
+    ColourPicture(picture, argb);
+    benchmark::DoNotOptimize(argb.data());
   }
 }
-BENCHMARK(BM_ColourSurface);
+BENCHMARK(BM_ColourPicture);
 
 // A changed frame: compare, convert through the palette, upload, scale twice and present.
 void BM_PresentChangedFrame(benchmark::State& state) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
+
+#include "case_name.h"
+#include "machine/machine.h"
 
 namespace rowfall {
 
@@ -87,6 +91,83 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{{1024, 768}, {640, 480}},
                     WindowCase{{300, 200}, {320, 240}},  // too small: the smallest anyway
                     WindowCase{{0, 0}, {320, 240}}));    // unknown desktop
+
+// The one-pass scaling along one direction of a picture `extent` window pixels long.
+struct TexelCase {
+  const char* name;
+  int extent;
+  int surfaceExtent;
+  int prescale;
+};
+
+class SharpBilinearCases : public testing::TestWithParam<TexelCase> {};
+
+TEST_P(SharpBilinearCases, BlocksOfEvenSizeBlendedOnlyAtTheirEdges) {
+  const TexelCase& c = GetParam();
+  std::vector<int> shownFor(static_cast<size_t>(c.surfaceExtent), 0);
+  int blended = 0;
+  TexelBlend previous{};
+  for (int pixel = 0; pixel < c.extent; ++pixel) {
+    const TexelBlend b = SharpBilinearTexel(pixel, c.extent, c.surfaceExtent, c.prescale);
+    ASSERT_GE(b.first, 0) << pixel;
+    ASSERT_LT(b.second, c.surfaceExtent) << pixel;
+    ASSERT_GE(b.secondWeight, 0.0) << pixel;
+    ASSERT_LT(b.secondWeight, 1.0) << pixel;
+    // Either inside one block, or across the edge to the next.
+    ASSERT_TRUE(b.second == b.first || (b.second == b.first + 1 && b.secondWeight > 0)) << pixel;
+    ASSERT_GE(b.first, previous.first) << pixel;
+    if (b.secondWeight > 0) ++blended;
+    ++shownFor[static_cast<size_t>(b.secondWeight < 0.5 ? b.first : b.second)];
+    previous = b;
+  }
+  // At most one blended pixel at each edge between blocks, and none at a whole multiple.
+  EXPECT_LE(blended, c.surfaceExtent - 1);
+  if (c.extent % c.surfaceExtent == 0) {
+    EXPECT_EQ(blended, 0);
+  }
+  // Every texel shows over as many window pixels as any other, give or take one: no rows of
+  // uneven height.
+  const int least = c.extent / c.surfaceExtent;
+  for (int texel = 0; texel < c.surfaceExtent; ++texel) {
+    EXPECT_GE(shownFor[static_cast<size_t>(texel)], least) << texel;
+    EXPECT_LE(shownFor[static_cast<size_t>(texel)], least + 1) << texel;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SharpBilinearCases,
+                         testing::Values(TexelCase{"Across1280", 1280, kScreenWidth, 4},
+                                         TexelCase{"Down960", 960, kScreenHeight, 5},
+                                         TexelCase{"Down240", 240, kScreenHeight, 2},
+                                         TexelCase{"Down480", 480, kScreenHeight, 3},
+                                         TexelCase{"Across1440", 1440, kScreenWidth, 5},
+                                         TexelCase{"Down1080", 1080, kScreenHeight, 6},
+                                         TexelCase{"Down1200", 1200, kScreenHeight, 6},
+                                         TexelCase{"Across1001", 1001, kScreenWidth, 4},
+                                         TexelCase{"Down751", 751, kScreenHeight, 4}),
+                         CaseName{});
+
+TEST(SharpBilinear, EdgesBetweenBlocksBlendByWhereTheyFall) {
+  // 960 rows from 1000 prescaled ones (5 per surface row): window row 4 samples prescaled
+  // row 4.1875, just past the fifth and last copy of surface row 0.
+  const TexelBlend row4 = SharpBilinearTexel(4, 960, kScreenHeight, 5);
+  EXPECT_EQ(row4.first, 0);
+  EXPECT_EQ(row4.second, 1);
+  EXPECT_DOUBLE_EQ(row4.secondWeight, 0.1875);
+  // Window row 3 samples 3.1354...: between two copies of row 0, no blend.
+  const TexelBlend row3 = SharpBilinearTexel(3, 960, kScreenHeight, 5);
+  EXPECT_EQ(row3.first, 0);
+  EXPECT_EQ(row3.second, 0);
+  EXPECT_EQ(row3.secondWeight, 0.0);
+  // The first and last pixels stay on the edge texels.
+  EXPECT_EQ(SharpBilinearTexel(0, 960, kScreenHeight, 5).first, 0);
+  EXPECT_EQ(SharpBilinearTexel(959, 960, kScreenHeight, 5).second, kScreenHeight - 1);
+  // 1280 columns, four per surface column: nearest-neighbour exactly.
+  for (const int pixel : {0, 3, 4, 1279}) {
+    const TexelBlend column = SharpBilinearTexel(pixel, 1280, kScreenWidth, 4);
+    EXPECT_EQ(column.first, pixel / 4);
+    EXPECT_EQ(column.secondWeight, 0.0);
+  }
+}
 
 }  // namespace
 }  // namespace rowfall

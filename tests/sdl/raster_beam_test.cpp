@@ -11,12 +11,12 @@
 namespace rowfall {
 namespace {
 
-const uint32_t kBlack = ArgbFromDac(0, 0, 0);
-const uint32_t kMeterRed = ArgbFromDac(32, 16, 16);
-const uint32_t kBlue = ArgbFromDac(0, 0, 63);
+constexpr DacColour kBlack{0, 0, 0};
+constexpr DacColour kMeterRed{32, 16, 16};
+constexpr DacColour kBlue{0, 0, 63};
 constexpr int64_t kStart = 1'000'000'000;
 
-using Rows = std::array<uint32_t, kScreenHeight>;
+using Rows = std::array<DacColour, kScreenHeight>;
 
 Rows Shade(const EntryZeroTimeline& timeline, int64_t start = kStart) {
   Rows rows{};
@@ -25,7 +25,7 @@ Rows Shade(const EntryZeroTimeline& timeline, int64_t start = kStart) {
 }
 
 // The first row that does not have colour `colour`, or 200.
-int RowsOf(const Rows& rows, uint32_t colour) {
+int RowsOf(const Rows& rows, DacColour colour) {
   int n = 0;
   while (n < kScreenHeight && rows[static_cast<size_t>(n)] == colour) ++n;
   return n;
@@ -135,21 +135,25 @@ TEST(SurfaceColours, DacComponentsWidenToFullRange) {
 }
 
 TEST(SurfaceColours, IndexZeroTakesEachRowsBeamColour) {
-  std::array<uint8_t, kScreenPixels> surface{};
-  ArgbPalette palette{};
-  palette[0] = 0xFF123456u;  // never used: the rows carry entry 0
-  palette[245] = ArgbFromDac(14, 14, 14);
+  IndexedPicture picture;
+  picture.palette[0] = DacColour{1, 2, 3};  // never used: the rows carry entry 0
+  picture.palette[245] = DacColour{14, 14, 14};
   for (int y = 0; y < kScreenHeight; ++y)
-    surface[static_cast<size_t>(y * kScreenWidth + 100)] = 245;
-  Rows rows{};
-  for (size_t y = 0; y < kScreenHeight; ++y) rows[y] = y < 30 ? kMeterRed : kBlack;
-  std::array<uint32_t, kScreenPixels> picture{};
-  ColourSurface(surface, palette, rows, picture);
-  EXPECT_EQ(picture[0], kMeterRed);
-  EXPECT_EQ(picture[29 * kScreenWidth + 319], kMeterRed);
-  EXPECT_EQ(picture[30 * kScreenWidth], kBlack);
-  EXPECT_EQ(picture[10 * kScreenWidth + 100], palette[245]);
-  EXPECT_EQ(picture[199 * kScreenWidth + 100], palette[245]);
+    picture.pixels[static_cast<size_t>(y * kScreenWidth + 100)] = 245;
+  for (size_t y = 0; y < kScreenHeight; ++y)
+    picture.entryZeroByRow[y] = y < 30 ? kMeterRed : kBlack;
+  std::array<uint32_t, kScreenPixels> argb{};
+  ColourPicture(picture, argb);
+  EXPECT_EQ(argb[0], ArgbFromDac(kMeterRed));
+  EXPECT_EQ(argb[29 * kScreenWidth + 319], ArgbFromDac(kMeterRed));
+  EXPECT_EQ(argb[30 * kScreenWidth], ArgbFromDac(kBlack));
+  EXPECT_EQ(argb[10 * kScreenWidth + 100], ArgbFromDac(14, 14, 14));
+  EXPECT_EQ(argb[199 * kScreenWidth + 100], ArgbFromDac(14, 14, 14));
+  for (const int y : {0, 29, 30, 199}) {
+    for (const int x : {0, 100, 319}) {
+      EXPECT_EQ(ArgbAt(picture, x, y), argb[static_cast<size_t>(y * kScreenWidth + x)]);
+    }
+  }
 }
 
 }  // namespace

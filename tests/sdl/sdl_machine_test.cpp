@@ -56,9 +56,7 @@ class SdlMachineTest : public testing::Test {
     }
   }
 
-  uint32_t Shown(int x, int y) const {
-    return machine_->LastPicture()[static_cast<size_t>(y * kScreenWidth + x)];
-  }
+  uint32_t Shown(int x, int y) const { return ArgbAt(machine_->LastPicture(), x, y); }
 
   std::unique_ptr<SdlLibrary> sdl_;
   std::unique_ptr<SdlMachine> machine_;
@@ -98,7 +96,7 @@ TEST_F(SdlMachineTest, AnyChangeShowsAtTheNextRetraceWithTimeToShowIt) {
   machine_->SetPaletteEntry(7, 63, 0, 0);
   WaitUntilShown();
   EXPECT_EQ(machine_->Presentations(), ++shown) << "a palette entry";
-  EXPECT_EQ(machine_->LastPicture()[5000], ArgbFromDac(63, 0, 0));
+  EXPECT_EQ(Shown(5000 % kScreenWidth, 5000 / kScreenWidth), ArgbFromDac(63, 0, 0));
   machine_->SetPaletteEntry(200, 1, 2, 3);  // a colour no pixel shows still counts
   WaitUntilShown();
   EXPECT_EQ(machine_->Presentations(), ++shown) << "an unused entry";

@@ -30,8 +30,12 @@ int Play(const rowfall::Settings& settings) {
     // The chip's sound outlives the game: the game's exit keys the voices off and resets the
     // chip, and the audio lets that last state ring out before it closes.
     rowfall::SdlAudio audio;
-    std::unique_ptr<rowfall::SdlMachine> machine =
-        rowfall::SdlMachine::Open(&audio, settings, &error);
+    // ROWFALL_PRESENTER=sdl-renderer draws as where there is no OpenGL, to compare the two.
+    const char* presenter = std::getenv("ROWFALL_PRESENTER");
+    const bool sdlRenderer = presenter != nullptr && std::string(presenter) == "sdl-renderer";
+    std::unique_ptr<rowfall::SdlMachine> machine = rowfall::SdlMachine::Open(
+        &audio, settings, &error,
+        sdlRenderer ? rowfall::PresenterChoice::kSdlRenderer : rowfall::PresenterChoice::kBest);
     if (machine == nullptr) {
       std::fprintf(stderr, "rowfall: cannot open the window: %s\n", error.c_str());
       return 1;

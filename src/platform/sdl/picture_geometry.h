@@ -40,6 +40,21 @@ PixelRect PictureRect(PixelSize output);
 // renderer's biggest texture (a limit of 0 means none is known).
 PixelSize ChoosePrescale(PixelSize picture, PixelSize maxTexture);
 
+// How one window pixel of the picture's rectangle samples the surface along one direction, in
+// the two steps above done as one: where smooth scaling of the prescaled image would sample
+// the pixel's centre, the two prescaled pixels either side of that point, the surface texels
+// those repeat, and the share of the second in the blend. Inside a block both are the same
+// texel; only the pixels that straddle the edge between two blocks blend them.
+struct TexelBlend {
+  int first = 0;
+  int second = 0;
+  double secondWeight = 0;
+};
+
+// `pixel` counts from 0 across the picture's `extent` window pixels; `surfaceExtent` is 320 or
+// 200 and `prescale` the whole-number factor for that direction (ChoosePrescale).
+TexelBlend SharpBilinearTexel(int pixel, int extent, int surfaceExtent, int prescale);
+
 // The size the window opens at: the largest whole multiple of 320 x 240 that fits in nine
 // tenths of the usable desktop, and at least 320 x 240.
 PixelSize InitialWindowSize(PixelSize usableDesktop);

@@ -12,12 +12,12 @@ int64_t RowScanOffsetNs(int row) {
   return line * kPeriodNsTimesMilliHz / (int64_t{kLinesPerPicture} * kRefreshMilliHz);
 }
 
-void EntryZeroTimeline::Reset(uint32_t colour) {
+void EntryZeroTimeline::Reset(DacColour colour) {
   carried_ = colour;
   count_ = 0;
 }
 
-void EntryZeroTimeline::Record(int64_t timeNs, uint32_t colour) {
+void EntryZeroTimeline::Record(int64_t timeNs, DacColour colour) {
   if (count_ == kMaxWrites) FoldOldest();
   writes_[count_++] = Write{timeNs, colour};
 }
@@ -34,8 +34,8 @@ void EntryZeroTimeline::FoldOldest() {
 }
 
 void EntryZeroTimeline::ShadeRows(int64_t pictureStartNs,
-                                  std::span<uint32_t, kScreenHeight> rows) const {
-  uint32_t colour = carried_;
+                                  std::span<DacColour, kScreenHeight> rows) const {
+  DacColour colour = carried_;
   size_t next = 0;
   for (int row = 0; row < kScreenHeight; ++row) {
     const int64_t beamNs = pictureStartNs + RowScanOffsetNs(row);

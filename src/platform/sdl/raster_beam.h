@@ -13,6 +13,7 @@
 #include <span>
 
 #include "machine/machine.h"
+#include "platform/sdl/indexed_picture.h"
 
 namespace rowfall {
 
@@ -33,25 +34,25 @@ class EntryZeroTimeline {
   static constexpr size_t kMaxWrites = 64;
 
   // Forgets every write: entry 0 is `colour` from now on (the mode set).
-  void Reset(uint32_t colour);
+  void Reset(DacColour colour);
   // Entry 0 becomes `colour` at `timeNs`; times never go backwards.
-  void Record(int64_t timeNs, uint32_t colour);
+  void Record(int64_t timeNs, DacColour colour);
   // A picture begins at `startNs`: writes made before it only matter through the colour they
   // left, which becomes the colour the new picture starts with.
   void BeginPicture(int64_t startNs);
   // The colour of entry 0 now, after every write.
-  uint32_t Current() const { return count_ == 0 ? carried_ : writes_[count_ - 1].colour; }
+  DacColour Current() const { return count_ == 0 ? carried_ : writes_[count_ - 1].colour; }
   // Entry 0's colour on each surface row of the picture that began at `pictureStartNs`.
-  void ShadeRows(int64_t pictureStartNs, std::span<uint32_t, kScreenHeight> rows) const;
+  void ShadeRows(int64_t pictureStartNs, std::span<DacColour, kScreenHeight> rows) const;
 
  private:
   struct Write {
     int64_t timeNs;
-    uint32_t colour;
+    DacColour colour;
   };
   void FoldOldest();
 
-  uint32_t carried_ = 0;
+  DacColour carried_{};
   std::array<Write, kMaxWrites> writes_{};
   size_t count_ = 0;
 };

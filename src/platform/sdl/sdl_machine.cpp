@@ -35,8 +35,8 @@ void SleepFor(int64_t ns) {
 }  // namespace
 
 std::unique_ptr<SdlMachine> SdlMachine::Open(SdlAudio* audio, const Settings& settings,
-                                             std::string* error) {
-  std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, error);
+                                             std::string* error, PresenterChoice presenter) {
+  std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, error, presenter);
   if (video == nullptr) return nullptr;
   return std::unique_ptr<SdlMachine>(new SdlMachine(std::move(video), audio, settings));
 }
@@ -55,12 +55,14 @@ SdlMachine::~SdlMachine() = default;
 
 void SdlMachine::SetGraphicsMode() {
   surface_.fill(0);
-  palette_.fill(ArgbFromDac(0, 0, 0));
-  entryZero_.Reset(ArgbFromDac(0, 0, 0));
+  palette_.fill(DacColour{});
+  entryZero_.Reset(DacColour{});
 }
 
 void SdlMachine::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-  const uint32_t colour = ArgbFromDac(red, green, blue);
+  // The DAC keeps six bits of each component.
+  const DacColour colour{static_cast<uint8_t>(red & 0x3F), static_cast<uint8_t>(green & 0x3F),
+                         static_cast<uint8_t>(blue & 0x3F)};
   if (index == 0) {
     entryZero_.Record(MonotonicNs(), colour);
   } else {
@@ -132,22 +134,21 @@ int64_t SdlMachine::PictureStartAt(int64_t nowNs) const {
 }
 
 bool SdlMachine::Present(int64_t pictureStartNs) {
-  std::array<uint32_t, kScreenHeight> entryZero{};
+  std::array<DacColour, kScreenHeight> entryZero{};
   entryZero_.ShadeRows(pictureStartNs, entryZero);
   // Entry 0 of the palette is never used: the rows carry its colour.
   const bool changed =
-      !shownAny_ || entryZero != shownEntryZero_ ||
-      !std::equal(palette_.begin() + 1, palette_.end(), shownPalette_.begin() + 1) ||
-      std::memcmp(surface_.data(), shownSurface_.data(), kScreenPixels) != 0;
+      !shownAny_ || entryZero != shown_.entryZeroByRow ||
+      !std::equal(palette_.begin() + 1, palette_.end(), shown_.palette.begin() + 1) ||
+      std::memcmp(surface_.data(), shown_.pixels.data(), kScreenPixels) != 0;
   if (!changed && !video_->NeedsRepaint()) return false;
   if (changed) {
     shownAny_ = true;
-    shownSurface_ = surface_;
-    shownPalette_ = palette_;
-    shownEntryZero_ = entryZero;
-    ColourSurface(shownSurface_, shownPalette_, shownEntryZero_, picture_);
+    shown_.pixels = surface_;
+    shown_.palette = palette_;
+    shown_.entryZeroByRow = entryZero;
   }
-  video_->Show(picture_);
+  video_->Show(shown_);
   ++presentations_;
   return true;
 }

@@ -6,16 +6,15 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 
 #include "machine/machine.h"
+#include "platform/sdl/indexed_picture.h"
 #include "platform/sdl/raster_beam.h"
 #include "platform/sdl/retrace_pacer.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/settings.h"
-#include "platform/sdl/surface_colours.h"
 
 namespace rowfall {
 
@@ -26,7 +25,8 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
   // Opens the window; nullptr and a reason in `error` if it cannot. SDL must have been
   // started (SdlLibrary). Register writes go to `audio`, or nowhere when it is null.
   static std::unique_ptr<SdlMachine> Open(SdlAudio* audio, const Settings& settings,
-                                          std::string* error);
+                                          std::string* error,
+                                          PresenterChoice presenter = PresenterChoice::kBest);
   ~SdlMachine() override;
   SdlMachine(const SdlMachine&) = delete;
   SdlMachine& operator=(const SdlMachine&) = delete;
@@ -53,8 +53,9 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
   uint64_t Presentations() const { return presentations_; }
   // Retrace waits that found the next picture already begun and showed nothing.
   uint64_t SkippedPictures() const { return skippedPictures_; }
-  // The last picture shown, as ARGB pixels.
-  std::span<const uint32_t, kScreenPixels> LastPicture() const { return picture_; }
+  // The last picture shown.
+  const IndexedPicture& LastPicture() const { return shown_; }
+  SdlVideo& Video() { return *video_; }
 
  private:
   SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio, const Settings& settings);
@@ -74,14 +75,11 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
   EntryZeroTimeline entryZero_;
 
   std::array<uint8_t, kScreenPixels> surface_{};
-  ArgbPalette palette_{};
+  DacPalette palette_{};
 
   // What the window shows now, to tell whether a new picture would differ.
   bool shownAny_ = false;
-  std::array<uint8_t, kScreenPixels> shownSurface_{};
-  ArgbPalette shownPalette_{};
-  std::array<uint32_t, kScreenHeight> shownEntryZero_{};
-  std::array<uint32_t, kScreenPixels> picture_{};
+  IndexedPicture shown_;
 
   int64_t pictureStartNs_ = 0;
   uint64_t retraces_ = 0;

@@ -4,32 +4,42 @@
 
 #include <SDL.h>
 
-#include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 
-#include "machine/machine.h"
+#include "platform/sdl/indexed_picture.h"
 #include "platform/sdl/picture_geometry.h"
+#include "platform/sdl/picture_presenter.h"
 #include "platform/sdl/settings.h"
 
 namespace rowfall {
+
+// Which presenter draws the picture.
+enum class PresenterChoice {
+  // OpenGL's shader where a context can be had, SDL's renderer otherwise (said on stderr).
+  kBest,
+  // SDL's renderer, as where there is no OpenGL.
+  kSdlRenderer,
+};
 
 class SdlVideo {
  public:
   // Opens the window on the desktop's first screen, at the size and on the full screen as the
   // settings say; nullptr and a reason in `error` if there is no window to be had. SDL's video
   // must have been started.
-  static std::unique_ptr<SdlVideo> Open(const Settings& settings, std::string* error);
+  static std::unique_ptr<SdlVideo> Open(const Settings& settings, std::string* error,
+                                        PresenterChoice choice = PresenterChoice::kBest);
   ~SdlVideo();
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;
 
-  // Shows a picture of 320 x 200 ARGB pixels, rows in order.
-  void Show(std::span<const uint32_t, kScreenPixels> picture);
+  // Draws the picture and shows it.
+  void Show(const IndexedPicture& picture);
   // True when the window has to be drawn again although the picture is the same: it was
   // resized, uncovered, moved to another screen, or the renderer lost its textures.
   bool NeedsRepaint() const { return needsRepaint_; }
+  PicturePresenter& Presenter() { return *presenter_; }
+  SDL_Window* Window() { return window_; }
 
   void HandleWindowEvent(const SDL_WindowEvent& event);
   void HandleRenderReset(bool deviceLost);
@@ -38,19 +48,9 @@ class SdlVideo {
 
  private:
   SdlVideo() = default;
-  bool CreateFrameTexture();
-  // The intermediate image for the nearest-neighbour step, made anew when the factors change;
-  // false if the renderer cannot draw into textures.
-  bool PreparePrescaled(PixelSize factors);
-  void Render(const PixelRect& picture);
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* frame_ = nullptr;
-  SDL_Texture* prescaled_ = nullptr;
-  PixelSize prescale_{};
-  PixelSize maxTexture_{};
-  bool canPrescale_ = true;
+  std::unique_ptr<PicturePresenter> presenter_;
   bool needsRepaint_ = true;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/sdl/surface_colours.h"
 
+#include <array>
+
 namespace rowfall {
 namespace {
 
@@ -14,14 +16,20 @@ uint32_t ArgbFromDac(uint8_t red, uint8_t green, uint8_t blue) {
   return 0xFF000000u | (Widen(red) << 16) | (Widen(green) << 8) | Widen(blue);
 }
 
-void ColourSurface(std::span<const uint8_t, kScreenPixels> surface, const ArgbPalette& palette,
-                   std::span<const uint32_t, kScreenHeight> entryZeroByRow,
-                   std::span<uint32_t, kScreenPixels> picture) {
-  ArgbPalette rowPalette = palette;
+uint32_t ArgbAt(const IndexedPicture& picture, int x, int y) {
+  const uint8_t index = picture.pixels[static_cast<size_t>(y * kScreenWidth + x)];
+  return ArgbFromDac(index == 0 ? picture.entryZeroByRow[static_cast<size_t>(y)]
+                                : picture.palette[index]);
+}
+
+void ColourPicture(const IndexedPicture& picture, std::span<uint32_t, kScreenPixels> argb) {
+  std::array<uint32_t, kPaletteEntries> rowPalette{};
+  for (size_t i = 1; i < kPaletteEntries; ++i) rowPalette[i] = ArgbFromDac(picture.palette[i]);
   for (size_t y = 0; y < kScreenHeight; ++y) {
-    rowPalette[0] = entryZeroByRow[y];
+    rowPalette[0] = ArgbFromDac(picture.entryZeroByRow[y]);
     const size_t first = y * kScreenWidth;
-    for (size_t x = 0; x < kScreenWidth; ++x) picture[first + x] = rowPalette[surface[first + x]];
+    for (size_t x = 0; x < kScreenWidth; ++x)
+      argb[first + x] = rowPalette[picture.pixels[first + x]];
   }
 }
 

@@ -1,0 +1,363 @@
+#include "platform/sdl/gl_presenter.h"
+
+#include <SDL_opengl.h>
+
+#include <array>
+#include <cstddef>
+
+#include "platform/sdl/surface_colours.h"
+
+namespace rowfall {
+
+// Every OpenGL call goes through a pointer that SDL looked up in the driver, so the game links
+// no OpenGL library and starts where there is none.
+struct GlPresenter::Functions {
+  decltype(&glGetString) GetString;
+  decltype(&glGetError) GetError;
+  decltype(&glViewport) Viewport;
+  decltype(&glClearColor) ClearColor;
+  decltype(&glClear) Clear;
+  decltype(&glGenTextures) GenTextures;
+  decltype(&glDeleteTextures) DeleteTextures;
+  decltype(&glBindTexture) BindTexture;
+  decltype(&glTexParameteri) TexParameteri;
+  decltype(&glTexImage2D) TexImage2D;
+  decltype(&glTexSubImage2D) TexSubImage2D;
+  decltype(&glPixelStorei) PixelStorei;
+  decltype(&glReadPixels) ReadPixels;
+  decltype(&glDrawArrays) DrawArrays;
+  PFNGLACTIVETEXTUREPROC ActiveTexture;
+  PFNGLGENBUFFERSPROC GenBuffers;
+  PFNGLDELETEBUFFERSPROC DeleteBuffers;
+  PFNGLBINDBUFFERPROC BindBuffer;
+  PFNGLBUFFERDATAPROC BufferData;
+  PFNGLCREATESHADERPROC CreateShader;
+  PFNGLDELETESHADERPROC DeleteShader;
+  PFNGLSHADERSOURCEPROC ShaderSource;
+  PFNGLCOMPILESHADERPROC CompileShader;
+  PFNGLGETSHADERIVPROC GetShaderiv;
+  PFNGLGETSHADERINFOLOGPROC GetShaderInfoLog;
+  PFNGLCREATEPROGRAMPROC CreateProgram;
+  PFNGLDELETEPROGRAMPROC DeleteProgram;
+  PFNGLATTACHSHADERPROC AttachShader;
+  PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation;
+  PFNGLLINKPROGRAMPROC LinkProgram;
+  PFNGLGETPROGRAMIVPROC GetProgramiv;
+  PFNGLGETPROGRAMINFOLOGPROC GetProgramInfoLog;
+  PFNGLUSEPROGRAMPROC UseProgram;
+  PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation;
+  PFNGLUNIFORM1IPROC Uniform1i;
+  PFNGLUNIFORM2FPROC Uniform2f;
+  PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer;
+  PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray;
+};
+
+namespace {
+
+// The colour texture: row 0 the palette, row 1 entry 0's colour on each surface row.
+constexpr int kColoursWidth = kPaletteEntries;
+constexpr int kColoursHeight = 2;
+static_assert(kScreenHeight <= kColoursWidth);
+
+constexpr const char* kVertexShader = R"(
+attribute vec2 aCorner;
+void main() { gl_Position = vec4(aCorner, 0.0, 1.0); }
+)";
+
+// uOrigin: the picture's top-left corner in window coordinates with y counted up from the
+// bottom (OpenGL's); uSize: the picture's rectangle; uPrescale: the whole-number factors of the
+// nearest-neighbour step. For each window pixel, the position in the prescaled image where
+// smooth scaling would sample it, the two prescaled pixels either side, the surface texels
+// they repeat, and the share of the second: SharpBilinearTexel in picture_geometry.h.
+constexpr const char* kFragmentShader = R"(
+#ifdef GL_ES
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+#endif
+uniform sampler2D uIndices;
+uniform sampler2D uColours;
+uniform vec2 uOrigin;
+uniform vec2 uSize;
+uniform vec2 uPrescale;
+const vec2 kSurface = vec2(320.0, 200.0);
+const vec2 kColours = vec2(256.0, 2.0);
+
+vec3 ColourAt(vec2 texel) {
+  float index = floor(texture2D(uIndices, (texel + 0.5) / kSurface).r * 255.0 + 0.5);
+  float zero = 1.0 - step(0.5, index);
+  vec2 at = vec2(mix(index, texel.y, zero), zero);
+  return texture2D(uColours, (at + 0.5) / kColours).rgb;
+}
+
+void main() {
+  vec2 pixel = vec2(gl_FragCoord.x - uOrigin.x, uOrigin.y - gl_FragCoord.y);
+  vec2 position = pixel * (kSurface * uPrescale) / uSize - 0.5;
+  vec2 base = floor(position);
+  vec2 first = clamp(floor(base / uPrescale), vec2(0.0), kSurface - 1.0);
+  vec2 second = clamp(floor((base + 1.0) / uPrescale), vec2(0.0), kSurface - 1.0);
+  vec2 weight = (position - base) * (second - first);
+  vec3 top = mix(ColourAt(first), ColourAt(vec2(second.x, first.y)), weight.x);
+  vec3 bottom = mix(ColourAt(vec2(first.x, second.y)), ColourAt(second), weight.x);
+  gl_FragColor = vec4(mix(top, bottom, weight.y), 1.0);
+}
+)";
+
+template <typename T>
+bool Load(T* function, const char* name) {
+  *function = reinterpret_cast<T>(SDL_GL_GetProcAddress(name));
+  return *function != nullptr;
+}
+
+bool LoadFunctions(GlPresenter::Functions* gl) {
+  bool ok = true;
+#define ROWFALL_GL(member) ok = Load(&gl->member, "gl" #member) && ok
+  ROWFALL_GL(GetString);
+  ROWFALL_GL(GetError);
+  ROWFALL_GL(Viewport);
+  ROWFALL_GL(ClearColor);
+  ROWFALL_GL(Clear);
+  ROWFALL_GL(GenTextures);
+  ROWFALL_GL(DeleteTextures);
+  ROWFALL_GL(BindTexture);
+  ROWFALL_GL(TexParameteri);
+  ROWFALL_GL(TexImage2D);
+  ROWFALL_GL(TexSubImage2D);
+  ROWFALL_GL(PixelStorei);
+  ROWFALL_GL(ReadPixels);
+  ROWFALL_GL(DrawArrays);
+  ROWFALL_GL(ActiveTexture);
+  ROWFALL_GL(GenBuffers);
+  ROWFALL_GL(DeleteBuffers);
+  ROWFALL_GL(BindBuffer);
+  ROWFALL_GL(BufferData);
+  ROWFALL_GL(CreateShader);
+  ROWFALL_GL(DeleteShader);
+  ROWFALL_GL(ShaderSource);
+  ROWFALL_GL(CompileShader);
+  ROWFALL_GL(GetShaderiv);
+  ROWFALL_GL(GetShaderInfoLog);
+  ROWFALL_GL(CreateProgram);
+  ROWFALL_GL(DeleteProgram);
+  ROWFALL_GL(AttachShader);
+  ROWFALL_GL(BindAttribLocation);
+  ROWFALL_GL(LinkProgram);
+  ROWFALL_GL(GetProgramiv);
+  ROWFALL_GL(GetProgramInfoLog);
+  ROWFALL_GL(UseProgram);
+  ROWFALL_GL(GetUniformLocation);
+  ROWFALL_GL(Uniform1i);
+  ROWFALL_GL(Uniform2f);
+  ROWFALL_GL(VertexAttribPointer);
+  ROWFALL_GL(EnableVertexAttribArray);
+#undef ROWFALL_GL
+  return ok;
+}
+
+// Asks for the context on `window`: OpenGL 2.1 first, then OpenGL ES 2.
+SDL_GLContext CreateContext(SDL_Window* window, bool* es) {
+  struct Choice {
+    int profile;
+    int major;
+    int minor;
+  };
+  constexpr std::array<Choice, 2> kChoices{Choice{0, 2, 1},
+                                           Choice{SDL_GL_CONTEXT_PROFILE_ES, 2, 0}};
+  for (const Choice& choice : kChoices) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, choice.profile);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, choice.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, choice.minor);
+    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+      *es = choice.profile == SDL_GL_CONTEXT_PROFILE_ES;
+      return context;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<GlPresenter> GlPresenter::Create(SDL_Window* window, std::string* error) {
+  std::unique_ptr<GlPresenter> presenter(new GlPresenter);
+  presenter->window_ = window;
+  bool es = false;
+  presenter->context_ = CreateContext(window, &es);
+  if (presenter->context_ == nullptr) {
+    *error = std::string("no OpenGL 2.1 or OpenGL ES 2 context: ") + SDL_GetError();
+    return nullptr;
+  }
+  presenter->gl_ = std::make_unique<Functions>();
+  if (!LoadFunctions(presenter->gl_.get())) {
+    *error = "the OpenGL driver lacks functions of OpenGL 2";
+    return nullptr;
+  }
+  // The machine paces the pictures itself; a swap that waited for the monitor would hold up
+  // the game's clock.
+  SDL_GL_SetSwapInterval(0);
+  const auto* version = reinterpret_cast<const char*>(presenter->gl_->GetString(GL_VERSION));
+  const auto* renderer = reinterpret_cast<const char*>(presenter->gl_->GetString(GL_RENDERER));
+  presenter->name_ = std::string(es ? "OpenGL ES " : "OpenGL ") + (version ? version : "?") + ", " +
+                     (renderer ? renderer : "?");
+  if (!presenter->Build(error)) return nullptr;
+  return presenter;
+}
+
+GlPresenter::~GlPresenter() {
+  if (context_ == nullptr) return;
+  if (gl_ != nullptr && program_ != 0) {
+    gl_->DeleteProgram(program_);
+    const std::array<GLuint, 2> textures{indices_, colours_};
+    gl_->DeleteTextures(2, textures.data());
+    gl_->DeleteBuffers(1, &quad_);
+  }
+  SDL_GL_DeleteContext(context_);
+}
+
+bool GlPresenter::Build(std::string* error) {
+  Functions& gl = *gl_;
+  const bool es = name_.starts_with("OpenGL ES");
+  const char* version = es ? "#version 100\n" : "#version 110\n";
+  auto compile = [&](GLenum kind, const char* source) -> GLuint {
+    const GLuint shader = gl.CreateShader(kind);
+    const std::array<const char*, 2> parts{version, source};
+    gl.ShaderSource(shader, 2, parts.data(), nullptr);
+    gl.CompileShader(shader);
+    GLint ok = GL_FALSE;
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+      std::array<char, 1024> log{};
+      gl.GetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+      *error = std::string("the picture's shader does not compile: ") + log.data();
+      gl.DeleteShader(shader);
+      return 0;
+    }
+    return shader;
+  };
+  const GLuint vertex = compile(GL_VERTEX_SHADER, kVertexShader);
+  if (vertex == 0) return false;
+  const GLuint fragment = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  if (fragment == 0) {
+    gl.DeleteShader(vertex);
+    return false;
+  }
+  program_ = gl.CreateProgram();
+  gl.AttachShader(program_, vertex);
+  gl.AttachShader(program_, fragment);
+  gl.BindAttribLocation(program_, 0, "aCorner");
+  gl.LinkProgram(program_);
+  gl.DeleteShader(vertex);
+  gl.DeleteShader(fragment);
+  GLint linked = GL_FALSE;
+  gl.GetProgramiv(program_, GL_LINK_STATUS, &linked);
+  if (linked != GL_TRUE) {
+    std::array<char, 1024> log{};
+    gl.GetProgramInfoLog(program_, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    *error = std::string("the picture's shader does not link: ") + log.data();
+    return false;
+  }
+  gl.UseProgram(program_);
+  gl.Uniform1i(gl.GetUniformLocation(program_, "uIndices"), 0);
+  gl.Uniform1i(gl.GetUniformLocation(program_, "uColours"), 1);
+  originLocation_ = gl.GetUniformLocation(program_, "uOrigin");
+  sizeLocation_ = gl.GetUniformLocation(program_, "uSize");
+  prescaleLocation_ = gl.GetUniformLocation(program_, "uPrescale");
+
+  // Two triangles over the whole viewport.
+  constexpr std::array<GLfloat, 8> kCorners{-1, -1, 1, -1, -1, 1, 1, 1};
+  gl.GenBuffers(1, &quad_);
+  gl.BindBuffer(GL_ARRAY_BUFFER, quad_);
+  gl.BufferData(GL_ARRAY_BUFFER, sizeof(kCorners), kCorners.data(), GL_STATIC_DRAW);
+  gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  gl.EnableVertexAttribArray(0);
+
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+  auto makeTexture = [&](GLenum unit, GLint format, int w, int h) {
+    GLuint texture = 0;
+    gl.GenTextures(1, &texture);
+    gl.ActiveTexture(unit);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, static_cast<GLenum>(format), GL_UNSIGNED_BYTE,
+                  nullptr);
+    return texture;
+  };
+  indices_ = makeTexture(GL_TEXTURE0, GL_LUMINANCE, kScreenWidth, kScreenHeight);
+  colours_ = makeTexture(GL_TEXTURE1, GL_RGBA, kColoursWidth, kColoursHeight);
+  gl.ClearColor(0, 0, 0, 1);
+  if (gl.GetError() != GL_NO_ERROR) {
+    *error = "the OpenGL driver refused the picture's textures";
+    return false;
+  }
+  return true;
+}
+
+void GlPresenter::Draw(const IndexedPicture& picture) {
+  Functions& gl = *gl_;
+  // The colours widened on the way, as the DAC did: the same widening as every other path.
+  std::array<uint8_t, kColoursWidth * kColoursHeight * 4> colours{};
+  auto put = [&colours](size_t slot, DacColour dac) {
+    const uint32_t argb = ArgbFromDac(dac);
+    colours[slot * 4 + 0] = static_cast<uint8_t>(argb >> 16);
+    colours[slot * 4 + 1] = static_cast<uint8_t>(argb >> 8);
+    colours[slot * 4 + 2] = static_cast<uint8_t>(argb);
+    colours[slot * 4 + 3] = 0xFF;
+  };
+  for (size_t i = 0; i < kPaletteEntries; ++i) put(i, picture.palette[i]);
+  for (size_t y = 0; y < kScreenHeight; ++y) put(kColoursWidth + y, picture.entryZeroByRow[y]);
+  gl.ActiveTexture(GL_TEXTURE0);
+  gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kScreenWidth, kScreenHeight, GL_LUMINANCE,
+                   GL_UNSIGNED_BYTE, picture.pixels.data());
+  gl.ActiveTexture(GL_TEXTURE1);
+  gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kColoursWidth, kColoursHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                   colours.data());
+
+  PixelSize drawable{};
+  SDL_GL_GetDrawableSize(window_, &drawable.w, &drawable.h);
+  gl.Viewport(0, 0, drawable.w, drawable.h);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  const PixelRect rect = PictureRect(drawable);
+  if (rect.w <= 0 || rect.h <= 0) return;
+  const PixelSize prescale = ChoosePrescale(PixelSize{rect.w, rect.h}, PixelSize{});
+  gl.Viewport(rect.x, drawable.h - rect.y - rect.h, rect.w, rect.h);
+  gl.Uniform2f(originLocation_, static_cast<GLfloat>(rect.x),
+               static_cast<GLfloat>(drawable.h - rect.y));
+  gl.Uniform2f(sizeLocation_, static_cast<GLfloat>(rect.w), static_cast<GLfloat>(rect.h));
+  gl.Uniform2f(prescaleLocation_, static_cast<GLfloat>(prescale.w),
+               static_cast<GLfloat>(prescale.h));
+  gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void GlPresenter::Present() {
+  SDL_GL_SwapWindow(window_);
+}
+
+bool GlPresenter::ReadBack(std::vector<uint32_t>* argb, PixelSize* size) {
+  SDL_GL_GetDrawableSize(window_, &size->w, &size->h);
+  const auto w = static_cast<size_t>(size->w);
+  const auto h = static_cast<size_t>(size->h);
+  std::vector<uint8_t> rgba(w * h * 4);
+  gl_->ReadPixels(0, 0, size->w, size->h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  if (gl_->GetError() != GL_NO_ERROR) return false;
+  argb->resize(w * h);
+  for (size_t y = 0; y < h; ++y) {
+    // OpenGL's rows go up from the bottom.
+    const uint8_t* row = &rgba[(h - 1 - y) * w * 4];
+    for (size_t x = 0; x < w; ++x) {
+      const uint8_t* p = row + x * 4;
+      (*argb)[y * w + x] = 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+  }
+  return true;
+}
+
+void GlPresenter::HandleRenderReset(bool /*deviceLost*/) {
+  // Every picture is uploaded whole and drawn from scratch, so there is nothing to restore.
+}
+
+}  // namespace rowfall

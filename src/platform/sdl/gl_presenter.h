@@ -1,0 +1,50 @@
+// The picture drawn by the GPU in one pass. The 64 000 palette indices, the 256 palette
+// entries and each row's colour of entry 0 are uploaded as small textures, and one fragment
+// shader looks each pixel up and scales it in the same step as the two-step scaling of
+// picture_geometry.h: SharpBilinearTexel is the mapping it follows.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/sdl/picture_presenter.h"
+
+namespace rowfall {
+
+class GlPresenter final : public PicturePresenter {
+ public:
+  // An OpenGL 2.1 or OpenGL ES 2 context on `window` (made with SDL_WINDOW_OPENGL), the
+  // shader and the textures; nullptr and the reason in `error` when any of it cannot be had.
+  static std::unique_ptr<GlPresenter> Create(SDL_Window* window, std::string* error);
+  ~GlPresenter() override;
+  GlPresenter(const GlPresenter&) = delete;
+  GlPresenter& operator=(const GlPresenter&) = delete;
+
+  void Draw(const IndexedPicture& picture) override;
+  void Present() override;
+  bool ReadBack(std::vector<uint32_t>* argb, PixelSize* size) override;
+  void HandleRenderReset(bool deviceLost) override;
+  const char* Name() const override { return name_.c_str(); }
+
+  struct Functions;
+
+ private:
+  GlPresenter() = default;
+  bool Build(std::string* error);
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::unique_ptr<Functions> gl_;
+  std::string name_;
+  unsigned program_ = 0;
+  unsigned indices_ = 0;
+  unsigned colours_ = 0;
+  unsigned quad_ = 0;
+  int originLocation_ = -1;
+  int sizeLocation_ = -1;
+  int prescaleLocation_ = -1;
+};
+
+}  // namespace rowfall

@@ -1,0 +1,225 @@
+// The two ways of drawing the picture, on SDL's offscreen driver (where Mesa gives OpenGL
+// through EGL): the OpenGL shader and SDL's renderer must show the same picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "platform/sdl/picture_geometry.h"
+#include "platform/sdl/sdl_library.h"
+#include "platform/sdl/sdl_video.h"
+#include "platform/sdl/settings.h"
+#include "platform/sdl/surface_colours.h"
+
+namespace rowfall {
+namespace {
+
+// Every index, a palette of distinct colours and a raster band, so that any texel read from
+// the wrong place, any palette entry off by one and any row's entry 0 out of place shows.
+IndexedPicture TestPicture() {
+  IndexedPicture picture;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      picture.pixels[static_cast<size_t>(y * kScreenWidth + x)] =
+          static_cast<uint8_t>((x * 7 + y * 13 + (x / 16) * (y / 10)) % 256);
+    }
+  }
+  for (size_t i = 0; i < kPaletteEntries; ++i) {
+    picture.palette[i] = DacColour{static_cast<uint8_t>(i % 64), static_cast<uint8_t>(i / 4),
+                                   static_cast<uint8_t>((i * 5) % 64)};
+  }
+  for (size_t y = 0; y < kScreenHeight; ++y) {
+    picture.entryZeroByRow[y] = y < 60 ? DacColour{32, 16, 16} : DacColour{0, 0, y % 64 == 0};
+  }
+  return picture;
+}
+
+struct Drawn {
+  std::vector<uint32_t> argb;
+  PixelSize size;
+  std::string presenter;
+};
+
+class PresenterTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+  }
+  void SetUp() override {
+    std::string error;
+    sdl_ = SdlLibrary::Start(&error);
+    ASSERT_NE(sdl_, nullptr) << error;
+  }
+
+  // Draws the picture in a window of `size` and reads the window back; false (and a reason)
+  // if the asked-for presenter is not to be had.
+  static bool Draw(PresenterChoice choice, PixelSize size, Drawn* drawn, std::string* why) {
+    Settings settings;
+    settings.window.kind = WindowChoice::Kind::kPixels;
+    settings.window.pixels = size;
+    std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, why, choice);
+    if (video == nullptr) return false;
+    drawn->presenter = video->Presenter().Name();
+    if (choice == PresenterChoice::kBest && !drawn->presenter.starts_with("OpenGL")) {
+      *why = "no OpenGL context on this machine; the window draws through " + drawn->presenter;
+      return false;
+    }
+    video->Presenter().Draw(TestPicture());
+    if (!video->Presenter().ReadBack(&drawn->argb, &drawn->size)) {
+      *why = "cannot read the window back";
+      return false;
+    }
+    return true;
+  }
+
+  std::unique_ptr<SdlLibrary> sdl_;
+};
+
+int Channel(uint32_t argb, int shift) {
+  return static_cast<int>((argb >> shift) & 0xFF);
+}
+
+struct WholeScaleCase {
+  const char* name;
+  PixelSize window;
+};
+
+class WholeScale : public PresenterTest, public testing::WithParamInterface<WholeScaleCase> {};
+
+TEST_P(WholeScale, OpenGlDrawsTheRenderersPicturePixelForPixel) {
+  std::string why;
+  Drawn gl;
+  if (!Draw(PresenterChoice::kBest, GetParam().window, &gl, &why)) GTEST_SKIP() << why;
+  Drawn sdl;
+  ASSERT_TRUE(Draw(PresenterChoice::kSdlRenderer, GetParam().window, &sdl, &why)) << why;
+  ASSERT_EQ(gl.size, sdl.size);
+  ASSERT_EQ(gl.size, GetParam().window);
+  size_t differing = 0;
+  size_t firstDifference = 0;
+  for (size_t i = gl.argb.size(); i-- > 0;) {
+    if (gl.argb[i] != sdl.argb[i]) {
+      ++differing;
+      firstDifference = i;
+    }
+  }
+  EXPECT_EQ(differing, 0u) << gl.presenter << " against " << sdl.presenter << "; first at ("
+                           << firstDifference % static_cast<size_t>(gl.size.w) << ", "
+                           << firstDifference / static_cast<size_t>(gl.size.w) << ")";
+}
+
+// 1600 x 1200 is five surface columns and six rows to every pixel: the picture's rectangle is
+// a whole multiple in both directions. Wider, the same picture between black bars.
+INSTANTIATE_TEST_SUITE_P(Windows, WholeScale,
+                         testing::Values(WholeScaleCase{"Exact", {1600, 1200}},
+                                         WholeScaleCase{"BarsLeftAndRight", {1700, 1200}},
+                                         WholeScaleCase{"BarsAboveAndBelow", {1600, 1300}}),
+                         CaseName{});
+
+struct SmoothCase {
+  const char* name;
+  PixelSize window;
+};
+
+class SmoothScale : public PresenterTest, public testing::WithParamInterface<SmoothCase> {};
+
+// The blend SharpBilinearTexel describes, on the CPU, at pixel (x, y) of the window.
+uint32_t Expected(const IndexedPicture& picture, PixelRect rect, PixelSize prescale, int x, int y) {
+  if (x < rect.x || y < rect.y || x >= rect.x + rect.w || y >= rect.y + rect.h) return 0xFF000000u;
+  const TexelBlend across = SharpBilinearTexel(x - rect.x, rect.w, kScreenWidth, prescale.w);
+  const TexelBlend down = SharpBilinearTexel(y - rect.y, rect.h, kScreenHeight, prescale.h);
+  uint32_t result = 0xFF000000u;
+  for (const int shift : {16, 8, 0}) {
+    auto at = [&](int tx, int ty) { return Channel(ArgbAt(picture, tx, ty), shift); };
+    const double top = at(across.first, down.first) * (1 - across.secondWeight) +
+                       at(across.second, down.first) * across.secondWeight;
+    const double bottom = at(across.first, down.second) * (1 - across.secondWeight) +
+                          at(across.second, down.second) * across.secondWeight;
+    const double value = top * (1 - down.secondWeight) + bottom * down.secondWeight;
+    result |= static_cast<uint32_t>(value + 0.5) << shift;
+  }
+  return result;
+}
+
+TEST_P(SmoothScale, BothPresentersFollowTheSharpBilinearMapping) {
+  // Where the picture is not a whole multiple, the blends at the blocks' edges are rounded by
+  // each driver in its own way: within a step or two of 255.
+  const PixelSize window = GetParam().window;
+  const PixelRect rect = PictureRect(window);
+  const PixelSize prescale = ChoosePrescale(PixelSize{rect.w, rect.h}, PixelSize{});
+  const IndexedPicture picture = TestPicture();
+  for (const PresenterChoice choice : {PresenterChoice::kBest, PresenterChoice::kSdlRenderer}) {
+    std::string why;
+    Drawn drawn;
+    if (!Draw(choice, window, &drawn, &why)) {
+      ASSERT_EQ(choice, PresenterChoice::kBest) << why;
+      std::cout << "[ SKIPPED  ] " << why << "\n";
+      continue;
+    }
+    ASSERT_EQ(drawn.size, window);
+    int worst = 0;
+    for (int y = 0; y < window.h; ++y) {
+      for (int x = 0; x < window.w; ++x) {
+        const uint32_t got = drawn.argb[static_cast<size_t>(y * window.w + x)];
+        const uint32_t want = Expected(picture, rect, prescale, x, y);
+        for (const int shift : {16, 8, 0}) {
+          worst = std::max(worst, std::abs(Channel(got, shift) - Channel(want, shift)));
+        }
+      }
+    }
+    EXPECT_LE(worst, 2) << drawn.presenter;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SmoothScale,
+                         testing::Values(SmoothCase{"At1280x960", {1280, 960}},
+                                         SmoothCase{"At640x480", {640, 480}},
+                                         SmoothCase{"At1366x768", {1366, 768}},
+                                         SmoothCase{"At1001x1000", {1001, 1000}}),
+                         CaseName{});
+
+TEST_F(PresenterTest, SaysOnStandardErrorOnlyWhenItFallsBack) {
+  std::string error;
+  testing::internal::CaptureStderr();
+  std::unique_ptr<SdlVideo> video = SdlVideo::Open(Settings{}, &error);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(video, nullptr) << error;
+  if (std::string(video->Presenter().Name()).starts_with("OpenGL")) {
+    EXPECT_EQ(said, "");
+  } else {
+    EXPECT_TRUE(said.starts_with("rowfall: no OpenGL (")) << said;
+  }
+  video.reset();
+  // Asked for by name, the fallback says nothing.
+  testing::internal::CaptureStderr();
+  video = SdlVideo::Open(Settings{}, &error, PresenterChoice::kSdlRenderer);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_NE(video, nullptr) << error;
+}
+
+TEST(PresenterFallback, WithoutOpenGlTheRendererDrawsAndSaysSo) {
+  // SDL's dummy video driver has no OpenGL at all: the window still opens and draws.
+  const char* before = std::getenv("SDL_VIDEODRIVER");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::string error;
+  {
+    std::unique_ptr<SdlLibrary> sdl = SdlLibrary::Start(&error);
+    ASSERT_NE(sdl, nullptr) << error;
+    testing::internal::CaptureStderr();
+    std::unique_ptr<SdlVideo> video = SdlVideo::Open(Settings{}, &error);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(video, nullptr) << error;
+    EXPECT_FALSE(std::string(video->Presenter().Name()).starts_with("OpenGL"));
+    EXPECT_TRUE(said.starts_with("rowfall: no OpenGL (")) << said;
+    EXPECT_NE(said.find("); drawing through SDL's software renderer\n"), std::string::npos) << said;
+    video->Show(TestPicture());
+  }
+  setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace rowfall
