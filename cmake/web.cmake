@@ -41,7 +41,7 @@ set_target_properties(rowfall_page PROPERTIES OUTPUT_NAME rowfall SUFFIX ".js"
                                               RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT})
 target_link_libraries(rowfall_page PRIVATE rowfall_web rowfall_sim rowfall_warnings)
 # Asyncify lets the program's waits (the retrace, a pause's clock) give the thread back to the
-# browser; the page calls the exported functions through ccall.
+# browser; the page starts a run through ccall and asks about it through the plain exports.
 target_link_options(rowfall_page PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sINVOKE_RUN=0 "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString','stringToUTF8','lengthBytesUTF8']"

@@ -20,17 +20,25 @@ constexpr double kPausedPollMs = 50;
 }  // namespace
 
 WebFrontend::WebFrontend(Browser& browser, Pace pace)
-    : browser_(browser),
-      pace_(pace),
-      renderer_([this](const int16_t* samples, size_t count) { browser_.Play(samples, count); }) {}
+    : browser_(browser), pace_(pace), renderer_([this](const int16_t* samples, size_t count) {
+        if (!measure_) {
+          browser_.Play(samples, count);
+          return;
+        }
+        const double start = browser_.NowMs();
+        browser_.Play(samples, count);
+        audioInChipMs_ += browser_.NowMs() - start;
+      }) {}
 
 void WebFrontend::AtRefresh(const HeadlessMachine& machine, uint64_t refresh) {
   const double start = browser_.NowMs();
   if (measure_ && programSinceMs_ >= 0) {
     timings_.gameMs += std::max(0.0, start - programSinceMs_ - chipInProgramMs_);
-    timings_.chipMs += chipInProgramMs_;
+    timings_.chipMs += chipInProgramMs_ - audioInChipMs_;
+    timings_.audioMs += audioInChipMs_;
   }
   chipInProgramMs_ = 0;
+  audioInChipMs_ = 0;
   ++timings_.refreshes;
 
   bool show = true;
@@ -44,7 +52,11 @@ void WebFrontend::AtRefresh(const HeadlessMachine& machine, uint64_t refresh) {
     // The samples up to this refresh.
     const double chipStart = browser_.NowMs();
     renderer_.Finish(machine.Ticks());
-    if (measure_) timings_.chipMs += browser_.NowMs() - chipStart;
+    if (measure_) {
+      timings_.chipMs += browser_.NowMs() - chipStart - audioInChipMs_;
+      timings_.audioMs += audioInChipMs_;
+      audioInChipMs_ = 0;
+    }
   } else {
     show = start - lastYieldMs_ >= kFastSliceMs;
   }

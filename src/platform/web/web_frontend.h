@@ -17,10 +17,11 @@ namespace rowfall {
 
 // Where the main thread's time went, for the benchmark page.
 struct WebTimings {
-  double gameMs = 0;  // the program between two refreshes, less the chip
-  double chipMs = 0;  // the chip emulation
-  double drawMs = 0;  // colouring the surface and handing it to the canvas
-  double idleMs = 0;  // given back to the browser
+  double gameMs = 0;   // the program between two refreshes, less the chip
+  double chipMs = 0;   // the chip emulation
+  double audioMs = 0;  // handing the chip's samples to the browser's audio
+  double drawMs = 0;   // colouring the surface and handing it to the canvas
+  double idleMs = 0;   // given back to the browser
   uint64_t refreshes = 0;
 };
 
@@ -66,6 +67,7 @@ class WebFrontend {
   WebTimings timings_;
   double programSinceMs_ = -1;  // when the program last went on
   double chipInProgramMs_ = 0;
+  double audioInChipMs_ = 0;  // of the chip's time, spent handing samples over
   double lastYieldMs_ = 0;
 };
 

@@ -245,8 +245,9 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_status() {
     json += ",\"presentations\":" + std::to_string(shownFrontend->Presentations()) +
             ",\"paceRestarts\":" + std::to_string(shownFrontend->Pacer().Restarts()) +
             ",\"timings\":{\"gameMs\":" + std::to_string(t.gameMs) +
-            ",\"chipMs\":" + std::to_string(t.chipMs) + ",\"drawMs\":" + std::to_string(t.drawMs) +
-            ",\"idleMs\":" + std::to_string(t.idleMs) +
+            ",\"chipMs\":" + std::to_string(t.chipMs) +
+            ",\"audioMs\":" + std::to_string(t.audioMs) +
+            ",\"drawMs\":" + std::to_string(t.drawMs) + ",\"idleMs\":" + std::to_string(t.idleMs) +
             ",\"refreshes\":" + std::to_string(t.refreshes) + "}";
   }
   return Answer(json + "}");

@@ -90,7 +90,7 @@
     screenContext.fillRect(0, 0, canvas.width, canvas.height);
     const rect = pictureRect();
     screenContext.imageSmoothingEnabled = true;
-    screenContext.imageSmoothingQuality = 'high';
+    screenContext.imageSmoothingQuality = 'low';  // bilinear: 'high' costs the software renderer whole pictures
     screenContext.drawImage(sharpCanvas, rect.x, rect.y, rect.width, rect.height);
   }
 
