@@ -39,6 +39,7 @@ void Game::StartUp() {
 void Game::RunAttractLoop() {
   for (;;) {
     if (state.quitRequested) return;
+    Notify(&RunObserver::OnAttractLoop);
     screen.ClearPlayfield(config.playLeft, config.playWidth, config.colBackground);
     // Keys typed during the last game, or during start-up, must not start the next one.
     FlushKeys();
@@ -53,15 +54,19 @@ void Game::RunAttractLoop() {
       screen.WaitRetrace();
       screen.WaitRetrace();
       DrawText(88, 90, "         ");
+      Notify(&RunObserver::BeforeAttractPoll);
       key = PollKey();
       state.quitRequested = key.IsChar(kEscapeCode);
     }
-    if (!state.quitRequested) StartNewGame();
-    while (!state.gameOver && !state.quitRequested) {
-      StartWave();
-      RunFrameLoop();
-      if (state.gameOver) TypeGameOver();
-      if (state.waveCleared) EndWave();
+    if (!state.quitRequested) {
+      StartNewGame();
+      while (!state.gameOver && !state.quitRequested) {
+        StartWave();
+        RunFrameLoop();
+        if (state.gameOver) TypeGameOver();
+        if (state.waveCleared) EndWave();
+      }
+      Notify(&RunObserver::OnGameEnded);
     }
     progress_.game = progress_.wave = progress_.frame = 0;
   }
@@ -147,6 +152,7 @@ void Game::FlushKeys() {
 void Game::Pause(float seconds) {
   // A busy wait on the clock that takes one key per pass, so at least one key is taken even
   // when a quit is already requested.
+  Notify(&RunObserver::OnPause);
   const double start = TimeOfDay();
   const double end = start + static_cast<double>(seconds);
   for (;;) {
@@ -154,8 +160,9 @@ void Game::Pause(float seconds) {
     double now = TimeOfDay();
     // The clock falls back to 0 at midnight; a pause across it still lasts its length.
     if (now < start) now += 86400.0;
-    if (now > end || state.quitRequested) return;
+    if (now > end || state.quitRequested) break;
   }
+  Notify(&RunObserver::AfterPause);
 }
 
 }  // namespace rowfall

@@ -75,8 +75,10 @@ class FmPort {
   virtual void WriteRegister(uint8_t reg, uint8_t value) = 0;
 };
 
-// Where a runner can look in on the program: told of each game, wave and frame-loop pass. The
-// game never depends on what an observer does.
+// Where a runner can look in on the program: told of each game, wave and frame-loop pass, and
+// of the other places where the program takes keys (the attract loop and its polls, the
+// pauses), so that input can be placed by the program's own events. The game never
+// depends on what an observer does.
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
@@ -84,6 +86,15 @@ class RunObserver {
   virtual void OnWaveStarted() {}
   virtual void BeforeFramePass() {}
   virtual void AfterFramePass() {}
+  // The attract loop begins, before it draws its screen and empties the key queue.
+  virtual void OnAttractLoop() {}
+  // Just before each of the attract loop's key polls, one per flicker cycle.
+  virtual void BeforeAttractPoll() {}
+  // A pause begins, before its first clock reading; and it has ended.
+  virtual void OnPause() {}
+  virtual void AfterPause() {}
+  // A game has ended: its last wave is over and "GAME OVER" typed, or Escape was taken.
+  virtual void OnGameEnded() {}
 };
 
 struct Machine {

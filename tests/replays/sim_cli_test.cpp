@@ -217,6 +217,26 @@ TEST(SimCommand, EveryEndOfARunIsStatus0) {
   }
 }
 
+TEST(SimCommand, AFailedCheckpointEndsTheRunWithStatus3AndOneLine) {
+  const Outcome held =
+      Sim("at refresh 1 key space\nat wave 1 frame 2 expect lives=3 score=0\n"
+          "at wave 1 frame 3 stop\n");
+  EXPECT_EQ(held.status, 0) << held.err;
+  EXPECT_NE(held.err.find("1 checkpoint held"), std::string::npos) << held.err;
+
+  for (const char* quiet : {"", "--quiet"}) {
+    const Outcome o =
+        Sim("at refresh 1 key space\nat wave 1 frame 2 dump state lives\n"
+            "at wave 1 frame 2 expect lives=2 score=0\nat wave 1 frame 9 stop\n",
+            quiet);
+    EXPECT_EQ(o.status, 3) << o.err;
+    EXPECT_EQ(o.out, "refresh=46 game=1 wave=1 frame=2 lives=3\n") << "dumps before it are kept";
+    EXPECT_EQ(o.err,
+              "rowfall-sim: " + TempPath("script.sim") +
+                  ":3: checkpoint at game 1 wave 1 frame 2 failed: lives is 3, expected 2\n");
+  }
+}
+
 TEST(SimCommand, QuietLeavesOnlyTheDumps) {
   const char* script =
       "at refresh 5 dump state score\n"

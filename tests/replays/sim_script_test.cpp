@@ -169,7 +169,7 @@ TEST(SimScript, RefusesBadLinesNamingThem) {
       {"at refresh 1\n", 1, "missing action"},
       {"at refresh 1 jump\n", 1, "unknown action \"jump\""},
       {"at refresh 1 stop now\n", 1, "unexpected \"now\""},
-      {"at noon stop\n", 1, "expected \"refresh N\" or \"[game G] wave W frame F\""},
+      {"at noon stop\n", 1, "expected \"refresh N\", \"[game G] wave W frame F\""},
       {"at frame 3 stop\n", 1, "expected \"refresh N\""},
       {"at refresh 0 stop\n", 1, "refresh counts from 1"},
       {"at refresh -4 stop\n", 1, "bad number \"-4\""},

@@ -106,13 +106,4 @@ void AppendFmWrite(std::string& out, const Moment& at, uint8_t reg, uint8_t valu
   out += '\n';
 }
 
-uint64_t SurfaceHash(std::span<const uint8_t, kScreenPixels> surface) {
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (uint8_t byte : surface) {
-    hash ^= byte;
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
 }  // namespace rowfall::sim

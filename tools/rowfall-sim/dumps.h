@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "checkpoint.h"
 #include "game/game.h"
 #include "platform/headless/headless_machine.h"
 #include "script.h"
@@ -34,8 +35,5 @@ void AppendPaletteDump(std::string& out, const std::array<HeadlessMachine::Rgb, 
 
 // "refresh=R game=G wave=W frame=F reg=0xRR val=0xVV", lowercase hexadecimal.
 void AppendFmWrite(std::string& out, const Moment& at, uint8_t reg, uint8_t value);
-
-// FNV-1a, 64 bits, of the surface's 64000 bytes.
-uint64_t SurfaceHash(std::span<const uint8_t, kScreenPixels> surface);
 
 }  // namespace rowfall::sim

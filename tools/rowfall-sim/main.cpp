@@ -23,6 +23,8 @@ namespace {
 constexpr int kBadInput = 2;
 // An output that could not be written during the run, or any other failure of the run.
 constexpr int kRunFailed = 1;
+// A checkpoint ("expect") found a value other than the one required.
+constexpr int kCheckpointFailed = 3;
 
 // Owns a stream of one output.
 class OutputFile {
@@ -53,6 +55,8 @@ const char* EndText(RunEnd end) {
       return "reached the refresh bound";
     case RunEnd::Exited:
       return "the program exited";
+    case RunEnd::CheckpointFailed:
+      return "a checkpoint failed";
   }
   return "";
 }
@@ -167,6 +171,11 @@ int Main(const std::vector<std::string>& args) {
     return kRunFailed;
   }
 
+  if (result.end == RunEnd::CheckpointFailed) {
+    std::cerr << "rowfall-sim: " << options.scriptPath << ":" << result.failedLine << ": "
+              << result.failure << "\n";
+    return kCheckpointFailed;
+  }
   if (!options.quiet) {
     for (int line : result.unreachedLines) {
       std::cerr << "rowfall-sim: " << scriptName << ":" << line << ": never reached\n";
@@ -175,7 +184,12 @@ int Main(const std::vector<std::string>& args) {
     if (result.end == RunEnd::Stopped) std::cerr << " by line " << result.stopLine;
     std::cerr << " at refresh " << result.last.refresh << " (game " << result.last.game << " wave "
               << result.last.wave << " frame " << result.last.frame << "), " << result.framePasses
-              << " frame passes\n";
+              << " frame passes";
+    if (result.checkpointsHeld != 0) {
+      std::cerr << ", " << result.checkpointsHeld << " checkpoint"
+                << (result.checkpointsHeld == 1 ? "" : "s") << " held";
+    }
+    std::cerr << "\n";
   }
   return 0;
 }

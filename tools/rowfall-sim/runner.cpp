@@ -35,11 +35,13 @@ void AppendHashLine(std::string& out, const RunProgress& p, uint64_t refresh, ui
 }  // namespace
 
 SimRun::SimRun(const Script& script, const RunOutputs& outputs, uint64_t maxRefreshes)
-    : script_(script),
+    : ScriptTimeline(script.atFrame),
+      script_(script),
       outputs_(outputs),
       hm_(script.clock),
       machine_(hm_.AsMachine(this)),
       game_(machine_) {
+  Follow(game_.Progress());
   hm_.maxRefreshes = maxRefreshes;
   hm_.onRefreshBegin = [this](uint64_t refresh) { OnRefreshBegin(refresh); };
   // Always take the writes, so that a long run does not keep them all in the machine.
@@ -60,7 +62,9 @@ RunResult SimRun::Run() {
     game_.RunProgram();
     result.end = RunEnd::Exited;
   } catch (const PowerCut&) {
-    result.end = stopLine_ != 0 ? RunEnd::Stopped : RunEnd::Bound;
+    result.end = failedLine_ != 0 ? RunEnd::CheckpointFailed
+                 : stopLine_ != 0 ? RunEnd::Stopped
+                                  : RunEnd::Bound;
   } catch (const RunFailure&) {
     // Whatever was dumped before the failure is still worth having.
     FlushDumps();
@@ -74,14 +78,12 @@ RunResult SimRun::Run() {
   result.last = Now();
   result.endTick = hm_.Ticks();
   result.framePasses = framePasses_;
+  result.checkpointsHeld = checkpointsHeld_;
+  result.failedLine = failedLine_;
+  result.failure = failure_;
   // The end can come in the middle of a pass whose keys were already typed; its dumps, and
   // every line after it, never ran.
-  result.unreachedLines = skippedFrameLines_;
-  for (size_t i = nextFrameLine_; i < script_.atFrame.size(); ++i) {
-    const FrameLine& entry = script_.atFrame[i];
-    if (i < passLinesEnd_ && entry.action.ActsBeforePass()) continue;
-    result.unreachedLines.push_back(entry.line);
-  }
+  result.unreachedLines = UnreachedLines();
   for (size_t i = nextRefreshLine_; i < script_.atRefresh.size(); ++i) {
     result.unreachedLines.push_back(script_.atRefresh[i].line);
   }
@@ -97,24 +99,9 @@ void SimRun::OnRefreshBegin(uint64_t refresh) {
   const auto& lines = script_.atRefresh;
   while (nextRefreshLine_ < lines.size() && lines[nextRefreshLine_].refresh == refresh) {
     const RefreshLine& entry = lines[nextRefreshLine_++];
-    Perform(entry.line, entry.action);
+    Act(entry.line, entry.action, "refresh " + std::to_string(entry.refresh));
   }
   if (onRefresh) onRefresh(hm_, refresh);
-}
-
-void SimRun::BeforeFramePass() {
-  const RunProgress& p = game_.Progress();
-  const FramePosition now{p.game, p.wave, p.frame};
-  const auto& lines = script_.atFrame;
-  // A wave that ended early, or a game that never came, passes by lines that named it.
-  while (nextFrameLine_ < lines.size() && lines[nextFrameLine_].at < now) {
-    skippedFrameLines_.push_back(lines[nextFrameLine_++].line);
-  }
-  passLinesEnd_ = nextFrameLine_;
-  while (passLinesEnd_ < lines.size() && lines[passLinesEnd_].at == now) ++passLinesEnd_;
-  for (size_t i = nextFrameLine_; i < passLinesEnd_; ++i) {
-    if (lines[i].action.ActsBeforePass()) Perform(lines[i].line, lines[i].action);
-  }
 }
 
 void SimRun::AfterFramePass() {
@@ -123,11 +110,7 @@ void SimRun::AfterFramePass() {
     AppendHashLine(hashText_, game_.Progress(), hm_.Refresh(), SurfaceHash(hm_.Surface()));
     if (hashText_.size() >= kFlushBytes) WriteOut(outputs_.frameHashes, hashText_);
   }
-  const auto& lines = script_.atFrame;
-  while (nextFrameLine_ < passLinesEnd_) {
-    const FrameLine& entry = lines[nextFrameLine_++];
-    if (!entry.action.ActsBeforePass()) Perform(entry.line, entry.action);
-  }
+  ScriptTimeline::AfterFramePass();
 }
 
 Moment SimRun::Now() const {
@@ -135,7 +118,11 @@ Moment SimRun::Now() const {
   return Moment{hm_.Refresh(), p.game, p.wave, p.frame};
 }
 
-void SimRun::Perform(int line, const Action& action) {
+void SimRun::Perform(const FrameLine& entry) {
+  Act(entry.line, entry.action, DescribePosition(entry.at));
+}
+
+void SimRun::Act(int line, const Action& action, const std::string& where) {
   switch (action.kind) {
     case ActionKind::Hold:
       hm_.Hold(action.mask);
@@ -168,6 +155,18 @@ void SimRun::Perform(int line, const Action& action) {
     case ActionKind::Stop:
       stopLine_ = line;
       throw PowerCut{};
+    case ActionKind::Expect: {
+      const std::string wrong =
+          CheckExpectations(action.expect, game_.state, game_.config, hm_.Surface());
+      if (wrong.empty()) {
+        ++checkpointsHeld_;
+        break;
+      }
+      // The first checkpoint that fails ends the run on the spot.
+      failedLine_ = line;
+      failure_ = CheckpointFailure(where, wrong);
+      throw PowerCut{};
+    }
   }
   if (dumpText_.size() >= kFlushBytes) FlushDumps();
 }

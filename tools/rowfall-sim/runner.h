@@ -16,6 +16,7 @@
 #include "platform/headless/headless_machine.h"
 #include "script.h"
 #include "sound_file.h"
+#include "timeline.h"
 
 namespace rowfall::sim {
 
@@ -29,7 +30,7 @@ struct RunOutputs {
   std::vector<FileId> protectedFiles;
 };
 
-enum class RunEnd { Stopped, Bound, Exited };
+enum class RunEnd { Stopped, Bound, Exited, CheckpointFailed };
 
 struct RunResult {
   RunEnd end = RunEnd::Exited;
@@ -38,6 +39,9 @@ struct RunResult {
   uint64_t endTick = 0;  // the virtual clock at the end
   uint64_t framePasses = 0;
   std::vector<int> unreachedLines;  // script lines whose time never came, in order
+  int checkpointsHeld = 0;
+  int failedLine = 0;   // CheckpointFailed: the line of the checkpoint
+  std::string failure;  // CheckpointFailed: the checkpoint and each wrong value
 };
 
 // Thrown when a dump cannot be written; the run ends on the spot.
@@ -47,7 +51,7 @@ struct RunFailure : std::runtime_error {
   int line;
 };
 
-class SimRun final : public RunObserver {
+class SimRun final : public ScriptTimeline {
  public:
   // maxRefreshes 0 means no bound.
   SimRun(const Script& script, const RunOutputs& outputs, uint64_t maxRefreshes);
@@ -57,7 +61,6 @@ class SimRun final : public RunObserver {
   // Runs the program to its end; throws RunFailure if an output cannot be written.
   RunResult Run();
 
-  void BeforeFramePass() override;
   void AfterFramePass() override;
 
   const Game& game() const { return game_; }
@@ -69,7 +72,9 @@ class SimRun final : public RunObserver {
 
  private:
   void OnRefreshBegin(uint64_t refresh);
-  void Perform(int line, const Action& action);
+  void Perform(const FrameLine& entry) override;
+  // `where` names the line's place for a checkpoint's report.
+  void Act(int line, const Action& action, const std::string& where);
   Moment Now() const;
   void FlushDumps();
   void FlushFmLog();
@@ -81,11 +86,11 @@ class SimRun final : public RunObserver {
   Game game_;
 
   size_t nextRefreshLine_ = 0;
-  size_t nextFrameLine_ = 0;
-  size_t passLinesEnd_ = 0;  // frame lines of the current pass: nextFrameLine_ to this
   int stopLine_ = 0;
   uint64_t framePasses_ = 0;
-  std::vector<int> skippedFrameLines_;
+  int checkpointsHeld_ = 0;
+  int failedLine_ = 0;
+  std::string failure_;
   std::string dumpText_;
   std::string fmText_;
   std::string hashText_;

@@ -140,6 +140,42 @@ struct Repeat {
   size_t Holds() const { return masks.size() * static_cast<size_t>(times); }
 };
 
+// "expect NAME=VALUE ...": each NAME a variable (an array's one slot) with a decimal value,
+// or "hash" with the surface's hash in 16 hexadecimal digits.
+std::vector<Expectation> ParseExpectations(LineReader& in) {
+  std::vector<Expectation> expectations;
+  if (in.AtEnd()) in.Fail("missing NAME=VALUE after \"expect\"");
+  while (!in.AtEnd()) {
+    const std::string_view word = in.Take("NAME=VALUE");
+    const size_t eq = word.find('=');
+    if (eq == std::string_view::npos || eq == 0 || eq + 1 == word.size()) {
+      in.Fail("expected NAME=VALUE, found " + Quoted(word));
+    }
+    const std::string_view name = word.substr(0, eq);
+    const std::string_view text = word.substr(eq + 1);
+    Expectation expectation;
+    if (name == "hash") {
+      const auto hash = Decimal<uint64_t>(text, 16);
+      if (text.size() != 16 || !hash) {
+        in.Fail("bad hash " + Quoted(text) + " (16 hexadecimal digits)");
+      }
+      expectation.hash = *hash;
+    } else {
+      expectation.item = ParseStateItem(in, name);
+      if (expectation.item.variable->isArray && expectation.item.index < 0) {
+        in.Fail("\"expect\" takes one slot of " + Quoted(name) + ", as " + std::string(name) +
+                "[i]");
+      }
+      const bool negative = text.starts_with('-');
+      const auto magnitude = Decimal<int>(negative ? text.substr(1) : text);
+      if (!magnitude) in.Fail("bad value " + Quoted(text) + " for " + Quoted(name));
+      expectation.value = negative ? -*magnitude : *magnitude;
+    }
+    expectations.push_back(expectation);
+  }
+  return expectations;
+}
+
 Action ParseAction(LineReader& in, Repeat* repeat) {
   Action action;
   const std::string_view verb = in.Take("action");
@@ -164,6 +200,9 @@ Action ParseAction(LineReader& in, Repeat* repeat) {
     }
   } else if (verb == "stop") {
     action.kind = ActionKind::Stop;
+  } else if (verb == "expect") {
+    action.kind = ActionKind::Expect;
+    action.expect = ParseExpectations(in);
   } else if (verb == "dump") {
     const std::string_view what = in.Take("what to dump");
     if (what == "state") {
@@ -213,8 +252,60 @@ ClockReading ParseClock(LineReader& in) {
 }
 
 std::string Describe(const FramePosition& p) {
-  return "game " + std::to_string(p.game) + " wave " + std::to_string(p.wave) + " frame " +
-         std::to_string(p.frame);
+  return DescribePosition(p);
+}
+
+// "pause P [ended]", after a frame or a wave's end.
+void ParsePause(LineReader& in, FramePosition& at) {
+  in.Expect("pause");
+  at.pause = in.Count("pause");
+  if (in.Peek() == "ended") {
+    in.Take("ended");
+    at.pauseEnded = true;
+  }
+}
+
+// After "at": "[game G] wave W frame F [pause P [ended]]", "[game G] wave W end pause P
+// [ended]", "game G end" or "attract G [poll K]". Frame 0 names only the wave's opening pause.
+FramePosition ParsePosition(LineReader& in) {
+  FramePosition at;
+  if (in.Peek() == "attract") {
+    in.Take("attract");
+    at = FramePosition::Attract(in.Count("attract"), 0);
+    if (in.Peek() == "poll") {
+      in.Take("poll");
+      at.poll = in.Count("poll");
+    }
+    return at;
+  }
+  if (in.Peek() == "game") {
+    in.Take("game");
+    at.game = in.Count("game");
+    if (in.Peek() == "end") {
+      in.Take("end");
+      return FramePosition::GameEnd(at.game);
+    }
+  }
+  in.Expect("wave");
+  at.wave = in.Count("wave");
+  if (in.Peek() == "end") {
+    in.Take("end");
+    at = FramePosition::WaveEndPause(at.game, at.wave, 0, false);
+    ParsePause(in, at);
+    return at;
+  }
+  in.Expect("frame");
+  if (in.Peek() == "0") {
+    in.Take("frame number");
+    at.frame = 0;
+    if (in.Peek() != "pause") {
+      in.Fail("frame counts from 1, not \"0\"; \"frame 0 pause 1\" is the wave's opening pause");
+    }
+  } else {
+    at.frame = in.Count("frame");
+  }
+  if (in.Peek() == "pause") ParsePause(in, at);
+  return at;
 }
 
 }  // namespace
@@ -228,10 +319,51 @@ rowfall::Key ParseKeyName(std::string_view name) {
   if (name.starts_with("scan:")) {
     const auto code = DecimalOrHex(name.substr(5));
     if (code && *code >= 1 && *code <= 255) return Key::Extended(static_cast<uint8_t>(*code));
+  } else if (name.starts_with("char:")) {
+    const auto code = DecimalOrHex(name.substr(5));
+    if (code && *code >= 1 && *code <= 255) return Key::Char(static_cast<uint8_t>(*code));
   } else if (name.size() == 1 && name[0] >= 33 && name[0] <= 126) {
     return Key::Char(static_cast<uint8_t>(name[0]));
   }
   throw std::invalid_argument("unknown key");
+}
+
+std::string KeyName(const rowfall::Key& key) {
+  if (key.length == 2 && key.codes[0] == 0 && key.codes[1] != 0) {
+    return "scan:" + std::to_string(key.codes[1]);
+  }
+  if (key.length != 1 || key.codes[0] == 0) return {};
+  const uint8_t code = key.codes[0];
+  switch (code) {
+    case kEscapeCode:
+      return "esc";
+    case 13:
+      return "enter";
+    case 32:
+      return "space";
+    case 9:
+      return "tab";
+    case 8:
+      return "backspace";
+    default:
+      break;
+  }
+  // "#" would start a comment.
+  if (code >= 33 && code <= 126 && code != '#') return std::string(1, static_cast<char>(code));
+  return "char:" + std::to_string(code);
+}
+
+std::string DescribePosition(const FramePosition& p) {
+  using Phase = FramePosition::Phase;
+  const auto n = [](int value) { return std::to_string(value); };
+  if (p.phase == Phase::Attract) {
+    return "attract " + n(p.game) + (p.poll == 0 ? "" : " poll " + n(p.poll));
+  }
+  if (p.phase == Phase::End) return "game " + n(p.game) + " end";
+  std::string text = "game " + n(p.game) + " wave " + n(p.wave);
+  text += p.waveEnd ? " end" : " frame " + n(p.frame);
+  if (p.pause != 0) text += " pause " + n(p.pause) + (p.pauseEnded ? " ended" : "");
+  return text;
 }
 
 Script ParseScript(std::string_view text) {
@@ -286,16 +418,9 @@ Script ParseScript(std::string_view text) {
           }
         }
         lastRefreshLine = lineNumber;
-      } else if (in.Peek() == "game" || in.Peek() == "wave") {
+      } else if (in.Peek() == "game" || in.Peek() == "wave" || in.Peek() == "attract") {
         FrameLine entry{lineNumber, {}, {}};
-        if (in.Peek() == "game") {
-          in.Take("game");
-          entry.at.game = in.Count("game");
-        }
-        in.Expect("wave");
-        entry.at.wave = in.Count("wave");
-        in.Expect("frame");
-        entry.at.frame = in.Count("frame");
+        entry.at = ParsePosition(in);
         if (lastFrameLine != 0 && entry.at < lastFrame) {
           in.Fail(Describe(entry.at) + " lies in the past: line " + std::to_string(lastFrameLine) +
                   " is already at " + Describe(lastFrame));
@@ -307,6 +432,7 @@ Script ParseScript(std::string_view text) {
         if (repeat.masks.empty()) {
           script.atFrame.push_back(std::move(entry));
         } else {
+          if (!entry.at.IsFramePass()) in.Fail("a pattern of held keys steps from frame to frame");
           const auto last = static_cast<uint64_t>(entry.at.frame) +
                             (repeat.Holds() - 1) * static_cast<uint64_t>(repeat.every);
           if (last > static_cast<uint64_t>(std::numeric_limits<int>::max())) {
@@ -321,7 +447,9 @@ Script ParseScript(std::string_view text) {
         }
         lastFrameLine = lineNumber;
       } else {
-        in.Fail("expected \"refresh N\" or \"[game G] wave W frame F\" after \"at\"");
+        in.Fail(
+            "expected \"refresh N\", \"[game G] wave W frame F\", \"[game G] wave W end pause P\", "
+            "\"game G end\" or \"attract G\" after \"at\"");
       }
     } else {
       in.Fail("unknown directive " + Quoted(directive));
