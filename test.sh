@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a release build, then the same tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then the web version in headless Chromium against the release
-# build's rowfall-sim. Exits non-zero on any failure.
+# Everything CI checks: that the C++ is formatted as .clang-format says; a release build with its
+# tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, a debug build and
+# a build with clang, each with every test; then the web version in headless Chromium against the
+# release build's rowfall-sim. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh player developer packager web
 jobs=$(nproc)
-for preset in release asan; do
+echo "== format" >&2
+scripts/check-format.sh
+for preset in release asan debug clang; do
   echo "== $preset build" >&2
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

@@ -81,7 +81,7 @@ expect_lines stderr "$err" 2
 
 run player-set 0 no 0 "" player
 expect_in install "$(install_call)" "libsdl2-dev libadplug-dev"
-for developer_only in clang-format libgtest-dev libgmock-dev libbenchmark-dev lintian; do
+for developer_only in clang clang-format libgtest-dev libgmock-dev libbenchmark-dev lintian; do
   expect_not_in install "$(install_call)" " $developer_only "
 done
 
@@ -90,7 +90,7 @@ expect_in install "$(install_call)" "libsdl2-dev"
 expect_not_in install "$(install_call)" "clang-format"
 
 run developer-set 0 no 0 "" player developer
-for package in libsdl2-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev; do
+for package in libsdl2-dev clang clang-format libgtest-dev libgmock-dev libbenchmark-dev; do
   expect_in install "$(install_call)" " $package "
 done
 expect_not_in install "$(install_call)" " lintian "
