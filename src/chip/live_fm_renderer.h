@@ -20,6 +20,7 @@
 
 #include "chip/fm_synth.h"
 #include "chip/spsc_queue.h"
+#include "machine/refresh.h"
 
 namespace rowfall {
 
@@ -29,7 +30,7 @@ class LiveFmRenderer {
     // From a write's making to its place in chip time; more than the time between two device
     // requests, with room for their jitter. One display refresh: the writes of a whole frame
     // are in hand before the first of them is needed.
-    int64_t delayNs = 14'268'000;
+    int64_t delayNs = kRefreshPeriodNs;
     // At the close: how long the chip's sound (the release of the last notes) still renders
     // after the last write, and the fade to zero that follows, so that the end does not click.
     int64_t tailNs = 120'000'000;

@@ -11,11 +11,6 @@
 
 namespace rowfall {
 
-// 70.086 Hz, kept as an exact fraction: a period is 10^9 x 1000 / 70086 nanoseconds.
-inline constexpr int64_t kPeriodNsTimesMilliHz = 1'000'000'000LL * 1000;
-// The whole nanoseconds of one period; the pacer carries the fraction.
-inline constexpr int64_t kRefreshPeriodNs = kPeriodNsTimesMilliHz / kRefreshMilliHz;
-
 // What one retrace wait does.
 struct Retrace {
   // When the next picture begins; the wait ends then, or at once when it is already past.

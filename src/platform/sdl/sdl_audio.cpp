@@ -21,7 +21,6 @@ namespace {
 //   look-ahead                                                        1.4 ms
 // about 26 ms in all, inside the 30 ms beyond which a sound starts to lag its key press.
 constexpr Uint16 kDeviceFrames = 256;
-constexpr int64_t kDelayNs = 14'268'000;
 // A change of level, a pause and a resume take this long to fade, so that none of them clicks.
 constexpr int64_t kFadeFrames = kOplRateHz * 4 / 1000;
 
@@ -70,9 +69,7 @@ SdlAudio::SdlAudio() : epochNs_(0), level_(kFadeFrames) {
     return;
   }
   chip_ = std::make_unique<OplChip>();
-  LiveFmRenderer::Timing timing;
-  timing.delayNs = kDelayNs;
-  renderer_ = std::make_unique<LiveFmRenderer>(*chip_, timing);
+  renderer_ = std::make_unique<LiveFmRenderer>(*chip_, LiveFmRenderer::Timing{});
   SDL_PauseAudioDevice(device_, 0);
 }
 
