@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/dac.h"
 #include "machine/random.h"
 #include "machine/time_of_day.h"
 #include "scenario.h"
@@ -45,6 +46,14 @@ TEST(Wrap, SixteenBitSumsWrapBothWays) {
   EXPECT_EQ(Wrap16(32767 + 1), -32768);
   EXPECT_EQ(Wrap16(-32768 - 1), 32767);
   EXPECT_EQ(Wrap16(32767 + 10), -32759);
+}
+
+// Six bits widen to eight by repeating the top two: the ends reach black and full brightness
+// and only the DAC's six bits count.
+TEST(Dac, ComponentsWidenToTheFullRange) {
+  const std::pair<uint8_t, uint8_t> cases[] = {{0, 0},    {1, 4},    {14, 56},  {16, 65},
+                                               {32, 130}, {62, 251}, {63, 255}, {64 + 63, 255}};
+  for (const auto& [six, eight] : cases) EXPECT_EQ(DacTo8Bit(six), eight) << int{six};
 }
 
 TEST(RandomNumbers, KnownSequenceFromTheInitialState) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,13 +80,6 @@ TEST(ScaleToSquareRefuses, SizesBelowTheArtAndEmptyArt) {
   EXPECT_EQ(rowfall::icon::ScaleToSquare(RgbImage{}, 16).width, 0);
 }
 
-TEST(DacTo8Bit, SpansTheFullRangeAndRoundsToNearest) {
-  const std::pair<uint8_t, uint8_t> cases[] = {{0, 0}, {1, 4}, {14, 57}, {32, 130}, {63, 255}};
-  for (const auto& [dac, expected] : cases) {
-    EXPECT_EQ(rowfall::icon::DacTo8Bit(dac), expected) << int{dac};
-  }
-}
-
 class IconArt : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { art_ = rowfall::icon::IconArt(); }
@@ -92,7 +87,7 @@ class IconArt : public ::testing::Test {
 };
 RgbImage IconArt::art_;
 
-constexpr Rgb kBackground = {57, 57, 57};  // the play area's grey, 14 of 63
+constexpr Rgb kBackground = {56, 56, 56};  // the play area's grey, 14 of 63, as the window shows it
 constexpr Rgb kWhite = {255, 255, 255};
 constexpr Rgb kGreen = {0, 255, 0};
 
@@ -120,6 +115,15 @@ TEST_F(IconArt, HoldsTheInvaderCentredWhiteAboveGreen) {
       }
     }
   }
+}
+
+// The window's icon is drawn from this art too, through the header regenerate.sh writes.
+TEST_F(IconArt, TheWindowsIconIsTheSameArt) {
+  std::ifstream in(std::string(ROWFALL_SOURCE_DIR) + "/src/platform/sdl/window_icon_art.h");
+  std::ostringstream committed;
+  committed << in.rdbuf();
+  EXPECT_EQ(committed.str(), rowfall::icon::ToWindowIconSource(art_))
+      << "run tools/make-icon/regenerate.sh and commit the result";
 }
 
 TEST(ToSvg, DrawsOneRectanglePerRunOfAColourInTheArtsOwnUnits) {

@@ -13,6 +13,7 @@
 
 #include "dumps.h"
 #include "indexed_png.h"
+#include "machine/dac.h"
 #include "script.h"
 #include "variables.h"
 
@@ -202,12 +203,6 @@ TEST(SimDumps, SurfaceHashIsFnv1aOfTheWholeSurface) {
   EXPECT_NE(SurfaceHash(surface), last) << "where a pixel stands matters";
 }
 
-TEST(SimDumps, SixBitComponentsWidenToTheFullRange) {
-  const std::pair<uint8_t, uint8_t> cases[] = {{0, 0},    {1, 4},    {16, 65},
-                                               {32, 130}, {62, 251}, {63, 255}};
-  for (const auto& [six, eight] : cases) EXPECT_EQ(WidenComponent(six), eight) << int{six};
-}
-
 TEST(SimDumps, ScreenIsAnIndexedPngOfTheSurfaceAndPalette) {
   std::array<uint8_t, kScreenPixels> surface{};
   for (size_t i = 0; i < surface.size(); ++i) surface[i] = static_cast<uint8_t>(i * 7 % 256);
@@ -237,7 +232,7 @@ TEST(SimDumps, ScreenIsAnIndexedPngOfTheSurfaceAndPalette) {
       << "the pixel values are the palette indices";
   for (size_t i = 0; i < 256; ++i) {
     for (size_t c = 0; c < 3; ++c) {
-      ASSERT_EQ(colours[3 * i + c], WidenComponent(palette[i][c])) << "entry " << i;
+      ASSERT_EQ(colours[3 * i + c], DacTo8Bit(palette[i][c])) << "entry " << i;
     }
   }
   std::remove(path.c_str());

@@ -5,6 +5,7 @@
 
 #include "display/sprites.h"
 #include "game/game.h"
+#include "machine/dac.h"
 #include "platform/headless/headless_machine.h"
 
 namespace rowfall::icon {
@@ -92,6 +93,32 @@ std::string ToSvg(const RgbImage& art) {
   }
   svg += "</svg>\n";
   return svg;
+}
+
+std::string ToWindowIconSource(const RgbImage& art) {
+  std::string out =
+      "// The window's icon: the desktop icon's art, made by tools/make-icon/regenerate.sh from\n"
+      "// the game's own sprites. Do not edit; regenerate.\n"
+      "#pragma once\n\n#include <array>\n#include <cstdint>\n\nnamespace rowfall {\n\n";
+  char line[96];
+  std::snprintf(line, sizeof line, "inline constexpr int kWindowIconArtPixels = %d;\n\n",
+                art.width);
+  out += line;
+  out += "// clang-format off\n";
+  std::snprintf(line, sizeof line, "inline constexpr std::array<uint32_t, %d> kWindowIconArt{\n",
+                art.width * art.height);
+  out += line;
+  for (int y = 0; y < art.height; ++y) {
+    out += "   ";
+    for (int x = 0; x < art.width; ++x) {
+      const uint8_t* c = art.At(x, y);
+      std::snprintf(line, sizeof line, " 0x%02x%02x%02x,", c[0], c[1], c[2]);
+      out += line;
+    }
+    out += "\n";
+  }
+  out += "};\n// clang-format on\n\n}  // namespace rowfall\n";
+  return out;
 }
 
 }  // namespace rowfall::icon

@@ -1,5 +1,8 @@
-// The desktop icon: one of the game's own invaders, taken from the images the game builds at
-// start-up, on the play area's grey, scaled up in whole pixels so the sprite stays crisp.
+// The game's icon, on the desktop and on its window: one of the game's own invaders, taken from
+// the images the game builds at start-up on a headless machine, on the play area's grey, in the
+// colours the DAC gives the palette, scaled up in whole pixels so the sprite stays crisp. The
+// files made from it are kept in the repository (the game is built without the headless
+// machine), and the tests compare them with what the sprites give today.
 #pragma once
 
 #include <cstdint>
@@ -34,9 +37,8 @@ RgbImage ScaleToSquare(const RgbImage& art, int size);
 // The art as an SVG of one square per pixel, for the theme's scalable slot.
 std::string ToSvg(const RgbImage& art);
 
-// A 6-bit DAC component as an 8-bit colour value: 0 stays 0 and 63 becomes 255.
-constexpr uint8_t DacTo8Bit(uint8_t component) {
-  return static_cast<uint8_t>((component * 255 + 31) / 63);
-}
+// The art as C++ for the window's icon (src/platform/sdl/window_icon_art.h): its side in
+// pixels and its colours as 0xRRGGBB, row by row.
+std::string ToWindowIconSource(const RgbImage& art);
 
 }  // namespace rowfall::icon

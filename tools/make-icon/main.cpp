@@ -1,6 +1,7 @@
 // make-icon: writes the desktop icon into an icon-theme tree,
 //   <dir>/hicolor/<n>x<n>/apps/rowfall.png for each size, and
-//   <dir>/hicolor/scalable/apps/rowfall.svg.
+//   <dir>/hicolor/scalable/apps/rowfall.svg,
+// and, given a second argument, the window icon's art as a C++ header.
 // The generated files are kept in the repository, so installing never needs this tool.
 #include <cstdio>
 #include <filesystem>
@@ -18,8 +19,8 @@ constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-icon OUTPUT-DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make-icon OUTPUT-DIR [WINDOW-ICON-HEADER]\n");
     return 2;
   }
   namespace fs = std::filesystem;
@@ -43,6 +44,14 @@ int main(int argc, char** argv) {
   if (!svg) {
     std::fprintf(stderr, "make-icon: cannot write %s\n", (scalable / "rowfall.svg").c_str());
     return 1;
+  }
+  if (argc == 3) {
+    std::ofstream header(argv[2]);
+    header << rowfall::icon::ToWindowIconSource(art);
+    if (!header) {
+      std::fprintf(stderr, "make-icon: cannot write %s\n", argv[2]);
+      return 1;
+    }
   }
   return 0;
 }

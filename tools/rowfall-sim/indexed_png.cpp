@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/dac.h"
+
 namespace rowfall::sim {
 namespace {
 
@@ -59,8 +61,7 @@ bool WriteIndexedPng(const std::string& path, std::span<const uint8_t, kScreenPi
                      std::string* error) {
   png_color colours[kPaletteEntries];
   for (size_t i = 0; i < palette.size(); ++i) {
-    colours[i] = {WidenComponent(palette[i][0]), WidenComponent(palette[i][1]),
-                  WidenComponent(palette[i][2])};
+    colours[i] = {DacTo8Bit(palette[i][0]), DacTo8Bit(palette[i][1]), DacTo8Bit(palette[i][2])};
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {

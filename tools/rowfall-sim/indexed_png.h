@@ -1,5 +1,5 @@
 // The surface as an 8-bit indexed PNG: each pixel's value is its palette index, and the PNG's
-// palette is the display's, widened from 6 to 8 bits per component.
+// palette is the display's, widened from 6 to 8 bits per component as the DAC does (DacTo8Bit).
 #pragma once
 
 #include <array>
@@ -10,11 +10,6 @@
 #include "machine/machine.h"
 
 namespace rowfall::sim {
-
-// 6-bit DAC component to 8 bits by repeating the top bits, so 0 stays 0 and 63 becomes 255.
-constexpr uint8_t WidenComponent(uint8_t sixBits) {
-  return static_cast<uint8_t>((sixBits << 2) | (sixBits >> 4));
-}
 
 // Writes the file; on failure returns false with the reason in *error.
 bool WriteIndexedPng(const std::string& path, std::span<const uint8_t, kScreenPixels> surface,

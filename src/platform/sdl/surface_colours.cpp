@@ -2,18 +2,13 @@
 
 #include <array>
 
+#include "machine/dac.h"
+
 namespace rowfall {
-namespace {
-
-uint32_t Widen(uint8_t component) {
-  const uint32_t six = component & 0x3Fu;
-  return (six << 2) | (six >> 4);
-}
-
-}  // namespace
 
 uint32_t ArgbFromDac(uint8_t red, uint8_t green, uint8_t blue) {
-  return 0xFF000000u | (Widen(red) << 16) | (Widen(green) << 8) | Widen(blue);
+  return 0xFF000000u | (uint32_t{DacTo8Bit(red)} << 16) | (uint32_t{DacTo8Bit(green)} << 8) |
+         DacTo8Bit(blue);
 }
 
 uint32_t ArgbAt(const IndexedPicture& picture, int x, int y) {

@@ -10,8 +10,7 @@
 namespace rowfall {
 
 // A DAC entry of three 6-bit components as an opaque 8-bit-per-component colour, 0xAARRGGBB
-// (SDL's ARGB8888); the top two bits are repeated below so that 63 gives full brightness
-// (255) and 0 stays black.
+// (SDL's ARGB8888), each component widened as the DAC does (DacTo8Bit).
 uint32_t ArgbFromDac(uint8_t red, uint8_t green, uint8_t blue);
 inline uint32_t ArgbFromDac(DacColour colour) {
   return ArgbFromDac(colour.red, colour.green, colour.blue);

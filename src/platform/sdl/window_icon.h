@@ -1,12 +1,15 @@
-// The window's icon: an invader over the cannon, drawn from a text pattern like the game's
-// own sprites.
+// The window's icon: the desktop icon's art (window_icon_art.h, made with the desktop icons by
+// tools/make-icon/regenerate.sh), at the size window managers ask for most.
 #pragma once
 
 #include <SDL_surface.h>
 
 namespace rowfall {
 
-// A new 32 x 32 surface with the icon, or nullptr if SDL cannot make one; the caller frees it.
+inline constexpr int kWindowIconPixels = 32;
+
+// A new kWindowIconPixels square surface with the icon, or nullptr if SDL cannot make one;
+// the caller frees it.
 SDL_Surface* CreateWindowIcon();
 
 }  // namespace rowfall

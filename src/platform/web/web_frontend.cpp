@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "machine/dac.h"
 #include "machine/refresh.h"
 
 namespace rowfall {
 namespace {
-
-// A 6-bit DAC component widened to 8 bits, as the window does: 63 is 255, 0 stays 0.
-uint8_t Widen(uint8_t six) {
-  return static_cast<uint8_t>((six << 2) | (six >> 4));
-}
 
 // In fast pace the program yields this often, so the page stays responsive.
 constexpr double kFastSliceMs = 12;
@@ -106,7 +102,7 @@ void WebFrontend::Present(const HeadlessMachine& machine) {
   std::array<uint32_t, kPaletteEntries> rgba;
   for (size_t i = 0; i < kPaletteEntries; ++i) {
     const auto& [r, g, b] = palette[i];
-    rgba[i] = uint32_t{Widen(r)} | uint32_t{Widen(g)} << 8 | uint32_t{Widen(b)} << 16 |
+    rgba[i] = uint32_t{DacTo8Bit(r)} | uint32_t{DacTo8Bit(g)} << 8 | uint32_t{DacTo8Bit(b)} << 16 |
               uint32_t{0xFF} << 24;
   }
   uint8_t* out = picture_.data();
