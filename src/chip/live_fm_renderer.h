@@ -69,8 +69,6 @@ class LiveFmRenderer {
   // applied at once.
   uint64_t LateWrites() const { return late_.load(std::memory_order_relaxed); }
   uint64_t Resyncs() const { return resyncs_.load(std::memory_order_relaxed); }
-  // Samples rendered so far.
-  int64_t Position() const { return position_.load(std::memory_order_relaxed); }
 
  private:
   struct TimedWrite {

@@ -33,8 +33,6 @@ class SpscQueue {
   // Consumer: drops the item Front() returned.
   void Pop() { tail_.store(tail_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
-  static constexpr size_t Capacity() { return kCapacity; }
-
  private:
   std::array<T, kCapacity> items_{};
   // Counts of items ever pushed and popped; each is written by one side only.

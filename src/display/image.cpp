@@ -10,11 +10,9 @@ int16_t ImageBufferWords(int16_t a, int16_t b) {
   return static_cast<int16_t>(std::nearbyint(bytesPerRow * (b + 1) + 4));
 }
 
-ImageSet::ImageSet(int16_t width, int16_t height, int16_t slots, int16_t strideWords)
-    : width_(width),
-      height_(height),
-      strideWords_(strideWords),
-      slots_(static_cast<size_t>(slots)) {
+ImageSet::ImageSet(int16_t width, int16_t height, int16_t slots,
+                   [[maybe_unused]] int16_t strideWords)
+    : slots_(static_cast<size_t>(slots)) {
   // A slot's stride must hold the two header words and one byte per pixel.
   assert(2 * strideWords >= 4 + width * height);
   for (Image& image : slots_) image.pixels.reserve(static_cast<size_t>(width * height));

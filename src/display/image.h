@@ -28,18 +28,12 @@ class ImageSet {
   ImageSet() = default;
   ImageSet(int16_t width, int16_t height, int16_t slots, int16_t strideWords);
 
-  int16_t Width() const { return width_; }
-  int16_t Height() const { return height_; }
   int16_t SlotCount() const { return static_cast<int16_t>(slots_.size()); }
-  int16_t StrideWords() const { return strideWords_; }
 
   const Image& Slot(int slot) const { return slots_[static_cast<size_t>(slot)]; }
   Image& Slot(int slot) { return slots_[static_cast<size_t>(slot)]; }
 
  private:
-  int16_t width_ = 0;
-  int16_t height_ = 0;
-  int16_t strideWords_ = 0;
   std::vector<Image> slots_;
 };
 

@@ -29,29 +29,6 @@ void Screen::FillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t col
   }
 }
 
-void Screen::DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
-  // Steps one pixel at a time along the longer axis, both end points included; pixels off the
-  // surface are skipped, which is the same as clipping the line first.
-  // The game draws only vertical and horizontal lines, which are boxes one pixel wide.
-  if (x1 == x2 || y1 == y2) {
-    FillBox(x1, y1, x2, y2, colour);
-    return;
-  }
-  const int dx = x2 - x1;
-  const int dy = y2 - y1;
-  const int steps = std::max(std::abs(dx), std::abs(dy));
-  const auto along = [steps](int start, int delta, int i) {
-    if (steps == 0) return start;
-    const int twice = 2 * delta * i;  // rounds the exact position half away from zero
-    return start + (twice >= 0 ? twice + steps : twice - steps) / (2 * steps);
-  };
-  for (int i = 0; i <= steps; ++i) {
-    const int x = along(x1, dx, i);
-    const int y = along(y1, dy, i);
-    if (OnSurface(x, y)) pixels_[y * kScreenWidth + x] = static_cast<uint8_t>(colour);
-  }
-}
-
 void Screen::SetPixel(int16_t x, int16_t y, int16_t colour) {
   if (OnSurface(x, y)) pixels_[y * kScreenWidth + x] = static_cast<uint8_t>(colour);
 }

@@ -17,7 +17,11 @@ class Screen {
   void SetGraphicsMode();
   // Rectangles include both corners, given in any order; off-surface parts are skipped.
   void FillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
-  void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
+  // A horizontal or vertical line, both end points included: a box one pixel wide. The game
+  // draws no other lines.
+  void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+    FillBox(x1, y1, x2, y2, colour);
+  }
   void SetPixel(int16_t x, int16_t y, int16_t colour);
   // The palette index at (x, y), or -1 off the surface.
   int16_t ReadPixel(int16_t x, int16_t y) const;

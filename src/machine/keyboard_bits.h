@@ -12,6 +12,5 @@ inline constexpr uint8_t kAlt = 0x08;
 inline constexpr uint8_t kScrollLock = 0x10;
 inline constexpr uint8_t kNumLock = 0x20;
 inline constexpr uint8_t kCapsLock = 0x40;
-inline constexpr uint8_t kInsert = 0x80;
 
 }  // namespace rowfall

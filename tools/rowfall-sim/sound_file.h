@@ -10,9 +10,6 @@ namespace rowfall::sim {
 
 class SoundFile {
  public:
-  // False when this build has no chip emulation.
-  static bool Available();
-
   SoundFile();
   ~SoundFile();
   SoundFile(const SoundFile&) = delete;

@@ -19,7 +19,6 @@ class KeyQueue {
   // The oldest key, or Key::None() when the queue is empty.
   Key Pop();
   void Clear() { count_ = 0; }
-  size_t Size() const { return count_; }
 
  private:
   std::array<Key, kCapacity> keys_{};

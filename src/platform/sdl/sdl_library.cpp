@@ -45,8 +45,10 @@ std::unique_ptr<SdlLibrary> SdlLibrary::Start(std::string* error) {
   }
   std::unique_ptr<SdlLibrary> library(new SdlLibrary);
   SilenceAlsaMessages();
-  library->audio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  library->controllers_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  // Whether they started is theirs to find out (SDL_WasInit): the sound says so in one line
+  // and plays on without, and controllers are simply absent.
+  SDL_InitSubSystem(SDL_INIT_AUDIO);
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   return library;
 }
 

@@ -15,13 +15,8 @@ class SdlLibrary {
   SdlLibrary(const SdlLibrary&) = delete;
   SdlLibrary& operator=(const SdlLibrary&) = delete;
 
-  bool HasAudio() const { return audio_; }
-  bool HasControllers() const { return controllers_; }
-
  private:
   SdlLibrary() = default;
-  bool audio_ = false;
-  bool controllers_ = false;
 };
 
 }  // namespace rowfall
