@@ -100,8 +100,7 @@ def start_browser(profile):
     options.binary_location = chromium
     for flag in ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                  '--disable-background-networking', '--disable-component-update',
-                 '--disable-sync', '--user-data-dir=' + profile, '--window-size=1000,800',
-                 '--autoplay-policy=no-user-gesture-required']:
+                 '--disable-sync', '--user-data-dir=' + profile, '--window-size=1000,800']:
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument('--no-sandbox')  # Chromium's sandbox refuses to run as root
@@ -232,6 +231,7 @@ def played_game_replays_in_rowfall_sim(page, sim):
     and surface."""
     page.open('clock=' + CLOCK)
     page.wait_for_refresh(10)
+    check(page.js('window.rowfall.audio') == 'waiting', 'the audio started before a key')
     page.keys().send_keys('x').perform()
     started = wait_for('a game', lambda: (lambda s: s if s['frame'] >= 1 else None)(page.status()))
     check(page.js('window.rowfall.audio') == 'running', 'the first key did not start the audio')
