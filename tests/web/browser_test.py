@@ -263,6 +263,45 @@ def played_game_replays_in_rowfall_sim(page, sim):
     check(not errors, 'console errors: %s' % errors)
 
 
+def recording_with_checkpoints_replays_in_the_page(page, sim):
+    """What was played in the page, with checkpoints of what it reached, replays in the page
+    and in rowfall-sim with every checkpoint holding; a wrong value stops both there."""
+    page.open('clock=' + CLOCK)
+    page.wait_for_refresh(10)
+    page.keys().send_keys('x').perform()
+    wait_for('a game', lambda: page.status()['frame'] >= 1)
+    page.keys().key_down(Keys.ARROW_RIGHT).key_down(Keys.SPACE).perform()
+    wait_for('a shot', lambda: page.status()['shotsFired'] >= 1)
+    page.keys().key_up(Keys.SPACE).key_up(Keys.ARROW_RIGHT).perform()
+    time.sleep(0.2)
+    seen = page.js('({status: window.rowfall.status(), recording: window.rowfall.recording()})')
+    s = seen['status']
+    expect = ('at refresh %d expect score=%d lives=%d cannonX=%d shotsFired=%d invadersLeft=%d '
+              'hash=%s' % (s['refresh'], s['score'], s['lives'], s['cannonX'], s['shotsFired'],
+                           s['invadersLeft'], s['surfaceHash']))
+    wrong = expect.replace('lives=%d' % s['lives'], 'lives=%d' % (s['lives'] + 1))
+    for name, line, held in (('checked.sim', expect, 1), ('wrong.sim', wrong, 0)):
+        text = seen['recording'] + line + '\nat refresh %d stop\n' % s['refresh']
+        page.open('fast=1&script=' + page.server.add_script(name, text))
+        wait_for(name, lambda: page.phase() in ('script-done', 'failed'), timeout=60)
+        result = page.js('window.rowfall.script')
+        check(result is not None, name + ': ' + str(page.js('window.rowfall.messages')))
+        check(result['checkpointsHeld'] == held, '%s: %s' % (name, result['summary']))
+        native = subprocess.run([sim, '-', '--quiet'], input=text, text=True,
+                                capture_output=True, check=False)
+        if held:
+            check(not result['checkpointFailed'], name + ': ' + result['checkpointFailed'])
+            check(native.returncode == 0, name + ': rowfall-sim: ' + native.stderr)
+        else:
+            check('lives is %d, expected %d' % (s['lives'], s['lives'] + 1)
+                  in result['checkpointFailed'], name + ': ' + result['checkpointFailed'])
+            # "line 7: checkpoint ..." in the page, "-:7: checkpoint ..." from rowfall-sim.
+            reason = result['checkpointFailed'].split(': ', 1)[-1]
+            check(native.returncode == 3 and reason in native.stderr,
+                  '%s: rowfall-sim said %r, the page %r' % (name, native.stderr,
+                                                            result['checkpointFailed']))
+
+
 def paced_at_the_refresh_rate(page, sim):
     """70.086 refreshes a second of the browser's clock, whatever the display does: over three
     seconds, within half of it either way (a machine busy with other work stays inside)."""
@@ -380,6 +419,7 @@ def without_audio_the_game_plays_silently(page, sim):
 
 
 CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
+          recording_with_checkpoints_replays_in_the_page,
           paced_at_the_refresh_rate, focus_loss_stands_the_machine_still,
           escape_ends_and_the_page_offers_another, golden_replays_run_in_the_page,
           script_at_the_normal_pace_agrees, bad_scripts_are_refused_with_a_message,

@@ -87,6 +87,8 @@ bool WritesFiles(const rowfall::sim::Script& script) {
 }
 
 std::string scriptDumps, scriptHashes, scriptFmLog, scriptSummary;
+std::string scriptFailure;  // the failed checkpoint, as rowfall-sim reports it
+int scriptCheckpointsHeld = 0;
 
 std::string ReadMemoryFile(char* data, size_t size) {
   std::string text(data == nullptr ? "" : std::string(data, size));
@@ -149,6 +151,8 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_run_script(const char* text, int fast) 
   outputs.fmLog = fmLogFile;
   shownFrontend = &frontend;
   std::string summary;
+  scriptFailure.clear();
+  scriptCheckpointsHeld = 0;
   {
     auto run = std::make_unique<rowfall::sim::SimRun>(script, outputs, 10'000'000);
     run->onRefresh = [&frontend](const rowfall::HeadlessMachine& m, uint64_t refresh) {
@@ -162,13 +166,20 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_run_script(const char* text, int fast) 
     rowfall::sim::RunResult result;
     try {
       result = run->Run();
+      if (result.end == rowfall::sim::RunEnd::CheckpointFailed) {
+        scriptFailure = "line " + std::to_string(result.failedLine) + ": " + result.failure;
+      }
       const char* how = result.end == rowfall::sim::RunEnd::Stopped ? "stopped"
                         : result.end == rowfall::sim::RunEnd::Bound ? "reached the refresh bound"
-                                                                    : "the program exited";
+                        : result.end == rowfall::sim::RunEnd::CheckpointFailed
+                            ? "a checkpoint failed"
+                            : "the program exited";
       summary = std::string(how) + " at refresh " + std::to_string(result.last.refresh) +
                 " (game " + std::to_string(result.last.game) + " wave " +
                 std::to_string(result.last.wave) + " frame " + std::to_string(result.last.frame) +
-                "), " + std::to_string(result.framePasses) + " frame passes";
+                "), " + std::to_string(result.framePasses) + " frame passes, " +
+                std::to_string(result.checkpointsHeld) + " checkpoints held";
+      scriptCheckpointsHeld = result.checkpointsHeld;
       for (int line : result.unreachedLines) {
         summary += "\nline " + std::to_string(line) + ": never reached";
       }
@@ -189,8 +200,8 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_run_script(const char* text, int fast) 
   return Answer("");
 }
 
-// The last script run's dumps (0), frame hashes (1), FM register log (2) and how it ended (3),
-// as rowfall-sim writes them.
+// The last script run's dumps (0), frame hashes (1), FM register log (2), how it ended (3) and
+// the checkpoint that failed (4, empty when none did), as rowfall-sim writes them.
 EMSCRIPTEN_KEEPALIVE const char* rowfall_script_output(int which) {
   switch (which) {
     case 0:
@@ -199,9 +210,15 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_script_output(int which) {
       return scriptHashes.c_str();
     case 2:
       return scriptFmLog.c_str();
-    default:
+    case 3:
       return scriptSummary.c_str();
+    default:
+      return scriptFailure.c_str();
   }
+}
+
+EMSCRIPTEN_KEEPALIVE int rowfall_script_checkpoints_held() {
+  return scriptCheckpointsHeld;
 }
 
 EMSCRIPTEN_KEEPALIVE int rowfall_key_down(const char* code, const char* key, int locks) {

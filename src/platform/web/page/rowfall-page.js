@@ -26,7 +26,8 @@
     phase: 'loading',  // loading, attract-or-playing, paused, ended, script-done, failed
     messages: [],      // every message the page has shown, in order
     audio: 'waiting',  // waiting (for a first key or click), running, silent
-    script: null,      // {dumps, hashes, fmLog, summary} once a script run has ended
+    script: null,      // {dumps, hashes, fmLog, summary, checkpointsHeld, checkpointFailed}
+                       // once a script run has ended
   };
   window.rowfall = api;
 
@@ -272,8 +273,14 @@
       return;
     }
     const output = (which) => call('rowfall_script_output', [which], true);
-    api.script = { dumps: output(0), hashes: output(1), fmLog: output(2), summary: output(3) };
+    api.script = { dumps: output(0), hashes: output(1), fmLog: output(2), summary: output(3),
+                   checkpointFailed: output(4),
+                   checkpointsHeld: call('rowfall_script_checkpoints_held', []) };
     api.phase = 'script-done';
+    if (api.script.checkpointFailed) {
+      showOverlay('The script ' + scriptUrl + ' stopped at a checkpoint: ' +
+                  api.script.checkpointFailed);
+    }
   }
 
   // What a test may ask while the program runs, or after it.
