@@ -23,10 +23,10 @@ target_include_directories(rowfall_chip PUBLIC src)
 target_link_libraries(rowfall_chip PUBLIC rowfall_web_nukedopl rowfall_headless
                       PRIVATE rowfall_warnings)
 
-# rowfall-sim's library, so that the page can run a script; without its PNG writer, as a page
-# writes no files.
+# rowfall-sim's library, so that the page can run a script; without the PNG writer (src/png),
+# as a page writes no files.
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS tools/rowfall-sim/*.cpp)
-list(FILTER SIM_SOURCES EXCLUDE REGEX ".*/(main|indexed_png)\\.cpp$")
+list(FILTER SIM_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
 add_library(rowfall_sim STATIC ${SIM_SOURCES} src/platform/web/script_screens.cpp)
 target_include_directories(rowfall_sim PUBLIC tools/rowfall-sim)
 target_link_libraries(rowfall_sim PUBLIC rowfall_headless rowfall_chip PRIVATE rowfall_warnings)

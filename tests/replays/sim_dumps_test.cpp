@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dumps.h"
-#include "indexed_png.h"
 #include "machine/dac.h"
+#include "png/indexed_png.h"
 #include "script.h"
 #include "variables.h"
 

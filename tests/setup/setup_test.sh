@@ -50,7 +50,7 @@ expect_not_in() { [[ $2 != *"$3"* ]] || fail "$1 has '$3'"; }
 expect_lines() { [ "$(printf '%s' "$2" | grep -c '')" -eq "$3" ] || fail "$1 is not $3 line(s)"; }
 install_call() { printf '%s\n' "$calls" | grep ' apt-get install ' || true; }
 
-player="g++ make cmake pkg-config libsdl2-dev libadplug-dev"
+player="g++ make cmake pkg-config libsdl2-dev libadplug-dev libpng-dev zlib1g-dev"
 
 run everything-installed 1000 no 0 "$player"
 expect_status 0
@@ -80,7 +80,7 @@ expect_in stderr "$err" "  apt-get install -y -q --no-install-recommends libadpl
 expect_lines stderr "$err" 2
 
 run player-set 0 no 0 "" player
-expect_in install "$(install_call)" "libsdl2-dev libadplug-dev"
+expect_in install "$(install_call)" "libsdl2-dev libadplug-dev libpng-dev"
 for developer_only in clang clang-format libgtest-dev libgmock-dev libbenchmark-dev lintian; do
   expect_not_in install "$(install_call)" " $developer_only "
 done

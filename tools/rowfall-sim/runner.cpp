@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "indexed_png.h"
 #include "messages.h"
+#include "png/indexed_png.h"
 
 namespace rowfall::sim {
 namespace {

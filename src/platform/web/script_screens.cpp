@@ -1,9 +1,9 @@
 // A page keeps no files, and the web build has no PNG library: a script run in the page that
 // names "dump screen" is refused before it starts (web_main.cpp), and were it not, the dump
 // would fail with this reason as a full disk would.
-#include "indexed_png.h"
+#include "png/indexed_png.h"
 
-namespace rowfall::sim {
+namespace rowfall {
 
 bool WriteIndexedPng(const std::string&, std::span<const uint8_t, kScreenPixels>,
                      const std::array<std::array<uint8_t, 3>, kPaletteEntries>&,
@@ -12,4 +12,4 @@ bool WriteIndexedPng(const std::string&, std::span<const uint8_t, kScreenPixels>
   return false;
 }
 
-}  // namespace rowfall::sim
+}  // namespace rowfall

@@ -1,4 +1,4 @@
-#include "indexed_png.h"
+#include "png/indexed_png.h"
 
 #include <png.h>
 
@@ -8,7 +8,7 @@
 
 #include "machine/dac.h"
 
-namespace rowfall::sim {
+namespace rowfall {
 namespace {
 
 // libpng's own reason for a failure, kept for the one line that reports it rather than
@@ -86,4 +86,4 @@ bool WriteIndexedPng(const std::string& path, std::span<const uint8_t, kScreenPi
   return true;
 }
 
-}  // namespace rowfall::sim
+}  // namespace rowfall

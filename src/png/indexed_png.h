@@ -1,5 +1,6 @@
-// The surface as an 8-bit indexed PNG: each pixel's value is its palette index, and the PNG's
-// palette is the display's, widened from 6 to 8 bits per component as the DAC does (DacTo8Bit).
+// The surface as an 8-bit indexed PNG, for the window's screenshots and rowfall-sim's dumps:
+// each pixel's value is its palette index, and the PNG's palette is the display's, widened
+// from 6 to 8 bits per component as the DAC does (DacTo8Bit).
 #pragma once
 
 #include <array>
@@ -9,11 +10,11 @@
 
 #include "machine/machine.h"
 
-namespace rowfall::sim {
+namespace rowfall {
 
 // Writes the file; on failure returns false with the reason in *error.
 bool WriteIndexedPng(const std::string& path, std::span<const uint8_t, kScreenPixels> surface,
                      const std::array<std::array<uint8_t, 3>, kPaletteEntries>& palette,
                      std::string* error);
 
-}  // namespace rowfall::sim
+}  // namespace rowfall
