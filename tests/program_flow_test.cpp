@@ -76,6 +76,27 @@ TEST(AttractLoop, KeysLeftFromAGameAreThrownAway) {
   EXPECT_EQ(run.game.Progress().gamesStarted, 1) << "no new game from leftover keys";
 }
 
+TEST(AttractLoop, TheObserverIsToldOfEveryTurnAndEveryGame) {
+  Scenario run;
+  run.StartGameAtOnce();
+  run.before = [&] {
+    if (run.Frame() == 5) run.S().gameOver = true;
+  };
+  auto start = run.hm.onRefreshBegin;
+  bool left = false;
+  run.hm.onRefreshBegin = [&](uint64_t r) {
+    start(r);
+    // Back on the attract screen after the game: leave.
+    if (!left && run.turns.size() == 3) {
+      run.hm.TypeChar(kEscapeCode);
+      left = true;
+    }
+  };
+  EXPECT_TRUE(run.Run());
+  const std::vector<std::string> expected{"attract loop", "game", "attract loop"};
+  EXPECT_EQ(run.turns, expected);
+}
+
 TEST(Pauses, EscapeInTheWavesOpeningPauseEndsTheProgramBeforeAnyFrame) {
   Scenario run;
   run.StartGameAtOnce();

@@ -49,6 +49,8 @@ class Scenario : public RunObserver {
   void OnWaveStarted() override {
     if (waveStarted) waveStarted();
   }
+  void OnAttractLoop() override { turns.push_back("attract loop"); }
+  void OnGameStarted() override { turns.push_back("game"); }
 
   int Frame() const { return game.Progress().frame; }
   int Wave() const { return game.Progress().wave; }
@@ -66,6 +68,8 @@ class Scenario : public RunObserver {
   std::function<void()> before;
   std::function<void()> after;
   std::function<void()> waveStarted;
+  // The attract loop's turns and the games, in order.
+  std::vector<std::string> turns;
 
   HeadlessMachine hm;
   Machine machine;

@@ -187,7 +187,8 @@ TEST(CommandLineTexts, VersionAndHelp) {
   EXPECT_NE(version.find("\nLicense GPL-2.0-or-later: "), std::string::npos) << version;
   const std::string help = HelpText();
   EXPECT_EQ(help.rfind(UsageLine(), 0), 0u) << "help begins with the usage line";
-  for (const char* control : {"Ctrl", "Alt", "right Shift", "Escape", "F11", "="}) {
+  for (const char* control :
+       {"Ctrl", "Alt", "right Shift", "Escape", "F11", "F12", "P or Pause", "  M  ", "="}) {
     EXPECT_NE(help.find(control), std::string::npos) << control;
   }
   // Every setting, both ways for a switch, and the settings file with a sample of it.

@@ -111,7 +111,6 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"RightRepeats", SDLK_RIGHT, 0, true, Queue(Key::Extended(77))},
         PressCase{"F1", SDLK_F1, 0, false, Queue(Key::Extended(59))},
         PressCase{"F10", SDLK_F10, 0, false, Queue(Key::Extended(68))},
-        PressCase{"F12", SDLK_F12, 0, false, Queue(Key::Extended(134))},
         PressCase{"Home", SDLK_HOME, 0, false, Queue(Key::Extended(71))},
         PressCase{"End", SDLK_END, 0, false, Queue(Key::Extended(79))},
         PressCase{"PageUp", SDLK_PAGEUP, 0, false, Queue(Key::Extended(73))},
@@ -124,9 +123,18 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"KeypadDeleteKey", SDLK_KP_PERIOD, 0, false, Queue(Key::Extended(83))},
         PressCase{"KeypadMiddle", SDLK_KP_5, 0, false, kNothing},
         PressCase{"KeypadPlus", SDLK_KP_PLUS, 0, false, kByText},
-        // F11 belongs to the window, once per press.
+        // The window's own keys, once per press; none of them enters the queue.
         PressCase{"F11", SDLK_F11, 0, false, KeyPress{Kind::kToggleFullScreen}},
         PressCase{"F11Repeat", SDLK_F11, 0, true, kNothing},
+        PressCase{"P", SDLK_p, 0, false, KeyPress{Kind::kTogglePause}},
+        PressCase{"ShiftP", SDLK_p, KMOD_LSHIFT | KMOD_CAPS, false, KeyPress{Kind::kTogglePause}},
+        PressCase{"CtrlP", SDLK_p, KMOD_LCTRL, false, KeyPress{Kind::kTogglePause}},
+        PressCase{"PRepeat", SDLK_p, 0, true, kNothing},
+        PressCase{"Pause", SDLK_PAUSE, 0, false, KeyPress{Kind::kTogglePause}},
+        PressCase{"M", SDLK_m, 0, false, KeyPress{Kind::kToggleMute}},
+        PressCase{"MRepeat", SDLK_m, 0, true, kNothing},
+        PressCase{"F12", SDLK_F12, 0, false, KeyPress{Kind::kScreenshot}},
+        PressCase{"F12Repeat", SDLK_F12, 0, true, kNothing},
         // Modifiers and locks alone type nothing.
         PressCase{"LeftShift", SDLK_LSHIFT, 0, false, kNothing},
         PressCase{"RightShift", SDLK_RSHIFT, 0, true, kNothing},
@@ -157,7 +165,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, TextCases,
                                          TextCase{"a\xE2\x82\xAC"
                                                   "b",
                                                   "ab"},  // a euro b
-                                         TextCase{"\x7F\x1B", ""}, TextCase{"", ""}));
+                                         TextCase{"\x7F\x1B", ""}, TextCase{"", ""},
+                                         // The platform's letters.
+                                         TextCase{"p", ""}, TextCase{"P", ""}, TextCase{"m", ""},
+                                         TextCase{"M", ""}, TextCase{"xpmy", "xy"}));
 
 }  // namespace
 }  // namespace rowfall

@@ -65,7 +65,9 @@ class OnePress : public testing::TestWithParam<PressCase> {};
 
 TEST_P(OnePress, EntersTheQueueExactlyOnce) {
   SdlInput input;
-  for (const SDL_Event& event : GetParam().events) EXPECT_FALSE(input.HandleEvent(event));
+  for (const SDL_Event& event : GetParam().events) {
+    EXPECT_EQ(input.HandleEvent(event), KeyPress::Kind::kNothing);
+  }
   EXPECT_EQ(Drain(input), GetParam().queued);
 }
 
@@ -90,11 +92,89 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"FireButtonTypesNothing", {Button(SDL_CONTROLLER_BUTTON_A)}, {}}),
     CaseName{});
 
-TEST(SdlInput, F11TogglesFullScreenAndQueuesNothing) {
+struct PlatformKeyCase {
+  const char* name;
+  std::vector<SDL_Event> events;  // as SDL delivers them for one press and its auto-repeat
+  KeyPress::Kind kind;
+};
+
+class PlatformKeys : public testing::TestWithParam<PlatformKeyCase> {};
+
+TEST_P(PlatformKeys, GoToTheWindowOncePerPressAndNeverToTheGame) {
   SdlInput input;
-  EXPECT_TRUE(input.HandleEvent(KeyDown(SDLK_F11)));
-  EXPECT_FALSE(input.HandleEvent(KeyDown(SDLK_F11, true)));
+  int asked = 0;
+  for (const SDL_Event& event : GetParam().events) {
+    const KeyPress::Kind kind = input.HandleEvent(event);
+    if (kind != KeyPress::Kind::kNothing) {
+      EXPECT_EQ(kind, GetParam().kind);
+      ++asked;
+    }
+  }
+  EXPECT_EQ(asked, 1);
+  // So none of them starts a game from the attract screen.
   EXPECT_TRUE(Drain(input).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PlatformKeys,
+    testing::Values(
+        PlatformKeyCase{"F11",
+                        {KeyDown(SDLK_F11), KeyDown(SDLK_F11, true), KeyUp(SDLK_F11)},
+                        KeyPress::Kind::kToggleFullScreen},
+        PlatformKeyCase{
+            "P",
+            {KeyDown(SDLK_p), Text("p"), KeyDown(SDLK_p, true), Text("p"), KeyUp(SDLK_p)},
+            KeyPress::Kind::kTogglePause},
+        PlatformKeyCase{"ShiftedP",
+                        {KeyDown(SDLK_LSHIFT), KeyDown(SDLK_p), Text("P"), KeyUp(SDLK_p)},
+                        KeyPress::Kind::kTogglePause},
+        PlatformKeyCase{
+            "Pause", {KeyDown(SDLK_PAUSE), KeyUp(SDLK_PAUSE)}, KeyPress::Kind::kTogglePause},
+        PlatformKeyCase{
+            "M", {KeyDown(SDLK_m), Text("m"), KeyUp(SDLK_m)}, KeyPress::Kind::kToggleMute},
+        PlatformKeyCase{"F12",
+                        {KeyDown(SDLK_F12), KeyDown(SDLK_F12, true), KeyUp(SDLK_F12)},
+                        KeyPress::Kind::kScreenshot}),
+    CaseName{});
+
+TEST(SdlInput, WhilePausedNothingIsTypedAndEscapeAsksToQuit) {
+  SdlInput input;
+  input.SetPaused(true);
+  for (const SDL_Event& event : {KeyDown(SDLK_SPACE), Text(" "), KeyDown(SDLK_EQUALS), Text("="),
+                                 KeyDown(SDLK_LEFT), Button(SDL_CONTROLLER_BUTTON_START)}) {
+    input.HandleEvent(event);
+  }
+  EXPECT_FALSE(input.QuitRequested());
+  input.SetPaused(false);
+  EXPECT_TRUE(Drain(input).empty()) << "no key typed in the pause is left for the game";
+
+  input.SetPaused(true);
+  input.HandleEvent(KeyDown(SDLK_ESCAPE));
+  EXPECT_TRUE(input.QuitRequested());
+  input.SetPaused(false);
+  EXPECT_TRUE(input.PollKey().IsChar(kEscapeCode)) << "the game leaves by its own exit";
+}
+
+TEST(SdlInput, FollowsTheFocus) {
+  SdlInput input;
+  EXPECT_TRUE(input.Focused());
+  input.HandleEvent(Window(SDL_WINDOWEVENT_FOCUS_LOST));
+  EXPECT_FALSE(input.Focused());
+  input.HandleEvent(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+  EXPECT_TRUE(input.Focused());
+}
+
+TEST(ShiftStateSeen, KeysAndButtonsHeldAreLetGoWhenTheFocusGoes) {
+  std::vector<uint8_t> held(SDL_NUM_SCANCODES, 0);
+  held[SDL_SCANCODE_LEFT] = 1;
+  held[SDL_SCANCODE_SPACE] = 1;
+  constexpr uint8_t kPadFire = 0x01;
+  const uint8_t focused = ShiftStateSeen(true, held, KMOD_NUM, kPadFire);
+  EXPECT_EQ(focused & 0x0F, 0x04 | 0x01) << "Ctrl (left) and right Shift (fire)";
+  EXPECT_EQ(focused & 0x20, 0x20) << "Num Lock";
+  const uint8_t away = ShiftStateSeen(false, held, KMOD_NUM, kPadFire);
+  EXPECT_EQ(away & 0x0F, 0) << "nothing held for the game";
+  EXPECT_EQ(away & 0x20, 0x20) << "the locks stay as they are";
 }
 
 struct QuitCase {

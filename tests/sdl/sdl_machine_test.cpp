@@ -2,14 +2,24 @@
 #include "platform/sdl/sdl_machine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "case_name.h"
 #include "game/game.h"
+#include "platform/sdl/overlay.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/surface_colours.h"
@@ -163,6 +173,254 @@ INSTANTIATE_TEST_SUITE_P(Requests, GameLeaves,
                                                     std::raise(SIGTERM);
                                                   }}),
                          CaseName{});
+
+}  // namespace
+}  // namespace rowfall
+
+namespace rowfall {
+namespace {
+
+SDL_Event KeyPressEvent(SDL_Keycode key) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.sym = key;
+  return event;
+}
+
+SDL_Event TextEvent(const char* text) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
+  return event;
+}
+
+SDL_Event WindowEvent(SDL_WindowEventID id) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = static_cast<Uint8>(id);
+  return event;
+}
+
+// Waits up to ten seconds for `done`; false if it never came.
+bool Await(const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+bool HintShown(const IndexedPicture& picture) {
+  for (int y = kHintTop; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      if (ArgbAt(picture, x, y) == ArgbFromDac(40, 40, 40)) return true;
+    }
+  }
+  return false;
+}
+
+bool OnlyTheGamesIndices(const uint8_t* pixels) {
+  return std::none_of(pixels, pixels + kScreenPixels,
+                      [](uint8_t p) { return p >= 111 && p <= 244; });
+}
+
+TEST_F(SdlMachineTest, TheHintShowsInTheAttractLoopOnlyAndNeverOnTheSurface) {
+  machine_->SetPaletteEntry(245, 14, 14, 14);
+  std::fill_n(machine_->Pixels(), kScreenPixels, uint8_t{245});
+  machine_->PresentIfChanged();
+  EXPECT_FALSE(HintShown(machine_->LastPicture())) << "not before the attract loop";
+  machine_->OnAttractLoop();
+  machine_->PresentIfChanged();
+  EXPECT_TRUE(HintShown(machine_->LastPicture()));
+  EXPECT_TRUE(OnlyTheGamesIndices(machine_->Pixels()));
+  EXPECT_TRUE(std::all_of(machine_->Pixels(), machine_->Pixels() + kScreenPixels,
+                          [](uint8_t p) { return p == 245; }));
+  machine_->OnGameStarted();
+  machine_->PresentIfChanged();
+  EXPECT_FALSE(HintShown(machine_->LastPicture())) << "gone as the game starts";
+  machine_->OnAttractLoop();
+  machine_->PresentIfChanged();
+  EXPECT_TRUE(HintShown(machine_->LastPicture())) << "back after the game";
+}
+
+TEST(SdlMachineSettings, NoHintsMeansNoHint) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  std::string error;
+  auto sdl = SdlLibrary::Start(&error);
+  ASSERT_NE(sdl, nullptr) << error;
+  Settings settings;
+  settings.hints = false;
+  auto machine = SdlMachine::Open(nullptr, settings, &error);
+  ASSERT_NE(machine, nullptr) << error;
+  machine->OnAttractLoop();
+  machine->Pixels()[0] = 1;
+  machine->PresentIfChanged();
+  EXPECT_FALSE(HintShown(machine->LastPicture()));
+}
+
+TEST_F(SdlMachineTest, AMinimisedWindowPresentsNothing) {
+  machine_->WaitRetrace();
+  SDL_Event minimised = WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  SDL_PushEvent(&minimised);
+  const uint64_t shown = machine_->Presentations();
+  for (int i = 0; i < 5; ++i) {
+    machine_->Pixels()[i] = static_cast<uint8_t>(i + 1);
+    machine_->WaitRetrace();
+  }
+  EXPECT_EQ(machine_->Presentations(), shown);
+  SDL_Event restored = WindowEvent(SDL_WINDOWEVENT_RESTORED);
+  SDL_PushEvent(&restored);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  machine_->PollKey();  // takes in the events
+  EXPECT_TRUE(machine_->PresentIfChanged()) << "the latest picture, once restored";
+  EXPECT_EQ(machine_->Presentations(), shown + 1);
+}
+
+// The whole program on the window, played from another thread as a player would: start a
+// game, pause it (by P or by taking the focus away), wait, resume, and leave.
+struct PauseCase {
+  const char* name;
+  std::vector<SDL_Event> pause;
+  // Sent while paused; none of them may resume.
+  std::vector<SDL_Event> whilePaused;
+};
+
+class PausesTheGame : public SdlMachineTest, public testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PausesTheGame, NoFramePassRunsUntilPIsPressed) {
+  Machine parts = machine_->AsMachine();
+  Game game(parts);
+  uint64_t passesWhenPaused = 0;
+  uint64_t passesBeforeResume = 0;
+  std::string titleWhilePaused;
+  bool played = false;
+  std::thread player([&] {
+    const auto push = [](SDL_Event event) { SDL_PushEvent(&event); };
+    // Any key starts a game; typed until the first frame pass.
+    const bool started = Await([&] {
+      push(KeyPressEvent(SDLK_SPACE));
+      push(TextEvent(" "));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return machine_->FramePasses() > 0;
+    });
+    if (started && Await([&] { return machine_->FramePasses() >= 30; })) {
+      for (const SDL_Event& event : GetParam().pause) push(event);
+      if (Await([&] { return machine_->Paused(); })) {
+        passesWhenPaused = machine_->FramePasses();
+        for (const SDL_Event& event : GetParam().whilePaused) push(event);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        passesBeforeResume = machine_->FramePasses();
+        push(KeyPressEvent(SDLK_p));
+        played = Await([&] { return machine_->FramePasses() > passesBeforeResume + 30; });
+      }
+    }
+    push(KeyPressEvent(SDLK_ESCAPE));
+  });
+  game.RunProgram();
+  player.join();
+  ASSERT_TRUE(played) << "the game never paused and resumed";
+  EXPECT_EQ(machine_->Pauses(), 1u);
+  EXPECT_EQ(passesBeforeResume, passesWhenPaused) << "a frame pass ran while paused";
+  EXPECT_EQ(game.Progress().gamesStarted, 1) << "no key of the pause reached the game";
+  EXPECT_FALSE(machine_->Paused());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PausesTheGame,
+                         testing::Values(PauseCase{"P",
+                                                   {KeyPressEvent(SDLK_p), TextEvent("p")},
+                                                   {TextEvent(" "), TextEvent("=")}},
+                                         PauseCase{"PauseKey", {KeyPressEvent(SDLK_PAUSE)}, {}},
+                                         PauseCase{"FocusLost",
+                                                   {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)},
+                                                   // Clicking back into the window does not resume.
+                                                   {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
+                                                    KeyPressEvent(SDLK_SPACE), TextEvent(" ")}}),
+                         CaseName{});
+
+TEST_F(SdlMachineTest, EscapeWhilePausedLeavesThroughTheGamesExit) {
+  Machine parts = machine_->AsMachine();
+  Game game(parts);
+  std::thread player([&] {
+    SDL_Event pause = KeyPressEvent(SDLK_p);
+    SDL_PushEvent(&pause);
+    if (Await([&] { return machine_->Paused(); })) {
+      SDL_Event escape = KeyPressEvent(SDLK_ESCAPE);
+      SDL_PushEvent(&escape);
+    }
+  });
+  game.RunProgram();
+  player.join();
+  EXPECT_EQ(machine_->Pauses(), 1u);
+  EXPECT_TRUE(game.state.quitRequested);
+  EXPECT_FALSE(machine_->Paused());
+}
+
+TEST_F(SdlMachineTest, ThePausedPictureIsDimmedWithTheWordsOverACopy) {
+  machine_->SetPaletteEntry(245, 20, 20, 20);
+  std::fill_n(machine_->Pixels(), kScreenPixels, uint8_t{245});
+  machine_->WaitRetrace();
+  std::thread player([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SDL_Event resume = KeyPressEvent(SDLK_p);
+    SDL_PushEvent(&resume);
+  });
+  SDL_Event pause = KeyPressEvent(SDLK_p);
+  SDL_PushEvent(&pause);
+  machine_->WaitRetrace();  // stands in the pause until P comes again
+  player.join();
+  // The picture shown in the pause: the corner dimmed, the panel black.
+  EXPECT_EQ(machine_->Pauses(), 1u);
+  EXPECT_TRUE(std::all_of(machine_->Pixels(), machine_->Pixels() + kScreenPixels,
+                          [](uint8_t p) { return p == 245; }));
+  machine_->PresentIfChanged();
+  EXPECT_EQ(Shown(0, 0), ArgbFromDac(20, 20, 20)) << "bright again after the pause";
+}
+
+}  // namespace
+}  // namespace rowfall
+
+namespace rowfall {
+namespace {
+
+TEST_F(SdlMachineTest, F12SavesTheSurfaceAndSaysWhereInOneLine) {
+  char folder[] = "/tmp/rowfall-f12-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setenv("XDG_PICTURES_DIR", folder, 1);
+  machine_->SetPaletteEntry(245, 14, 14, 14);
+  machine_->Pixels()[0] = 245;
+  testing::internal::CaptureStderr();
+  SDL_Event f12 = KeyPressEvent(SDLK_F12);
+  SDL_PushEvent(&f12);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(machine_->PollKey().IsNone()) << "F12 is not the game's";
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string prefix = std::string("rowfall: screenshot saved as ") + folder + "/Rowfall/";
+  EXPECT_EQ(said.rfind(prefix, 0), 0u) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  const std::string path = said.substr(29, said.size() - 30);
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  EXPECT_GT(info.st_size, 0);
+  std::remove(path.c_str());
+  rmdir((std::string(folder) + "/Rowfall").c_str());
+
+  // Where nothing can be written (under a file): one line, and the game goes on.
+  const std::string blocker = std::string(folder) + "/a-file";
+  std::fclose(std::fopen(blocker.c_str(), "w"));
+  setenv("XDG_PICTURES_DIR", (blocker + "/cannot").c_str(), 1);
+  testing::internal::CaptureStderr();
+  SDL_PushEvent(&f12);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  machine_->PollKey();
+  const std::string failed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(failed.rfind("rowfall: cannot save the screenshot: ", 0), 0u) << failed;
+  EXPECT_EQ(failed.find('\n'), failed.size() - 1) << failed;
+  unsetenv("XDG_PICTURES_DIR");
+  std::remove(blocker.c_str());
+  rmdir(folder);
+}
 
 }  // namespace
 }  // namespace rowfall

@@ -16,13 +16,25 @@ bool Held(std::span<const uint8_t> held, SDL_Scancode code) {
 }
 
 // The PC scan codes that the BIOS delivers after a 0 for the keys without a character.
-constexpr std::array<std::pair<SDL_Keycode, uint8_t>, 21> kExtendedKeys{{
-    {SDLK_F1, 59},     {SDLK_F2, 60},   {SDLK_F3, 61},   {SDLK_F4, 62},       {SDLK_F5, 63},
-    {SDLK_F6, 64},     {SDLK_F7, 65},   {SDLK_F8, 66},   {SDLK_F9, 67},       {SDLK_F10, 68},
-    {SDLK_F12, 134},   {SDLK_HOME, 71}, {SDLK_UP, 72},   {SDLK_PAGEUP, 73},   {SDLK_LEFT, 75},
-    {SDLK_RIGHT, 77},  {SDLK_END, 79},  {SDLK_DOWN, 80}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82},
-    {SDLK_DELETE, 83},
+// F11 and F12 are the platform's.
+constexpr std::array<std::pair<SDL_Keycode, uint8_t>, 20> kExtendedKeys{{
+    {SDLK_F1, 59},   {SDLK_F2, 60},   {SDLK_F3, 61},       {SDLK_F4, 62},     {SDLK_F5, 63},
+    {SDLK_F6, 64},   {SDLK_F7, 65},   {SDLK_F8, 66},       {SDLK_F9, 67},     {SDLK_F10, 68},
+    {SDLK_HOME, 71}, {SDLK_UP, 72},   {SDLK_PAGEUP, 73},   {SDLK_LEFT, 75},   {SDLK_RIGHT, 77},
+    {SDLK_END, 79},  {SDLK_DOWN, 80}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
 }};
+
+// The keys that belong to the window and not to the game.
+constexpr std::array<std::pair<SDL_Keycode, KeyPress::Kind>, 5> kPlatformKeys{{
+    {SDLK_F11, KeyPress::Kind::kToggleFullScreen},
+    {SDLK_p, KeyPress::Kind::kTogglePause},
+    {SDLK_PAUSE, KeyPress::Kind::kTogglePause},
+    {SDLK_m, KeyPress::Kind::kToggleMute},
+    {SDLK_F12, KeyPress::Kind::kScreenshot},
+}};
+
+// The characters the platform's letter keys type.
+constexpr std::string_view kPlatformLetters = "pPmM";
 
 // With Num Lock off the keypad is the PC's second set of cursor keys, with the same codes;
 // its middle key (code 0 here) then types nothing.
@@ -89,9 +101,17 @@ uint8_t ShiftStateFromKeyboard(std::span<const uint8_t> held, uint16_t modState)
   return bits;
 }
 
+uint8_t ShiftStateSeen(bool focused, std::span<const uint8_t> heldByScancode, uint16_t modState,
+                       uint8_t padBits) {
+  if (!focused) return ShiftStateFromKeyboard({}, modState);
+  return ShiftStateFromKeyboard(heldByScancode, modState) | padBits;
+}
+
 KeyPress TranslateKeyDown(SDL_Keycode keycode, uint16_t modState, bool repeat) {
   using Kind = KeyPress::Kind;
-  if (keycode == SDLK_F11) return repeat ? KeyPress{} : KeyPress{Kind::kToggleFullScreen};
+  for (const auto& [key, kind] : kPlatformKeys) {
+    if (key == keycode) return repeat ? KeyPress{} : KeyPress{kind};
+  }
   if (const uint8_t* code = Find(kControlCharacterKeys, keycode)) {
     return KeyPress{Kind::kQueue, Key::Char(*code)};
   }
@@ -113,7 +133,9 @@ std::string QueueCodesFromText(std::string_view utf8) {
   std::string codes;
   for (const char c : utf8) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte < 127) codes.push_back(c);
+    if (byte >= 32 && byte < 127 && kPlatformLetters.find(c) == std::string_view::npos) {
+      codes.push_back(c);
+    }
   }
   return codes;
 }

@@ -21,13 +21,23 @@ namespace rowfall {
 // (move left), Right as Alt (move right) and Space as right Shift (fire).
 uint8_t ShiftStateFromKeyboard(std::span<const uint8_t> heldByScancode, uint16_t modState);
 
+// The shift-state byte the game sees: the keys and the controllers' buttons held (`padBits`,
+// PadShiftBits) while the window has the focus; without it only the lock states, since a key
+// released while another window had the focus would otherwise stay held for the game.
+uint8_t ShiftStateSeen(bool focused, std::span<const uint8_t> heldByScancode, uint16_t modState,
+                       uint8_t padBits);
+
 // What a key going down (a first press or an auto-repeat) puts in the key queue.
 struct KeyPress {
   enum class Kind {
-    kNothing,           // a modifier or lock key alone, or a key the PC had no code for
-    kQueue,             // `key` enters the queue
-    kByText,            // a printable character: it enters the queue from the text event
-    kToggleFullScreen,  // F11, which belongs to the window and not to the game
+    kNothing,  // a modifier or lock key alone, or a key the PC had no code for
+    kQueue,    // `key` enters the queue
+    kByText,   // a printable character: it enters the queue from the text event
+    // The platform's own keys, which never reach the game: once per press, never repeated.
+    kToggleFullScreen,  // F11
+    kTogglePause,       // P, Pause
+    kToggleMute,        // M
+    kScreenshot,        // F12
   };
   Kind kind = Kind::kNothing;
   Key key = Key::None();
@@ -37,7 +47,8 @@ struct KeyPress {
 KeyPress TranslateKeyDown(SDL_Keycode keycode, uint16_t modState, bool repeat);
 
 // The character codes of typed text, in order: printable ASCII only, since the PC's queue
-// holds one byte per character and the game looks for nothing beyond "=".
+// holds one byte per character and the game looks for nothing beyond "=". The letters of the
+// platform's keys (P and M, either case) are left out: their key press has done its work.
 std::string QueueCodesFromText(std::string_view utf8);
 
 }  // namespace rowfall

@@ -10,12 +10,45 @@ ClockReading ClockReadingFrom(const std::tm& local, long nanoseconds) {
                       static_cast<int>(nanoseconds / 10'000'000)};
 }
 
-ClockReading ReadLocalClock() {
+ClockReading LocalClockReadingAt(int64_t realtimeNs) {
+  constexpr int64_t kSecondNs = 1'000'000'000;
+  // Whole seconds rounded down, so a moment before the epoch still has its nanoseconds >= 0.
+  int64_t seconds = realtimeNs / kSecondNs;
+  int64_t nanoseconds = realtimeNs % kSecondNs;
+  if (nanoseconds < 0) {
+    nanoseconds += kSecondNs;
+    --seconds;
+  }
+  const auto whole = static_cast<time_t>(seconds);
+  std::tm local{};
+  localtime_r(&whole, &local);
+  return ClockReadingFrom(local, static_cast<long>(nanoseconds));
+}
+
+int64_t RealtimeNs() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return ClockReadingFrom(local, now.tv_nsec);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+ClockReading ReadLocalClock() {
+  return LocalClockReadingAt(RealtimeNs());
+}
+
+void PausedTime::Begin(int64_t monotonicNs) {
+  if (paused_) return;
+  paused_ = true;
+  beganNs_ = monotonicNs;
+}
+
+void PausedTime::End(int64_t monotonicNs) {
+  if (!paused_) return;
+  paused_ = false;
+  endedSpansNs_ += monotonicNs - beganNs_;
+}
+
+int64_t PausedTime::LeftOutNs(int64_t monotonicNs) const {
+  return endedSpansNs_ + (paused_ ? monotonicNs - beganNs_ : 0);
 }
 
 }  // namespace rowfall

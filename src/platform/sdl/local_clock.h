@@ -1,6 +1,7 @@
 // The DOS clock, read from the desktop's real-time clock in local time.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 
 #include "machine/machine.h"
@@ -11,7 +12,30 @@ namespace rowfall {
 // reports hundredths, truncated.
 ClockReading ClockReadingFrom(const std::tm& local, long nanoseconds);
 
+// The reading at a moment of the real-time clock, in nanoseconds since the epoch.
+ClockReading LocalClockReadingAt(int64_t realtimeNs);
+
+// The real-time clock now, in nanoseconds since the epoch.
+int64_t RealtimeNs();
+
 // The local time of day now.
 ClockReading ReadLocalClock();
+
+// Time that the game does not see pass: the spans of the player's pauses. The game's own
+// pauses wait on the time of day, so the time of day it reads leaves these spans out, and a
+// pause of the game's that a player's pause interrupted resumes with the time it had left.
+class PausedTime {
+ public:
+  void Begin(int64_t monotonicNs);
+  void End(int64_t monotonicNs);
+  bool Paused() const { return paused_; }
+  // All the paused time up to `monotonicNs`, the running span included.
+  int64_t LeftOutNs(int64_t monotonicNs) const;
+
+ private:
+  bool paused_ = false;
+  int64_t beganNs_ = 0;
+  int64_t endedSpansNs_ = 0;
+};
 
 }  // namespace rowfall

@@ -18,13 +18,15 @@ SdlInput::~SdlInput() {
   for (SDL_GameController* controller : controllers_) SDL_GameControllerClose(controller);
 }
 
-bool SdlInput::HandleEvent(const SDL_Event& event) {
+KeyPress::Kind SdlInput::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_KEYDOWN: {
       const KeyPress press =
           TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
-      if (press.kind == KeyPress::Kind::kToggleFullScreen) return true;
       if (press.kind == KeyPress::Kind::kQueue) Type(press.key);
+      if (press.kind != KeyPress::Kind::kQueue && press.kind != KeyPress::Kind::kByText) {
+        return press.kind;
+      }
       break;
     }
     case SDL_TEXTINPUT:
@@ -54,11 +56,12 @@ bool SdlInput::HandleEvent(const SDL_Event& event) {
     default:
       break;
   }
-  return false;
+  return KeyPress::Kind::kNothing;
 }
 
 void SdlInput::Type(Key key) {
-  if (!quitRequested_) queue_.Push(key);
+  if (paused_ && key.IsChar(kEscapeCode)) RequestQuit();
+  if (!quitRequested_ && !paused_) queue_.Push(key);
 }
 
 void SdlInput::RequestQuit() {
@@ -75,19 +78,17 @@ Key SdlInput::PollKey() {
 uint8_t SdlInput::ShiftState() const {
   int count = 0;
   const uint8_t* held = SDL_GetKeyboardState(&count);
-  const auto keys = focused_ ? std::span<const uint8_t>(held, static_cast<size_t>(count))
-                             : std::span<const uint8_t>();
-  uint8_t bits = ShiftStateFromKeyboard(keys, static_cast<uint16_t>(SDL_GetModState()));
-  if (!focused_) return bits;
+  const std::span<const uint8_t> keys(held, static_cast<size_t>(count));
+  uint8_t padBits = 0;
   for (SDL_GameController* controller : controllers_) {
     PadState pad;
     pad.dpadLeft = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT) != 0;
     pad.dpadRight = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT) != 0;
     pad.south = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_A) != 0;
     pad.leftStickX = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
-    bits |= PadShiftBits(pad);
+    padBits |= PadShiftBits(pad);
   }
-  return bits;
+  return ShiftStateSeen(focused_, keys, static_cast<uint16_t>(SDL_GetModState()), padBits);
 }
 
 void SdlInput::AddController(int deviceIndex) {

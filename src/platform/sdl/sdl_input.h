@@ -10,6 +10,7 @@
 
 #include "machine/machine.h"
 #include "platform/sdl/key_queue.h"
+#include "platform/sdl/key_translation.h"
 
 namespace rowfall {
 
@@ -20,8 +21,13 @@ class SdlInput {
   SdlInput(const SdlInput&) = delete;
   SdlInput& operator=(const SdlInput&) = delete;
 
-  // Takes in one event; true when it asks the window to toggle full screen.
-  bool HandleEvent(const SDL_Event& event);
+  // Takes in one event. A press of one of the platform's keys comes back as its kind, for the
+  // window to act on; anything else as KeyPress::Kind::kNothing.
+  KeyPress::Kind HandleEvent(const SDL_Event& event);
+
+  // While paused nothing typed enters the queue; Escape (or a controller's Back) asks to quit.
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool Focused() const { return focused_; }
 
   // From now on the game is told Escape until it leaves. The queue is emptied so the Escape
   // comes next, and it is offered on every second poll, because the game may empty the queue
@@ -41,6 +47,7 @@ class SdlInput {
 
   KeyQueue queue_;
   bool focused_ = true;
+  bool paused_ = false;
   bool quitRequested_ = false;
   bool escapeOffered_ = false;
   std::vector<SDL_GameController*> controllers_;

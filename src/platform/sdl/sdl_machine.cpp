@@ -1,12 +1,15 @@
 #include "platform/sdl/sdl_machine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "platform/sdl/local_clock.h"
 #include "platform/sdl/monotonic_time.h"
 #include "platform/sdl/quit_signals.h"
+#include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_audio.h"
 
 namespace rowfall {
@@ -27,6 +30,11 @@ constexpr int64_t kPumpIntervalNs = 1 * kMillisecondNs;
 // reading: the pause still ends within a millisecond of its time, without burning a core.
 constexpr int64_t kBusyPollGapNs = 2 * kMillisecondNs;
 constexpr int64_t kBusyPollSleepNs = 500 * kMicrosecondNs;
+// A paused machine waits for events, and looks for a quit signal this often.
+constexpr int kPausedWaitMs = 100;
+
+constexpr const char* kTitle = "Rowfall";
+constexpr const char* kPausedTitle = "Rowfall \xE2\x80\x94 paused";
 
 void SleepFor(int64_t ns) {
   std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
@@ -42,8 +50,8 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(SdlAudio* audio, const Settings& se
 }
 
 SdlMachine::SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio, const Settings& settings)
-    : video_(std::move(video)), audio_(audio), settings_(settings) {
-  if (audio_ != nullptr) audio_->SetGain(GainForVolume(settings_.volume, settings_.mute));
+    : video_(std::move(video)), audio_(audio), settings_(settings), muted_(settings.mute) {
+  if (audio_ != nullptr) audio_->SetGain(GainForVolume(settings_.volume, muted_));
   TightenTimerSlack();
   const int64_t now = MonotonicNs();
   pictureStartNs_ = now;
@@ -57,6 +65,7 @@ void SdlMachine::SetGraphicsMode() {
   surface_.fill(0);
   palette_.fill(DacColour{});
   entryZero_.Reset(DacColour{});
+  entryZeroNow_ = DacColour{};
 }
 
 void SdlMachine::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
@@ -65,6 +74,7 @@ void SdlMachine::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint
                          static_cast<uint8_t>(blue & 0x3F)};
   if (index == 0) {
     entryZero_.Record(MonotonicNs(), colour);
+    entryZeroNow_ = colour;
   } else {
     palette_[index] = colour;
   }
@@ -117,11 +127,38 @@ ClockReading SdlMachine::ReadClock() {
     lastPresentCheckNs_ = now;
     Present(PictureStartAt(now));
   }
-  return ReadLocalClock();
+  return LocalClockReadingAt(RealtimeNs() - pausedTime_.LeftOutNs(MonotonicNs()));
 }
 
 void SdlMachine::WriteRegister(uint8_t reg, uint8_t value) {
   if (audio_ != nullptr) audio_->Write(reg, value);
+}
+
+void SdlMachine::OnAttractLoop() {
+  inAttractLoop_ = true;
+  if (watcher_ != nullptr) watcher_->OnAttractLoop();
+}
+
+void SdlMachine::OnGameStarted() {
+  inAttractLoop_ = false;
+  if (watcher_ != nullptr) watcher_->OnGameStarted();
+}
+
+void SdlMachine::OnWaveStarted() {
+  if (watcher_ != nullptr) watcher_->OnWaveStarted();
+}
+
+void SdlMachine::BeforeFramePass() {
+  ++framePasses_;
+  if (watcher_ != nullptr) watcher_->BeforeFramePass();
+}
+
+void SdlMachine::AfterFramePass() {
+  if (watcher_ != nullptr) watcher_->AfterFramePass();
+}
+
+Overlay SdlMachine::CurrentOverlay() const {
+  return Overlay{inPause_, settings_.hints && inAttractLoop_};
 }
 
 bool SdlMachine::PresentIfChanged() {
@@ -134,19 +171,21 @@ int64_t SdlMachine::PictureStartAt(int64_t nowNs) const {
 }
 
 bool SdlMachine::Present(int64_t pictureStartNs) {
-  std::array<DacColour, kScreenHeight> entryZero{};
-  entryZero_.ShadeRows(pictureStartNs, entryZero);
+  if (hidden_) return false;
+  composed_.pixels = surface_;
+  composed_.palette = palette_;
+  entryZero_.ShadeRows(pictureStartNs, composed_.entryZeroByRow);
+  ComposeOverlay(CurrentOverlay(), composed_);
   // Entry 0 of the palette is never used: the rows carry its colour.
   const bool changed =
-      !shownAny_ || entryZero != shown_.entryZeroByRow ||
-      !std::equal(palette_.begin() + 1, palette_.end(), shown_.palette.begin() + 1) ||
-      std::memcmp(surface_.data(), shown_.pixels.data(), kScreenPixels) != 0;
+      !shownAny_ || composed_.entryZeroByRow != shown_.entryZeroByRow ||
+      !std::equal(composed_.palette.begin() + 1, composed_.palette.end(),
+                  shown_.palette.begin() + 1) ||
+      std::memcmp(composed_.pixels.data(), shown_.pixels.data(), kScreenPixels) != 0;
   if (!changed && !video_->NeedsRepaint()) return false;
   if (changed) {
     shownAny_ = true;
-    shown_.pixels = surface_;
-    shown_.palette = palette_;
-    shown_.entryZeroByRow = entryZero;
+    shown_ = composed_;
   }
   video_->Show(shown_);
   ++presentations_;
@@ -161,21 +200,110 @@ void SdlMachine::PumpEvents(int64_t nowNs) {
   lastPumpNs_ = nowNs;
   if (TakeQuitSignal()) input_.RequestQuit();
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
-    switch (event.type) {
-      case SDL_WINDOWEVENT:
-        video_->HandleWindowEvent(event.window);
-        input_.HandleEvent(event);
-        break;
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET:
-        video_->HandleRenderReset(event.type == SDL_RENDER_DEVICE_RESET);
-        break;
-      default:
-        if (input_.HandleEvent(event)) video_->ToggleFullScreen();
-        break;
-    }
+  while (SDL_PollEvent(&event) != 0) Dispatch(event);
+  if (pauseWanted_ && !inPause_) RunPaused();
+}
+
+void SdlMachine::Dispatch(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT:
+      video_->HandleWindowEvent(event.window);
+      input_.HandleEvent(event);
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          hidden_ = true;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          hidden_ = false;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          if (settings_.focusPause) pauseWanted_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      video_->HandleRenderReset(event.type == SDL_RENDER_DEVICE_RESET);
+      break;
+    default:
+      ActOn(input_.HandleEvent(event));
+      break;
   }
+}
+
+void SdlMachine::ActOn(KeyPress::Kind request) {
+  switch (request) {
+    case KeyPress::Kind::kToggleFullScreen:
+      video_->ToggleFullScreen();
+      break;
+    case KeyPress::Kind::kTogglePause:
+      pauseWanted_ = !pauseWanted_;
+      break;
+    case KeyPress::Kind::kToggleMute:
+      muted_ = !muted_;
+      if (audio_ != nullptr) audio_->SetGain(GainForVolume(settings_.volume, muted_));
+      break;
+    case KeyPress::Kind::kScreenshot:
+      TakeScreenshot();
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlMachine::TakeScreenshot() {
+  SixBitPalette palette{};
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const DacColour colour = i == 0 ? entryZeroNow_ : palette_[i];
+    palette[i] = {colour.red, colour.green, colour.blue};
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string error = "no home folder to put it in";
+  const std::optional<std::string> folder = ScreenshotFolder();
+  const std::optional<std::string> path =
+      folder ? SaveScreenshot(*folder, local, surface_, palette, &error) : std::nullopt;
+  if (path) {
+    std::fprintf(stderr, "rowfall: screenshot saved as %s\n", path->c_str());
+  } else {
+    std::fprintf(stderr, "rowfall: cannot save the screenshot: %s\n", error.c_str());
+  }
+}
+
+void SdlMachine::RunPaused() {
+  inPause_ = true;
+  ++pauses_;
+  pausedTime_.Begin(MonotonicNs());
+  if (audio_ != nullptr) audio_->Pause();
+  input_.SetPaused(true);
+  video_->SetTitle(kPausedTitle);
+  Present(PictureStartAt(MonotonicNs()));
+  while (pauseWanted_ && !input_.QuitRequested()) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kPausedWaitMs) != 0) {
+      do {
+        Dispatch(event);
+      } while (SDL_PollEvent(&event) != 0);
+    }
+    if (TakeQuitSignal()) input_.RequestQuit();
+    // Only what the window needs: a repaint after it was uncovered or resized, a change of the
+    // overlay. The game's picture cannot change, for the game is not running.
+    Present(PictureStartAt(MonotonicNs()));
+  }
+  pauseWanted_ = false;
+  input_.SetPaused(false);
+  video_->SetTitle(kTitle);
+  if (audio_ != nullptr) audio_->Resume();
+  pausedTime_.End(MonotonicNs());
+  inPause_ = false;
+  lastPumpNs_ = MonotonicNs();
 }
 
 }  // namespace rowfall

@@ -4,12 +4,16 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "machine/machine.h"
 #include "platform/sdl/indexed_picture.h"
+#include "platform/sdl/key_translation.h"
+#include "platform/sdl/local_clock.h"
+#include "platform/sdl/overlay.h"
 #include "platform/sdl/raster_beam.h"
 #include "platform/sdl/retrace_pacer.h"
 #include "platform/sdl/sdl_input.h"
@@ -20,7 +24,18 @@ namespace rowfall {
 
 class SdlAudio;
 
-class SdlMachine final : public Display, public Keyboard, public Clock, public FmPort {
+// The platform's own keys act here: P (or Pause) pauses and resumes, M mutes, F11 switches to
+// the full screen and back, F12 saves a screenshot. While paused the machine stands inside
+// whichever call the game made: no frame pass runs, the time of day the game reads stands
+// still, the sound fades out, and the picture stays, dimmed, with the keys to resume or quit
+// drawn over it. Losing the focus pauses too (unless the settings say not to), and only P
+// resumes. On the attract screen a hint of the keys is drawn over the picture's lower part.
+// Both are drawn on a copy of the surface and palette, never on the game's own.
+class SdlMachine final : public Display,
+                         public Keyboard,
+                         public Clock,
+                         public FmPort,
+                         public RunObserver {
  public:
   // Opens the window; nullptr and a reason in `error` if it cannot. SDL must have been
   // started (SdlLibrary). Register writes go to `audio`, or nowhere when it is null.
@@ -31,7 +46,9 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
   SdlMachine(const SdlMachine&) = delete;
   SdlMachine& operator=(const SdlMachine&) = delete;
 
-  Machine AsMachine() { return Machine{*this, *this, *this, *this, nullptr}; }
+  Machine AsMachine() { return Machine{*this, *this, *this, *this, this}; }
+  // Also told of the program's events, after the machine itself.
+  void SetWatcher(RunObserver* watcher) { watcher_ = watcher; }
 
   // Display.
   void SetGraphicsMode() override;
@@ -45,6 +62,19 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
   ClockReading ReadClock() override;
   // FM port.
   void WriteRegister(uint8_t reg, uint8_t value) override;
+  // Run observer.
+  void OnAttractLoop() override;
+  void OnGameStarted() override;
+  void OnWaveStarted() override;
+  void BeforeFramePass() override;
+  void AfterFramePass() override;
+
+  bool Paused() const { return inPause_; }
+  // How often the machine has stood in a pause, and the frame passes the game has begun.
+  uint64_t Pauses() const { return pauses_; }
+  uint64_t FramePasses() const { return framePasses_; }
+  // What is drawn over the picture now.
+  Overlay CurrentOverlay() const;
 
   // Shows the picture now being scanned if the surface or the palette has changed since the
   // last one shown, or the window needs drawing again; true if it showed one.
@@ -62,6 +92,12 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
 
   void PumpEvents(int64_t nowNs);
   void PumpEventsIfStale(int64_t nowNs);
+  void Dispatch(const SDL_Event& event);
+  void ActOn(KeyPress::Kind request);
+  // Stands still until the player resumes or asks to quit.
+  void RunPaused();
+  // F12: the surface through the palette as it stands, into the pictures folder.
+  void TakeScreenshot();
   // When the picture the beam is drawing at `nowNs` began: pictures go on while the game
   // stands in a pause and calls no retrace wait.
   int64_t PictureStartAt(int64_t nowNs) const;
@@ -71,11 +107,27 @@ class SdlMachine final : public Display, public Keyboard, public Clock, public F
   SdlInput input_;
   SdlAudio* audio_;
   Settings settings_;
+  RunObserver* watcher_ = nullptr;
+
+  bool muted_ = false;
+  bool pauseWanted_ = false;
+  // Read by tests from another thread.
+  std::atomic<bool> inPause_{false};
+  bool inAttractLoop_ = false;
+  // Minimised or hidden: nothing is presented.
+  bool hidden_ = false;
+  PausedTime pausedTime_;
+  uint64_t pauses_ = 0;
+  std::atomic<uint64_t> framePasses_{0};
   RetracePacer pacer_;
   EntryZeroTimeline entryZero_;
 
   std::array<uint8_t, kScreenPixels> surface_{};
   DacPalette palette_{};
+  // The colour last loaded into entry 0.
+  DacColour entryZeroNow_{};
+  // The picture to show: the game's surface and palette with the overlay drawn on copies.
+  IndexedPicture composed_;
 
   // What the window shows now, to tell whether a new picture would differ.
   bool shownAny_ = false;

@@ -1,0 +1,151 @@
+#include "platform/sdl/overlay.h"
+
+#include <array>
+#include <utility>
+
+namespace rowfall {
+namespace {
+
+struct Glyph {
+  char c;
+  // Seven rows of five columns; bit 4 is the leftmost column.
+  std::array<uint8_t, 7> rows;
+};
+
+constexpr uint8_t Row(const char (&p)[6]) {
+  uint8_t bits = 0;
+  for (int i = 0; i < 5; ++i) bits = static_cast<uint8_t>((bits << 1) | (p[i] == '#' ? 1 : 0));
+  return bits;
+}
+
+#define G(ch, a, b, c, d, e, f, g)                           \
+  Glyph {                                                    \
+    ch, {                                                    \
+      Row(a), Row(b), Row(c), Row(d), Row(e), Row(f), Row(g) \
+    }                                                        \
+  }
+
+constexpr std::array kFont{
+    G('A', "  #  ", " # # ", "#   #", "#####", "#   #", "#   #", "#   #"),
+    G('B', "#### ", "#   #", "#   #", "#### ", "#   #", "#   #", "#### "),
+    G('C', " ### ", "#   #", "#    ", "#    ", "#    ", "#   #", " ### "),
+    G('D', "#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "),
+    G('E', "#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"),
+    G('F', "#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "),
+    G('G', " ### ", "#   #", "#    ", "# ###", "#   #", "#   #", " ### "),
+    G('H', "#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"),
+    G('I', " ### ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "),
+    G('J', "  ###", "   # ", "   # ", "   # ", "   # ", "#  # ", " ##  "),
+    G('K', "#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"),
+    G('L', "#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"),
+    G('M', "#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"),
+    G('N', "#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"),
+    G('O', " ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "),
+    G('P', "#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "),
+    G('Q', " ### ", "#   #", "#   #", "#   #", "# # #", "#  # ", " ## #"),
+    G('R', "#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"),
+    G('S', " ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "),
+    G('T', "#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "),
+    G('U', "#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "),
+    G('V', "#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "),
+    G('W', "#   #", "#   #", "#   #", "# # #", "# # #", "## ##", "#   #"),
+    G('X', "#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"),
+    G('Y', "#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "),
+    G('Z', "#####", "    #", "   # ", "  #  ", " #   ", "#    ", "#####"),
+    G('0', " ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "),
+    G('1', "  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "),
+    G('2', " ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"),
+    G('3', "#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "),
+    G('4', "   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "),
+    G('5', "#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "),
+    G('6', "  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "),
+    G('7', "#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "),
+    G('8', " ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "),
+    G('9', " ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "),
+    G(' ', "     ", "     ", "     ", "     ", "     ", "     ", "     "),
+    G('\xB7', "     ", "     ", "     ", "  #  ", "     ", "     ", "     "),
+    G('.', "     ", "     ", "     ", "     ", "     ", "     ", "  #  "),
+    G('-', "     ", "     ", "     ", "#####", "     ", "     ", "     "),
+};
+
+#undef G
+
+const Glyph* FindGlyph(char c) {
+  for (const Glyph& glyph : kFont) {
+    if (glyph.c == c) return &glyph;
+  }
+  return nullptr;
+}
+
+void FillRect(std::span<uint8_t, kScreenPixels> surface, int x0, int y0, int x1, int y1,
+              uint8_t colour) {
+  for (int y = std::max(0, y0); y <= std::min(kScreenHeight - 1, y1); ++y) {
+    for (int x = std::max(0, x0); x <= std::min(kScreenWidth - 1, x1); ++x) {
+      surface[static_cast<size_t>(y * kScreenWidth + x)] = colour;
+    }
+  }
+}
+
+int TextWidth(std::string_view text, int scale) {
+  return static_cast<int>(text.size()) * 8 * scale;
+}
+
+void DrawCentred(std::span<uint8_t, kScreenPixels> surface, int y, std::string_view text,
+                 uint8_t colour, int scale = 1) {
+  // The glyphs sit in the left six columns of their cells: centre what is inked.
+  const int inked = TextWidth(text, scale) - 3 * scale;
+  DrawOverlayText(surface, (kScreenWidth - inked) / 2, y, text, colour, scale);
+}
+
+}  // namespace
+
+bool OverlayFontHas(char c) {
+  return FindGlyph(c) != nullptr;
+}
+
+int DrawOverlayText(std::span<uint8_t, kScreenPixels> surface, int x, int y, std::string_view text,
+                    uint8_t colour, int scale) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const Glyph* glyph = FindGlyph(text[i]);
+    if (glyph == nullptr) continue;
+    const int left = x + static_cast<int>(i) * 8 * scale;
+    for (int row = 0; row < 7; ++row) {
+      for (int column = 0; column < 5; ++column) {
+        if ((glyph->rows[static_cast<size_t>(row)] & (0x10 >> column)) == 0) continue;
+        FillRect(surface, left + column * scale, y + row * scale, left + (column + 1) * scale - 1,
+                 y + (row + 1) * scale - 1, colour);
+      }
+    }
+  }
+  return TextWidth(text, scale);
+}
+
+DacColour Dimmed(DacColour colour) {
+  const auto dim = [](uint8_t component) { return static_cast<uint8_t>(component * 2 / 5); };
+  return DacColour{dim(colour.red), dim(colour.green), dim(colour.blue)};
+}
+
+void ComposeOverlay(const Overlay& overlay, IndexedPicture& picture) {
+  const std::span<uint8_t, kScreenPixels> surface(picture.pixels);
+  DacPalette& palette = picture.palette;
+  if (overlay.hint) {
+    palette[kOverlayHint] = kOverlayHintColour;
+    for (size_t line = 0; line < std::size(kHintLines); ++line) {
+      DrawCentred(surface, kHintTop + static_cast<int>(line) * kHintLineSpacing, kHintLines[line],
+                  kOverlayHint);
+    }
+  }
+  if (!overlay.paused) return;
+  for (DacColour& colour : palette) colour = Dimmed(colour);
+  for (DacColour& colour : picture.entryZeroByRow) colour = Dimmed(colour);
+  palette[kOverlayText] = kOverlayTextColour;
+  palette[kOverlayPanel] = DacColour{0, 0, 0};
+  palette[kOverlayFrame] = DacColour{32, 32, 32};
+  constexpr int kLeft = 64, kRight = 255, kTop = 70, kBottom = 125;
+  FillRect(surface, kLeft, kTop, kRight, kBottom, kOverlayFrame);
+  FillRect(surface, kLeft + 1, kTop + 1, kRight - 1, kBottom - 1, kOverlayPanel);
+  DrawCentred(surface, kTop + 12, "PAUSED", kOverlayText, 2);
+  DrawCentred(surface, kTop + 38, "P RESUMES \xB7 ESC QUITS", kOverlayText);
+}
+
+}  // namespace rowfall
