@@ -1,0 +1,308 @@
+// The recorder: a headless run played with random input and recorded on the way must replay,
+// from the recording alone, as the same game: every frame pass's surface, every register write
+// and every checkpoint, even when the recording machine's pauses last other numbers of
+// refreshes. And what a recording leaves when its game is killed, or its file fills up.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "checkpoint.h"
+#include "machine/keyboard_bits.h"
+#include "platform/headless/headless_machine.h"
+#include "recorder.h"
+#include "runner.h"
+#include "script.h"
+
+namespace rowfall::sim {
+namespace {
+
+// "game wave frame" and what was made there: a register write or a pass's surface hash.
+using Log = std::vector<std::string>;
+
+std::string Where(const RunProgress& p) {
+  return std::to_string(p.game) + " " + std::to_string(p.wave) + " " + std::to_string(p.frame);
+}
+
+std::string Write(const RunProgress& p, uint8_t reg, uint8_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, " reg=0x%02x val=0x%02x", reg, value);
+  return Where(p) + text;
+}
+
+// A clock whose time runs `speed` times as fast as the headless machine's from the first
+// reading on: the pauses of a run on it last fewer refreshes and fewer polls.
+class FastClock final : public Clock {
+ public:
+  FastClock(Clock& inner, int speed) : inner_(inner), speed_(speed) {}
+  ClockReading ReadClock() override {
+    const ClockReading r = inner_.ReadClock();
+    const int64_t now = ((r.hours * 60LL + r.minutes) * 60 + r.seconds) * 100 + r.hundredths;
+    if (first_ < 0) first_ = now;
+    const int64_t t = (first_ + (now - first_) * speed_) % (24LL * 360000);
+    return ClockReading{static_cast<int>(t / 360000), static_cast<int>(t / 6000 % 60),
+                        static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
+  }
+
+ private:
+  Clock& inner_;
+  int speed_;
+  int64_t first_ = -1;
+};
+
+// Collects the frame hashes of the recording run; types "=" as each pause ends, which the
+// pass a pause stood in takes as its own key.
+class PassHashes final : public RunObserver {
+ public:
+  PassHashes(const Game*& game, HeadlessMachine& hm) : game_(game), hm_(hm) {}
+  void AfterFramePass() override {
+    log.push_back(Where(game_->Progress()) + " " + HashText(SurfaceHash(hm_.Surface())));
+  }
+  void AfterPause() override { hm_.TypeChar('='); }
+  Log log;
+
+ private:
+  const Game*& game_;
+  HeadlessMachine& hm_;
+};
+
+struct Recorded {
+  std::string script;  // the file as the run left it
+  Log fm, hashes;
+  bool exited = false;  // or cut off at the bound
+  std::vector<std::string> failures;
+};
+
+// Plays on the headless machine with random held keys and typed keys (Space to start games,
+// "=", letters, "#", a cursor key, and Escape at `escapeAt`), recording into `path`.
+Recorded PlayAndRecord(const std::string& path, uint32_t seed, uint64_t escapeAt, uint64_t bound,
+                       int clockSpeed, RecordingSink* sink = nullptr) {
+  HeadlessMachine hm(ClockReading{23, 59, 50, 0});  // across midnight, too
+  FastClock clock(hm, clockSpeed);
+  std::string error;
+  std::unique_ptr<RecordingFile> file;
+  if (sink == nullptr) {
+    file = RecordingFile::Create(path, &error);
+    EXPECT_NE(file, nullptr) << error;
+    sink = file.get();
+  }
+  Recorder recorder(*sink, "test");
+  Recorded out;
+  recorder.onWriteFailure = [&](const std::string& reason) { out.failures.push_back(reason); };
+  EXPECT_TRUE(recorder.Begin(&error)) << error;
+  recorder.Wrap(hm, clock, hm);
+  Machine machine{hm, recorder, recorder, hm, &recorder};
+  auto game = std::make_unique<Game>(machine);
+  const Game* watched = game.get();
+  PassHashes hashes(watched, hm);
+  recorder.Watch(*game, &hashes);
+
+  std::mt19937 random(seed);
+  const Key keys[] = {Key::Char(' '), Key::Char('='),    Key::Char('a'),
+                      Key::Char('#'), Key::Extended(72), Key::Char(13)};
+  hm.maxRefreshes = bound;
+  hm.onRefreshBegin = [&](uint64_t refresh) {
+    if (refresh == escapeAt) hm.TypeChar(kEscapeCode);
+    if (random() % 7 == 0) {
+      const uint8_t moves[] = {
+          0, kAlt, kCtrl, kShiftRight, kAlt | kShiftRight, kCtrl | kShiftRight, kNumLock};
+      hm.Hold(moves[random() % 7]);
+    }
+    if (random() % 40 == 0) hm.Type(keys[random() % 6]);
+  };
+  hm.onFmWrite = [&](const HeadlessMachine::FmRecord& r) {
+    out.fm.push_back(Write(game->Progress(), r.reg, r.value));
+  };
+  try {
+    game->RunProgram();
+    out.exited = true;
+    recorder.Finish();
+  } catch (const PowerCut&) {
+    // Killed: no Finish, the file stays as the last write left it.
+  }
+  out.hashes = hashes.log;
+  file.reset();
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  out.script = text.str();
+  return out;
+}
+
+struct Replayed {
+  RunResult result;
+  Log fm, hashes;
+};
+
+// Replays a recording through rowfall-sim's runner.
+Replayed Replay(const std::string& scriptText) {
+  const Script script = ParseScript(scriptText);
+  std::FILE* fm = std::tmpfile();
+  std::FILE* hashes = std::tmpfile();
+  std::FILE* dumps = std::tmpfile();
+  auto run = std::make_unique<SimRun>(script, RunOutputs{dumps, fm, hashes, nullptr, {}}, 0);
+  Replayed out;
+  out.result = run->Run();
+  run.reset();
+  const auto read = [](std::FILE* file, bool hashLines) {
+    Log lines;
+    std::rewind(file);
+    char buffer[128];
+    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
+      std::istringstream line(buffer);
+      std::string a, b, c, d, e, f;
+      if (hashLines) {
+        line >> a >> b >> c >> d >> e;  // game wave frame refresh hash
+        lines.push_back(a + " " + b + " " + c + " " + e);
+      } else {
+        line >> a >> b >> c >> d >> e >> f;  // refresh= game= wave= frame= reg= val=
+        lines.push_back(b.substr(5) + " " + c.substr(5) + " " + d.substr(6) + " " + e + " " + f);
+      }
+    }
+    return lines;
+  };
+  out.fm = read(fm, false);
+  out.hashes = read(hashes, true);
+  for (std::FILE* f : {fm, hashes, dumps}) std::fclose(f);
+  return out;
+}
+
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + "sim_recorder_" + std::to_string(::getpid()) + "_" + name;
+}
+
+size_t Count(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+TEST(SimRecorder, ARecordingReplaysAsTheSameGame) {
+  // The recording's clock runs three times as fast as the replay's, so each pause lasts a
+  // third of the refreshes and polls it lasts in the replay; the game must not notice.
+  for (const int speed : {1, 3}) {
+    const std::string path = TempPath("whole.sim");
+    const Recorded rec = PlayAndRecord(path, 7 + static_cast<uint32_t>(speed), 16000, 0, speed);
+    ASSERT_TRUE(rec.exited);
+    EXPECT_TRUE(rec.failures.empty());
+    const std::string& s = rec.script;
+    EXPECT_TRUE(s.starts_with("# rowfall test recording")) << s.substr(0, 80);
+    EXPECT_EQ(RecordedVersion(s), "test");
+    EXPECT_NE(s.find("\nclock 23:59:50.00\n"), std::string::npos);
+    // The places the random player's keys landed in: every kind comes up in this run.
+    for (const char* place :
+         {" attract 1 poll ", " frame 0 pause 1 key ", " pause 1 key ", " end pause ",
+          " end expect ", " key char:35\n", " key scan:72\n", " hold 0x"}) {
+      EXPECT_NE(s.find(place), std::string::npos) << "speed " << speed << ": " << place;
+    }
+    EXPECT_TRUE(s.ends_with("# the program exited" + std::string(51, ' ') + "\n"));
+    EXPECT_EQ(Count(s, " stop"), 0u) << "a finished recording ends where the program did";
+
+    const Replayed again = Replay(s);
+    EXPECT_EQ(again.result.end, RunEnd::Exited) << again.result.failure;
+    EXPECT_TRUE(again.result.unreachedLines.empty());
+    EXPECT_EQ(again.result.checkpointsHeld, static_cast<int>(Count(s, " expect ")));
+    EXPECT_GT(again.result.checkpointsHeld, 3);
+    ASSERT_EQ(again.hashes.size(), rec.hashes.size()) << "speed " << speed;
+    EXPECT_EQ(again.hashes, rec.hashes);
+    EXPECT_EQ(again.fm, rec.fm);
+    std::remove(path.c_str());
+  }
+}
+
+TEST(SimRecorder, AKilledGameLeavesARecordingOfWhatWasPlayed) {
+  const std::string path = TempPath("killed.sim");
+  const Recorded rec = PlayAndRecord(path, 11, 0, 9000, 1);
+  ASSERT_FALSE(rec.exited);
+  // The file ends at a provisional stop, written at the last pass with something new and at
+  // least every 70 passes.
+  const size_t stop = rec.script.rfind(" stop");
+  ASSERT_NE(stop, std::string::npos);
+  EXPECT_EQ(Count(rec.script, " stop"), 1u) << "each write replaced the last one's stop";
+  const Replayed again = Replay(rec.script);
+  EXPECT_EQ(again.result.end, RunEnd::Stopped);
+  EXPECT_TRUE(again.result.unreachedLines.empty());
+  ASSERT_LE(again.hashes.size(), rec.hashes.size());
+  EXPECT_GE(again.hashes.size() + 70, rec.hashes.size());
+  EXPECT_EQ(again.hashes, Log(rec.hashes.begin(), rec.hashes.begin() + static_cast<std::ptrdiff_t>(
+                                                                           again.hashes.size())));
+  std::remove(path.c_str());
+}
+
+// Fails every write from the nth on, as a full disk would.
+class FillingSink final : public RecordingSink {
+ public:
+  explicit FillingSink(int writes) : left_(writes) {}
+  bool Write(std::string_view text, std::string_view, std::string* error) override {
+    if (left_-- <= 0) {
+      *error = "No space left on device";
+      return false;
+    }
+    written += text;
+    return true;
+  }
+  std::string written;
+
+ private:
+  int left_;
+};
+
+TEST(SimRecorder, AWriteThatFailsEndsTheRecordingOnceAndTheGameGoesOn) {
+  const std::string path = TempPath("full.sim");
+  const Recorded whole = PlayAndRecord(path, 5, 9000, 0, 1);
+  FillingSink sink(20);
+  const Recorded full = PlayAndRecord(path, 5, 9000, 0, 1, &sink);
+  EXPECT_EQ(full.failures, (std::vector<std::string>{"No space left on device"}));
+  EXPECT_TRUE(full.exited);
+  EXPECT_EQ(full.hashes, whole.hashes) << "the game went on, the same";
+  EXPECT_EQ(full.fm, whole.fm);
+  EXPECT_TRUE(whole.script.starts_with(sink.written)) << "what was written stands";
+  std::remove(path.c_str());
+}
+
+TEST(SimRecorder, TheFileIsMadeAtOnceAndAFullOneIsFoundAtTheFirstLine) {
+  std::string error;
+  EXPECT_EQ(RecordingFile::Create("/nonexistent-dir/game.sim", &error), nullptr);
+  EXPECT_EQ(error, "No such file or directory");
+  std::unique_ptr<RecordingFile> full = RecordingFile::Create("/dev/full", &error);
+  ASSERT_NE(full, nullptr) << error;
+  Recorder recorder(*full, "test");
+  EXPECT_FALSE(recorder.Begin(&error));
+  EXPECT_EQ(error, "No space left on device");
+}
+
+TEST(SimRecorder, TheProvisionalEndIsReplacedInPlace) {
+  const std::string path = TempPath("ends.sim");
+  std::string error;
+  auto file = RecordingFile::Create(path, &error);
+  ASSERT_NE(file, nullptr) << error;
+  const auto contents = [&] {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  ASSERT_TRUE(file->Write("a\n", "at game 1 wave 1 frame 100 pause 1 ended stop\n", &error));
+  ASSERT_TRUE(file->Write("b\n", "at game 1 end stop\n", &error));
+  EXPECT_EQ(contents(), "a\nb\nat game 1 end stop\n") << "a shorter end cuts the file";
+  ASSERT_TRUE(file->Write("", "", &error));
+  EXPECT_EQ(contents(), "a\nb\n");
+  std::remove(path.c_str());
+}
+
+TEST(SimRecorder, TheVersionIsReadFromTheFirstLine) {
+  EXPECT_EQ(RecordedVersion("# rowfall 1.0.0 recording: replay it\nclock 12:00:00.00\n"), "1.0.0");
+  EXPECT_EQ(RecordedVersion("# rowfall 2.1 recording"), "2.1");
+  EXPECT_EQ(RecordedVersion("clock 12:00:00.00\n# rowfall 1.0.0 recording\n"), "");
+  EXPECT_EQ(RecordedVersion("# rowfall  recording\n"), "");
+  EXPECT_EQ(RecordedVersion(""), "");
+}
+
+}  // namespace
+}  // namespace rowfall::sim

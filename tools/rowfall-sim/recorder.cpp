@@ -1,0 +1,237 @@
+#include "recorder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "checkpoint.h"
+
+namespace rowfall::sim {
+namespace {
+
+constexpr std::string_view kHeader = "# rowfall ";
+constexpr std::string_view kHeaderTail = " recording";
+
+// The provisional end is padded to this width, so that the next write, which is at least one
+// such line long, always covers the last one whole.
+constexpr size_t kEndWidth = 72;
+
+// Unwritten lines are written at least this often, in frame passes (about a second).
+constexpr int kFlushPasses = 70;
+
+std::string Padded(std::string line) {
+  if (line.size() + 1 < kEndWidth) line.resize(kEndWidth - 1, ' ');
+  return line + "\n";
+}
+
+std::string ClockLine(const ClockReading& r) {
+  char text[32];
+  std::snprintf(text, sizeof text, "clock %02d:%02d:%02d.%02d\n", r.hours % 100, r.minutes % 100,
+                r.seconds % 100, r.hundredths % 100);
+  return text;
+}
+
+}  // namespace
+
+std::unique_ptr<RecordingFile> RecordingFile::Create(const std::string& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  const bool seekable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  return std::unique_ptr<RecordingFile>(new RecordingFile(fd, seekable));
+}
+
+RecordingFile::~RecordingFile() {
+  ::close(fd_);
+}
+
+bool RecordingFile::Write(std::string_view text, std::string_view provisionalEnd,
+                          std::string* error) {
+  std::string block(text);
+  if (seekable_) block.append(provisionalEnd);
+  size_t done = 0;
+  while (done < block.size()) {
+    const ssize_t n = seekable_ ? ::pwrite(fd_, block.data() + done, block.size() - done,
+                                           static_cast<off_t>(committed_ + done))
+                                : ::write(fd_, block.data() + done, block.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = n < 0 ? std::strerror(errno) : "nothing could be written";
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  const uint64_t end = committed_ + block.size();
+  if (seekable_ && end < size_ && ::ftruncate(fd_, static_cast<off_t>(end)) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  committed_ += text.size();
+  size_ = seekable_ ? end : committed_;
+  return true;
+}
+
+Recorder::Recorder(RecordingSink& sink, std::string_view version) : sink_(sink) {
+  pending_.append(kHeader).append(version).append(kHeaderTail);
+  pending_ += ": replay it with rowfall --replay FILE, or rowfall-sim FILE\n";
+}
+
+bool Recorder::Begin(std::string* error) {
+  if (!sink_.Write(pending_, "", error)) {
+    failed_ = true;
+    return false;
+  }
+  pending_.clear();
+  return true;
+}
+
+void Recorder::Wrap(Keyboard& keyboard, Clock& clock, Display& display) {
+  keyboard_ = &keyboard;
+  clock_ = &clock;
+  display_ = &display;
+}
+
+void Recorder::Watch(const Game& game, RunObserver* next) {
+  game_ = &game;
+  next_ = next;
+  Follow(game.Progress());
+}
+
+void Recorder::Add(const std::string& line) {
+  if (!failed_) pending_ += line;
+}
+
+uint8_t Recorder::ReadShiftState() {
+  const uint8_t held = keyboard_->ReadShiftState();
+  if (held != held_) {
+    char mask[8];
+    std::snprintf(mask, sizeof mask, "0x%02x", held);
+    Add("at " + DescribePosition(Here()) + " hold " + mask + "\n");
+    held_ = held;
+  }
+  return held;
+}
+
+Key Recorder::PollKey() {
+  const Key key = keyboard_->PollKey();
+  if (key.IsNone()) return key;
+  const std::string name = KeyName(key);
+  if (name.empty()) {
+    Add("# here the game took a key that no name stands for: the replay may differ\n");
+  } else {
+    Add("at " + DescribePosition(Here()) + " key " + name + "\n");
+  }
+  return key;
+}
+
+ClockReading Recorder::ReadClock() {
+  const ClockReading reading = clock_->ReadClock();
+  // The first reading seeds the random numbers; the rest time the pauses, whose lengths the
+  // replay takes from its own clock.
+  if (!clockRead_) {
+    clockRead_ = true;
+    Add(ClockLine(reading));
+    Flush("at attract 1 stop");
+  }
+  return reading;
+}
+
+void Recorder::AddCheckpoint(const FramePosition& at) {
+  const GameState& s = game_->state;
+  const auto surface = std::span<const uint8_t, kScreenPixels>(display_->Pixels(), kScreenPixels);
+  Add("at " + DescribePosition(at) + " expect score=" + std::to_string(s.score) +
+      " lives=" + std::to_string(s.lives) + " level=" + std::to_string(s.level) + " invadersLeft=" +
+      std::to_string(s.invadersLeft) + " hash=" + HashText(SurfaceHash(surface)) + "\n");
+}
+
+void Recorder::Flush(const std::string& end) {
+  if (failed_) return;
+  std::string error;
+  const std::string provisionalEnd = end.empty() ? std::string() : Padded(end);
+  if (sink_.Write(pending_, provisionalEnd, &error)) {
+    pending_.clear();
+    passesSinceFlush_ = 0;
+    return;
+  }
+  failed_ = true;
+  pending_.clear();
+  if (onWriteFailure) onWriteFailure(error);
+}
+
+void Recorder::Finish() {
+  // The last provisional end gives way to a line that says the program exited here.
+  Flush("# the program exited");
+}
+
+void Recorder::OnGameStarted() {
+  if (next_ != nullptr) next_->OnGameStarted();
+}
+
+void Recorder::OnWaveStarted() {
+  PlaceTracker::OnWaveStarted();
+  if (next_ != nullptr) next_->OnWaveStarted();
+}
+
+void Recorder::BeforeFramePass() {
+  PlaceTracker::BeforeFramePass();
+  if (next_ != nullptr) next_->BeforeFramePass();
+}
+
+void Recorder::AfterFramePass() {
+  const FramePosition here = Here();
+  const FramePosition pass{here.game, here.wave, here.frame};
+  PlaceTracker::AfterFramePass();
+  const GameState& s = game_->state;
+  // The frame loop ends after this pass: the wave is over.
+  const bool waveEnds = s.waveCleared || s.gameOver || s.quitRequested;
+  if (waveEnds) AddCheckpoint(pass);
+  if (waveEnds || !pending_.empty() || ++passesSinceFlush_ >= kFlushPasses) {
+    Flush("at " + DescribePosition(pass) + " stop");
+  }
+  if (next_ != nullptr) next_->AfterFramePass();
+}
+
+void Recorder::OnAttractLoop() {
+  PlaceTracker::OnAttractLoop();
+  if (next_ != nullptr) next_->OnAttractLoop();
+}
+
+void Recorder::BeforeAttractPoll() {
+  PlaceTracker::BeforeAttractPoll();
+  if (next_ != nullptr) next_->BeforeAttractPoll();
+}
+
+void Recorder::OnPause() {
+  PlaceTracker::OnPause();
+  if (next_ != nullptr) next_->OnPause();
+}
+
+void Recorder::AfterPause() {
+  PlaceTracker::AfterPause();
+  if (next_ != nullptr) next_->AfterPause();
+}
+
+void Recorder::OnGameEnded() {
+  const FramePosition end = FramePosition::GameEnd(game_->Progress().game);
+  AddCheckpoint(end);
+  Flush("at " + DescribePosition(end) + " stop");
+  if (next_ != nullptr) next_->OnGameEnded();
+}
+
+std::string RecordedVersion(std::string_view script) {
+  const std::string_view first = script.substr(0, script.find('\n'));
+  if (!first.starts_with(kHeader)) return {};
+  const std::string_view rest = first.substr(kHeader.size());
+  const size_t tail = rest.find(kHeaderTail);
+  if (tail == std::string_view::npos || tail == 0) return {};
+  return std::string(rest.substr(0, tail));
+}
+
+}  // namespace rowfall::sim

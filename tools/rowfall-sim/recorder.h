@@ -1,0 +1,115 @@
+// Recording what is played, as a script: a decorator over a machine's keyboard and clock that
+// any machine (the window, the headless machine in the tests) wraps around its own, told the
+// program's events like any observer. The script it writes replays the same game on every
+// machine: the clock reading that seeded the random numbers, every change of the shift state
+// the game read, and every key the game took, each at the place of the program where it was
+// read or taken; at every wave's end and game's end a checkpoint.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "game/game.h"
+#include "machine/machine.h"
+#include "timeline.h"
+
+namespace rowfall::sim {
+
+// Where a recording goes as it is made.
+class RecordingSink {
+ public:
+  virtual ~RecordingSink() = default;
+  // Adds `text` for good, then `provisionalEnd`, the line that ends the recording for now and
+  // that the next call replaces, so that what stands written is a whole recording after every
+  // call. False, and the reason, when it cannot write.
+  virtual bool Write(std::string_view text, std::string_view provisionalEnd,
+                     std::string* error) = 0;
+};
+
+// A file, created (or emptied) at once. Each write is one system call of the new lines and the
+// new provisional end in place of the old one; a file that cannot be written at a place (a
+// pipe, a terminal) gets the lines alone, appended.
+class RecordingFile final : public RecordingSink {
+ public:
+  // nullptr, and the reason, when the file cannot be created.
+  static std::unique_ptr<RecordingFile> Create(const std::string& path, std::string* error);
+  ~RecordingFile() override;
+  RecordingFile(const RecordingFile&) = delete;
+  RecordingFile& operator=(const RecordingFile&) = delete;
+
+  bool Write(std::string_view text, std::string_view provisionalEnd, std::string* error) override;
+
+ private:
+  RecordingFile(int fd, bool seekable) : fd_(fd), seekable_(seekable) {}
+
+  int fd_;
+  bool seekable_;
+  uint64_t committed_ = 0;  // bytes written for good
+  uint64_t size_ = 0;       // bytes in the file, with the provisional end
+};
+
+class Recorder final : public Keyboard, public Clock, public PlaceTracker {
+ public:
+  // `version` is named in the recording's first line.
+  Recorder(RecordingSink& sink, std::string_view version);
+
+  // Writes the first line, so that a file that takes nothing is found before anything runs;
+  // false, and the reason, if it cannot.
+  bool Begin(std::string* error);
+  // The machine's keyboard and clock, which the recorder stands in front of, and the display
+  // whose surface the checkpoints hash.
+  void Wrap(Keyboard& keyboard, Clock& clock, Display& display);
+  // The game whose state the checkpoints read; set before the program runs. `next`, when
+  // given, is told every event after the recorder.
+  void Watch(const Game& game, RunObserver* next = nullptr);
+
+  // Keyboard and Clock: what the machine's own report, noted on the way.
+  uint8_t ReadShiftState() override;
+  Key PollKey() override;
+  ClockReading ReadClock() override;
+
+  void OnGameStarted() override;
+  void OnWaveStarted() override;
+  void BeforeFramePass() override;
+  void AfterFramePass() override;
+  void OnAttractLoop() override;
+  void BeforeAttractPoll() override;
+  void OnPause() override;
+  void AfterPause() override;
+  void OnGameEnded() override;
+
+  // Writes the rest: the program has exited, and the recording ends where the program did.
+  void Finish();
+
+  // Told once, with the reason, when a write fails; the recording stops there and the game
+  // goes on.
+  std::function<void(const std::string& reason)> onWriteFailure;
+  bool Failed() const { return failed_; }
+
+ private:
+  void Add(const std::string& line);
+  void AddCheckpoint(const FramePosition& at);
+  // Writes what has gathered, ending the recording for now at `end` (a stop there).
+  void Flush(const std::string& end);
+
+  RecordingSink& sink_;
+  Keyboard* keyboard_ = nullptr;
+  Clock* clock_ = nullptr;
+  const Game* game_ = nullptr;
+  Display* display_ = nullptr;
+  RunObserver* next_ = nullptr;
+
+  std::string pending_;
+  bool clockRead_ = false;
+  uint8_t held_ = 0;
+  int passesSinceFlush_ = 0;
+  bool failed_ = false;
+};
+
+// The version a recording names in its first line, or empty if it names none.
+std::string RecordedVersion(std::string_view script);
+
+}  // namespace rowfall::sim
