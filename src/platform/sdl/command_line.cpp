@@ -16,7 +16,21 @@ struct RunOption {
   std::optional<std::string> (*apply)(CommandLine& line, std::string_view value);
 };
 
-constexpr std::array<RunOption, 2> kRunOptions{{
+constexpr std::array<RunOption, 4> kRunOptions{{
+    {"record", "FILE", "play as usual and record the game in FILE (a rowfall-sim script)",
+     [](CommandLine& line, std::string_view value) -> std::optional<std::string> {
+       if (value.empty()) return "the recording needs a file name";
+       if (!line.replayPath.empty()) return "a replay is not recorded";
+       line.recordPath = value;
+       return std::nullopt;
+     }},
+    {"replay", "FILE", "show the recorded game in FILE; Escape leaves",
+     [](CommandLine& line, std::string_view value) -> std::optional<std::string> {
+       if (value.empty()) return "the replay needs a file name";
+       if (!line.recordPath.empty()) return "a replay is not recorded";
+       line.replayPath = value;
+       return std::nullopt;
+     }},
     {"help", "", "show this text and exit",
      [](CommandLine& line, std::string_view) -> std::optional<std::string> {
        line.action = CommandAction::kShowHelp;

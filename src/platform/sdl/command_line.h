@@ -25,6 +25,10 @@ struct CommandLine {
   CommandAction action = CommandAction::kPlay;
   // For kMisuse: what is wrong, naming the argument.
   std::string error;
+  // --record FILE: where the game is recorded; --replay FILE: the recording shown instead of a
+  // game played. At most one of them.
+  std::string recordPath;
+  std::string replayPath;
   // The settings given, in order, as setting and value; already checked.
   std::vector<std::pair<const SettingInfo*, std::string>> settings;
 

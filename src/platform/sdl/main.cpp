@@ -15,10 +15,126 @@
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_machine.h"
 #include "platform/sdl/settings.h"
+#include "rowfall-sim/files.h"
+#include "rowfall-sim/messages.h"
+#include "rowfall-sim/player.h"
+#include "rowfall-sim/recorder.h"
+#include "rowfall-sim/script.h"
 
 namespace {
 
-int Play(const rowfall::Settings& settings) {
+namespace sim = rowfall::sim;
+
+// What the run does besides playing: recording the game, or showing a recording instead.
+struct Session {
+  std::string recordPath;
+  std::unique_ptr<sim::RecordingFile> recordingFile;
+  std::unique_ptr<sim::Recorder> recorder;
+  std::string replayPath;
+  std::optional<sim::Script> replay;
+};
+
+constexpr int kBadArguments = 2;
+constexpr int kCheckpointFailed = 3;
+
+// The recording's file is made, and its first line written, before the window opens.
+int StartRecording(Session& session, const std::string& path) {
+  std::string reason;
+  session.recordPath = path;
+  session.recordingFile = sim::RecordingFile::Create(path, &reason);
+  if (session.recordingFile != nullptr) {
+    session.recorder = std::make_unique<sim::Recorder>(*session.recordingFile, ROWFALL_VERSION);
+    if (session.recorder->Begin(&reason)) return 0;
+  }
+  std::fprintf(stderr, "rowfall: cannot record in %s: %s\n", sim::QuotedPath(path).c_str(),
+               reason.c_str());
+  return kBadArguments;
+}
+
+// The recording is read and checked whole before the window opens, with rowfall-sim's
+// messages.
+int LoadReplay(Session& session, const std::string& path) {
+  std::string text, reason;
+  std::optional<sim::FileId> id;
+  const std::string quoted = sim::QuotedPath(path);
+  switch (sim::ReadScript(path, &text, &id, &reason)) {
+    case sim::ScriptRead::Read:
+      break;
+    case sim::ScriptRead::Unreadable:
+      std::fprintf(stderr, "rowfall: cannot read the recording %s: %s\n", quoted.c_str(),
+                   reason.c_str());
+      return kBadArguments;
+    case sim::ScriptRead::TooLarge:
+      std::fprintf(stderr, "rowfall: the recording %s is larger than %zu MiB\n", quoted.c_str(),
+                   sim::kLargestScript >> 20);
+      return kBadArguments;
+  }
+  const std::string name = sim::Printable(path);
+  try {
+    session.replay = sim::ParseScript(text);
+  } catch (const sim::ScriptError& e) {
+    std::fprintf(stderr, "rowfall: %s:%d: %s\n", name.c_str(), e.line, e.what());
+    return kBadArguments;
+  }
+  if (!session.replay->atRefresh.empty()) {
+    std::fprintf(stderr,
+                 "rowfall: %s:%d: a refresh number does not carry over to the window, whose "
+                 "pauses last as long as its clock says; name the place by the program's events\n",
+                 name.c_str(), session.replay->atRefresh.front().line);
+    return kBadArguments;
+  }
+  const std::string version = sim::RecordedVersion(text);
+  if (!version.empty() && version != ROWFALL_VERSION) {
+    std::fprintf(stderr,
+                 "rowfall: %s was recorded by rowfall %s, this is %s: its checkpoints "
+                 "tell whether the two still agree\n",
+                 name.c_str(), sim::Printable(version).c_str(), ROWFALL_VERSION);
+  }
+  session.replayPath = path;
+  return 0;
+}
+
+// What the replay says at its end, on standard error; the exit status.
+int ReportReplay(const sim::ScriptPlayer& player, const std::string& path) {
+  const std::string name = sim::Printable(path);
+  using End = sim::ScriptPlayer::End;
+  if (player.end() == End::kCheckpointFailed) {
+    std::fprintf(stderr, "rowfall: %s:%d: %s\n", name.c_str(), player.failedLine(),
+                 player.failure().c_str());
+    return kCheckpointFailed;
+  }
+  std::string how;
+  switch (player.end()) {
+    case End::kExited:
+      how = "the program exited, as recorded";
+      break;
+    case End::kStopped:
+      how = "the recording ends at " + player.Where();
+      break;
+    case End::kRecordingOver:
+      how = "the recording is over";
+      break;
+    case End::kLeft:
+      how = "left at " + player.Where();
+      break;
+    case End::kCheckpointFailed:
+      break;
+  }
+  const int held = player.checkpointsHeld(), missed = player.checkpointsNotReached();
+  std::string checks;
+  if (missed == 0) {
+    checks = held == 0 ? "it has no checkpoints"
+                       : "every checkpoint held (" + std::to_string(held) + ")";
+  } else {
+    checks = std::to_string(held) + " checkpoint" + (held == 1 ? "" : "s") + " held, " +
+             std::to_string(missed) + " not reached";
+  }
+  std::fprintf(stderr, "rowfall: replay of %s: %s; %s\n", name.c_str(), how.c_str(),
+               checks.c_str());
+  return 0;
+}
+
+int Play(const rowfall::Settings& settings, Session& session) {
   std::string error;
   std::unique_ptr<rowfall::SdlLibrary> sdl = rowfall::SdlLibrary::Start(&error);
   if (sdl == nullptr) {
@@ -40,13 +156,44 @@ int Play(const rowfall::Settings& settings) {
       std::fprintf(stderr, "rowfall: cannot open the window: %s\n", error.c_str());
       return 1;
     }
-    rowfall::Machine parts = machine->AsMachine();
+    rowfall::SdlMachine& m = *machine;
+    rowfall::Keyboard* keyboard = &m;
+    rowfall::Clock* clock = &m;
+    rowfall::RunObserver* observer = nullptr;
+    std::unique_ptr<sim::ScriptPlayer> player;
+    if (session.recorder != nullptr) {
+      session.recorder->Wrap(m, m, m);
+      keyboard = session.recorder.get();
+      clock = session.recorder.get();
+      observer = session.recorder.get();
+      session.recorder->onWriteFailure = [&session](const std::string& reason) {
+        std::fprintf(stderr,
+                     "rowfall: cannot write the recording %s any more: %s; the game goes "
+                     "on without it\n",
+                     sim::QuotedPath(session.recordPath).c_str(), reason.c_str());
+      };
+    } else if (session.replay) {
+      player = std::make_unique<sim::ScriptPlayer>(*session.replay, m, m, m);
+      keyboard = player.get();
+      clock = player.get();
+      observer = player.get();
+    }
+    rowfall::Machine parts{m, *keyboard, *clock, m, observer};
     auto game = std::make_unique<rowfall::Game>(parts);
-    game->RunProgram();
+    if (session.recorder != nullptr) session.recorder->Watch(*game);
+    if (player != nullptr) player->Watch(*game);
+    try {
+      game->RunProgram();
+      if (player != nullptr) player->ProgramExited();
+    } catch (const sim::ReplayEnded&) {
+      // A stop, a failed checkpoint, the recording's end or Escape: the replay is over.
+    }
+    if (session.recorder != nullptr) session.recorder->Finish();
+    const int status = player != nullptr ? ReportReplay(*player, session.replayPath) : 0;
     game.reset();
     machine.reset();
+    return status;
   }
-  return 0;
 }
 
 // Help and version go to standard output; a write that fails (a full disk, a closed pipe) is
@@ -89,5 +236,12 @@ int main(int argc, char** argv) {
     case rowfall::CommandAction::kPlay:
       break;
   }
-  return Play(GatherSettings(line));
+  Session session;
+  if (!line.recordPath.empty()) {
+    if (const int status = StartRecording(session, line.recordPath)) return status;
+  }
+  if (!line.replayPath.empty()) {
+    if (const int status = LoadReplay(session, line.replayPath)) return status;
+  }
+  return Play(GatherSettings(line), session);
 }
