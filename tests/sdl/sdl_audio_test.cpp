@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "sound/fm.h"
 
@@ -75,6 +77,40 @@ TEST_F(SdlAudioDevice, RunsSilentlyWithoutAnAudioDevice) {
   EXPECT_EQ(said.find("rowfall: no audio device ("), 0u) << said;
   EXPECT_NE(said.find("); running without sound\n"), std::string::npos) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line only: " << said;
+}
+
+}  // namespace
+}  // namespace rowfall
+
+namespace rowfall {
+namespace {
+
+TEST_F(SdlAudioDevice, APauseStopsTheChipAfterItsFadeAndResumesIt) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio;
+  ASSERT_TRUE(audio.Active());
+  const auto sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  const auto advancesWithin = [&](int ms) {
+    const int64_t before = audio.ChipSamples();
+    for (int waited = 0; waited < ms; waited += 5) {
+      sleep(5);
+      if (audio.ChipSamples() > before) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(advancesWithin(2000)) << "the device takes samples";
+  audio.Pause();
+  // The fade is a few milliseconds of samples, rendered at the device's next requests.
+  int64_t stood = audio.ChipSamples();
+  for (int waited = 0; waited < 2000; waited += 50) {
+    sleep(50);
+    if (audio.ChipSamples() == stood) break;
+    stood = audio.ChipSamples();
+  }
+  sleep(300);
+  EXPECT_EQ(audio.ChipSamples(), stood) << "the chip stands still while paused";
+  audio.Resume();
+  EXPECT_TRUE(advancesWithin(2000)) << "and goes on after";
 }
 
 }  // namespace

@@ -119,6 +119,10 @@ int64_t SdlAudio::NowNs() const {
          excludedNs_.load(std::memory_order_acquire);
 }
 
+int64_t SdlAudio::ChipSamples() const {
+  return chipSamples_.load(std::memory_order_relaxed);
+}
+
 void SdlAudio::SetGain(float gain) {
   gain_ = gain;
   if (!paused_.load(std::memory_order_relaxed)) level_.SetTarget(gain);
@@ -161,6 +165,7 @@ void SdlAudio::Fill(Uint8* out, int bytes) {
   const int64_t maxChunks = 8 + 2 * chipFrames / static_cast<int64_t>(kChunkFrames);
   for (int64_t i = 0; i < maxChunks && SDL_AudioStreamAvailable(resampler_) < bytes; ++i) {
     renderer_->Render(chunk_.data(), chunk_.size());
+    chipSamples_.fetch_add(static_cast<int64_t>(chunk_.size()), std::memory_order_relaxed);
     level_.Apply(chunk_);
     if (SDL_AudioStreamPut(resampler_, chunk_.data(),
                            static_cast<int>(chunk_.size() * sizeof(int16_t))) != 0) {

@@ -38,6 +38,8 @@ class SdlAudio {
   // stamped with leaves out the paused span, so the spacing of the writes around it holds.
   void Pause();
   void Resume();
+  // The chip samples rendered so far (0 when running silently).
+  int64_t ChipSamples() const;
 
  private:
   static void SDLCALL Callback(void* self, Uint8* stream, int bytes);
@@ -64,6 +66,7 @@ class SdlAudio {
   std::unique_ptr<LiveFmRenderer> renderer_;
   std::array<int16_t, kChunkFrames> chunk_{};
   uint64_t underruns_ = 0;  // audio thread only
+  std::atomic<int64_t> chipSamples_{0};
 };
 
 }  // namespace rowfall
