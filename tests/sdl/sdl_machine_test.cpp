@@ -424,3 +424,44 @@ TEST_F(SdlMachineTest, F12SavesTheSurfaceAndSaysWhereInOneLine) {
 
 }  // namespace
 }  // namespace rowfall
+
+namespace rowfall {
+namespace {
+
+// Names every event it is told of.
+class EventLog final : public RunObserver {
+ public:
+  void OnGameStarted() override { events.push_back("game started"); }
+  void OnWaveStarted() override { events.push_back("wave started"); }
+  void BeforeFramePass() override { events.push_back("before pass"); }
+  void AfterFramePass() override { events.push_back("after pass"); }
+  void OnAttractLoop() override { events.push_back("attract loop"); }
+  void BeforeAttractPoll() override { events.push_back("attract poll"); }
+  void OnPause() override { events.push_back("pause"); }
+  void AfterPause() override { events.push_back("after pause"); }
+  void OnGameEnded() override { events.push_back("game ended"); }
+  std::vector<std::string> events;
+};
+
+TEST_F(SdlMachineTest, TellsItsWatcherOfEveryEvent) {
+  EventLog log;
+  machine_->SetWatcher(&log);
+  RunObserver& observer = *machine_;
+  observer.OnAttractLoop();
+  observer.BeforeAttractPoll();
+  observer.OnGameStarted();
+  observer.OnWaveStarted();
+  observer.OnPause();
+  observer.AfterPause();
+  observer.BeforeFramePass();
+  observer.AfterFramePass();
+  observer.OnGameEnded();
+  const std::vector<std::string> expected{"attract loop", "attract poll", "game started",
+                                          "wave started", "pause",        "after pause",
+                                          "before pass",  "after pass",   "game ended"};
+  EXPECT_EQ(log.events, expected);
+  EXPECT_EQ(machine_->FramePasses(), 1u);
+}
+
+}  // namespace
+}  // namespace rowfall

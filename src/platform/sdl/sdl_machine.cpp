@@ -157,6 +157,22 @@ void SdlMachine::AfterFramePass() {
   if (watcher_ != nullptr) watcher_->AfterFramePass();
 }
 
+void SdlMachine::BeforeAttractPoll() {
+  if (watcher_ != nullptr) watcher_->BeforeAttractPoll();
+}
+
+void SdlMachine::OnPause() {
+  if (watcher_ != nullptr) watcher_->OnPause();
+}
+
+void SdlMachine::AfterPause() {
+  if (watcher_ != nullptr) watcher_->AfterPause();
+}
+
+void SdlMachine::OnGameEnded() {
+  if (watcher_ != nullptr) watcher_->OnGameEnded();
+}
+
 Overlay SdlMachine::CurrentOverlay() const {
   return Overlay{inPause_, settings_.hints && inAttractLoop_};
 }

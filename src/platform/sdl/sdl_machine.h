@@ -47,7 +47,8 @@ class SdlMachine final : public Display,
   SdlMachine& operator=(const SdlMachine&) = delete;
 
   Machine AsMachine() { return Machine{*this, *this, *this, *this, this}; }
-  // Also told of the program's events, after the machine itself.
+  // The machine must be the program's observer (the hint follows the attract loop); another
+  // observer (a recorder, a replay) is told of every event after it.
   void SetWatcher(RunObserver* watcher) { watcher_ = watcher; }
 
   // Display.
@@ -68,6 +69,10 @@ class SdlMachine final : public Display,
   void OnWaveStarted() override;
   void BeforeFramePass() override;
   void AfterFramePass() override;
+  void BeforeAttractPoll() override;
+  void OnPause() override;
+  void AfterPause() override;
+  void OnGameEnded() override;
 
   bool Paused() const { return inPause_; }
   // How often the machine has stood in a pause, and the frame passes the game has begun.
