@@ -50,6 +50,11 @@ struct GlPresenter::Functions {
   PFNGLUNIFORM2FPROC Uniform2f;
   PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer;
   PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray;
+  PFNGLGENFRAMEBUFFERSPROC GenFramebuffers;
+  PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers;
+  PFNGLBINDFRAMEBUFFERPROC BindFramebuffer;
+  PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus;
 };
 
 namespace {
@@ -64,12 +69,7 @@ attribute vec2 aCorner;
 void main() { gl_Position = vec4(aCorner, 0.0, 1.0); }
 )";
 
-// uOrigin: the picture's top-left corner in window coordinates with y counted up from the
-// bottom (OpenGL's); uSize: the picture's rectangle; uPrescale: the whole-number factors of the
-// nearest-neighbour step. For each window pixel, the position in the prescaled image where
-// smooth scaling would sample it, the two prescaled pixels either side, the surface texels
-// they repeat, and the share of the second: SharpBilinearTexel in picture_geometry.h.
-constexpr const char* kFragmentShader = R"(
+constexpr const char* kPrecision = R"(
 #ifdef GL_ES
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
@@ -77,20 +77,39 @@ precision highp float;
 precision mediump float;
 #endif
 #endif
+)";
+
+// The palette lookup, drawn into the 320 x 200 colour picture: each pixel's index, and its
+// colour from the palette, or for index 0 its row's colour of entry 0.
+constexpr const char* kColourShader = R"(
 uniform sampler2D uIndices;
 uniform sampler2D uColours;
+const vec2 kSurface = vec2(320.0, 200.0);
+const vec2 kColours = vec2(256.0, 2.0);
+
+void main() {
+  vec2 texel = floor(gl_FragCoord.xy);
+  float index = floor(texture2D(uIndices, (texel + 0.5) / kSurface).r * 255.0 + 0.5);
+  float zero = 1.0 - step(0.5, index);
+  vec2 at = vec2(mix(index, texel.y, zero), zero);
+  gl_FragColor = vec4(texture2D(uColours, (at + 0.5) / kColours).rgb, 1.0);
+}
+)";
+
+// The two-step scaling in one pass over the window, from the colour picture with the
+// hardware's smooth sampling. uOrigin: the picture's top-left corner in window coordinates
+// with y counted up from the bottom (OpenGL's); uSize: the picture's rectangle; uPrescale: the
+// whole-number factors of the nearest-neighbour step. For each window pixel: the position in
+// the prescaled image where smooth scaling would sample it, the two prescaled pixels either
+// side, the surface texels they repeat and the share of the second (SharpBilinearTexel in
+// picture_geometry.h); then one sample placed that share past the first texel's centre, which
+// the smooth sampling blends in exactly that share.
+constexpr const char* kScaleShader = R"(
+uniform sampler2D uPicture;
 uniform vec2 uOrigin;
 uniform vec2 uSize;
 uniform vec2 uPrescale;
 const vec2 kSurface = vec2(320.0, 200.0);
-const vec2 kColours = vec2(256.0, 2.0);
-
-vec3 ColourAt(vec2 texel) {
-  float index = floor(texture2D(uIndices, (texel + 0.5) / kSurface).r * 255.0 + 0.5);
-  float zero = 1.0 - step(0.5, index);
-  vec2 at = vec2(mix(index, texel.y, zero), zero);
-  return texture2D(uColours, (at + 0.5) / kColours).rgb;
-}
 
 void main() {
   vec2 pixel = vec2(gl_FragCoord.x - uOrigin.x, uOrigin.y - gl_FragCoord.y);
@@ -99,9 +118,7 @@ void main() {
   vec2 first = clamp(floor(base / uPrescale), vec2(0.0), kSurface - 1.0);
   vec2 second = clamp(floor((base + 1.0) / uPrescale), vec2(0.0), kSurface - 1.0);
   vec2 weight = (position - base) * (second - first);
-  vec3 top = mix(ColourAt(first), ColourAt(vec2(second.x, first.y)), weight.x);
-  vec3 bottom = mix(ColourAt(vec2(first.x, second.y)), ColourAt(second), weight.x);
-  gl_FragColor = vec4(mix(top, bottom, weight.y), 1.0);
+  gl_FragColor = texture2D(uPicture, (first + 0.5 + weight) / kSurface);
 }
 )";
 
@@ -152,6 +169,15 @@ bool LoadFunctions(GlPresenter::Functions* gl) {
   ROWFALL_GL(Uniform2f);
   ROWFALL_GL(VertexAttribPointer);
   ROWFALL_GL(EnableVertexAttribArray);
+  // Framebuffer objects: core in OpenGL ES 2 and OpenGL 3, an extension of OpenGL 2.1.
+#define ROWFALL_GL_FBO(member) \
+  ok = (Load(&gl->member, "gl" #member) || Load(&gl->member, "gl" #member "EXT")) && ok
+  ROWFALL_GL_FBO(GenFramebuffers);
+  ROWFALL_GL_FBO(DeleteFramebuffers);
+  ROWFALL_GL_FBO(BindFramebuffer);
+  ROWFALL_GL_FBO(FramebufferTexture2D);
+  ROWFALL_GL_FBO(CheckFramebufferStatus);
+#undef ROWFALL_GL_FBO
 #undef ROWFALL_GL
   return ok;
 }
@@ -206,11 +232,13 @@ std::unique_ptr<GlPresenter> GlPresenter::Create(SDL_Window* window, std::string
 
 GlPresenter::~GlPresenter() {
   if (context_ == nullptr) return;
-  if (gl_ != nullptr && program_ != 0) {
-    gl_->DeleteProgram(program_);
-    const std::array<GLuint, 2> textures{indices_, colours_};
-    gl_->DeleteTextures(2, textures.data());
-    gl_->DeleteBuffers(1, &quad_);
+  if (gl_ != nullptr) {
+    if (colourProgram_ != 0) gl_->DeleteProgram(colourProgram_);
+    if (scaleProgram_ != 0) gl_->DeleteProgram(scaleProgram_);
+    const std::array<GLuint, 3> textures{indices_, colours_, picture_};
+    gl_->DeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    if (framebuffer_ != 0) gl_->DeleteFramebuffers(1, &framebuffer_);
+    if (quad_ != 0) gl_->DeleteBuffers(1, &quad_);
   }
   SDL_GL_DeleteContext(context_);
 }
@@ -221,8 +249,8 @@ bool GlPresenter::Build(std::string* error) {
   const char* version = es ? "#version 100\n" : "#version 110\n";
   auto compile = [&](GLenum kind, const char* source) -> GLuint {
     const GLuint shader = gl.CreateShader(kind);
-    const std::array<const char*, 2> parts{version, source};
-    gl.ShaderSource(shader, 2, parts.data(), nullptr);
+    const std::array<const char*, 3> parts{version, kPrecision, source};
+    gl.ShaderSource(shader, static_cast<GLsizei>(parts.size()), parts.data(), nullptr);
     gl.CompileShader(shader);
     GLint ok = GL_FALSE;
     gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -235,34 +263,44 @@ bool GlPresenter::Build(std::string* error) {
     }
     return shader;
   };
-  const GLuint vertex = compile(GL_VERTEX_SHADER, kVertexShader);
-  if (vertex == 0) return false;
-  const GLuint fragment = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  if (fragment == 0) {
+  auto link = [&](const char* fragmentSource) -> GLuint {
+    const GLuint vertex = compile(GL_VERTEX_SHADER, kVertexShader);
+    if (vertex == 0) return 0;
+    const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource);
+    if (fragment == 0) {
+      gl.DeleteShader(vertex);
+      return 0;
+    }
+    const GLuint program = gl.CreateProgram();
+    gl.AttachShader(program, vertex);
+    gl.AttachShader(program, fragment);
+    gl.BindAttribLocation(program, 0, "aCorner");
+    gl.LinkProgram(program);
     gl.DeleteShader(vertex);
-    return false;
-  }
-  program_ = gl.CreateProgram();
-  gl.AttachShader(program_, vertex);
-  gl.AttachShader(program_, fragment);
-  gl.BindAttribLocation(program_, 0, "aCorner");
-  gl.LinkProgram(program_);
-  gl.DeleteShader(vertex);
-  gl.DeleteShader(fragment);
-  GLint linked = GL_FALSE;
-  gl.GetProgramiv(program_, GL_LINK_STATUS, &linked);
-  if (linked != GL_TRUE) {
-    std::array<char, 1024> log{};
-    gl.GetProgramInfoLog(program_, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    *error = std::string("the picture's shader does not link: ") + log.data();
-    return false;
-  }
-  gl.UseProgram(program_);
-  gl.Uniform1i(gl.GetUniformLocation(program_, "uIndices"), 0);
-  gl.Uniform1i(gl.GetUniformLocation(program_, "uColours"), 1);
-  originLocation_ = gl.GetUniformLocation(program_, "uOrigin");
-  sizeLocation_ = gl.GetUniformLocation(program_, "uSize");
-  prescaleLocation_ = gl.GetUniformLocation(program_, "uPrescale");
+    gl.DeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+      std::array<char, 1024> log{};
+      gl.GetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+      *error = std::string("the picture's shader does not link: ") + log.data();
+      gl.DeleteProgram(program);
+      return 0;
+    }
+    return program;
+  };
+  colourProgram_ = link(kColourShader);
+  if (colourProgram_ == 0) return false;
+  gl.UseProgram(colourProgram_);
+  gl.Uniform1i(gl.GetUniformLocation(colourProgram_, "uIndices"), 0);
+  gl.Uniform1i(gl.GetUniformLocation(colourProgram_, "uColours"), 1);
+  scaleProgram_ = link(kScaleShader);
+  if (scaleProgram_ == 0) return false;
+  gl.UseProgram(scaleProgram_);
+  gl.Uniform1i(gl.GetUniformLocation(scaleProgram_, "uPicture"), 2);
+  originLocation_ = gl.GetUniformLocation(scaleProgram_, "uOrigin");
+  sizeLocation_ = gl.GetUniformLocation(scaleProgram_, "uSize");
+  prescaleLocation_ = gl.GetUniformLocation(scaleProgram_, "uPrescale");
 
   // Two triangles over the whole viewport.
   constexpr std::array<GLfloat, 8> kCorners{-1, -1, 1, -1, -1, 1, 1, 1};
@@ -274,23 +312,29 @@ bool GlPresenter::Build(std::string* error) {
 
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-  auto makeTexture = [&](GLenum unit, GLint format, int w, int h) {
+  auto makeTexture = [&](GLenum unit, GLint format, int w, int h, GLint filter) {
     GLuint texture = 0;
     gl.GenTextures(1, &texture);
     gl.ActiveTexture(unit);
     gl.BindTexture(GL_TEXTURE_2D, texture);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl.TexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, static_cast<GLenum>(format), GL_UNSIGNED_BYTE,
                   nullptr);
     return texture;
   };
-  indices_ = makeTexture(GL_TEXTURE0, GL_LUMINANCE, kScreenWidth, kScreenHeight);
-  colours_ = makeTexture(GL_TEXTURE1, GL_RGBA, kColoursWidth, kColoursHeight);
+  indices_ = makeTexture(GL_TEXTURE0, GL_LUMINANCE, kScreenWidth, kScreenHeight, GL_NEAREST);
+  colours_ = makeTexture(GL_TEXTURE1, GL_RGBA, kColoursWidth, kColoursHeight, GL_NEAREST);
+  picture_ = makeTexture(GL_TEXTURE2, GL_RGBA, kScreenWidth, kScreenHeight, GL_LINEAR);
+  gl.GenFramebuffers(1, &framebuffer_);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture_, 0);
+  const GLenum complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl.ClearColor(0, 0, 0, 1);
-  if (gl.GetError() != GL_NO_ERROR) {
+  if (complete != GL_FRAMEBUFFER_COMPLETE || gl.GetError() != GL_NO_ERROR) {
     *error = "the OpenGL driver refused the picture's textures";
     return false;
   }
@@ -317,6 +361,15 @@ void GlPresenter::Draw(const IndexedPicture& picture) {
   gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kColoursWidth, kColoursHeight, GL_RGBA, GL_UNSIGNED_BYTE,
                    colours.data());
 
+  // The palette lookup, at the surface's own size: a twentieth of the window's pixels at
+  // 1280 x 960.
+  gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  gl.Viewport(0, 0, kScreenWidth, kScreenHeight);
+  gl.UseProgram(colourProgram_);
+  gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+
+  // The one draw over the window.
   PixelSize drawable{};
   SDL_GL_GetDrawableSize(window_, &drawable.w, &drawable.h);
   gl.Viewport(0, 0, drawable.w, drawable.h);
@@ -325,6 +378,7 @@ void GlPresenter::Draw(const IndexedPicture& picture) {
   if (rect.w <= 0 || rect.h <= 0) return;
   const PixelSize prescale = ChoosePrescale(PixelSize{rect.w, rect.h}, PixelSize{});
   gl.Viewport(rect.x, drawable.h - rect.y - rect.h, rect.w, rect.h);
+  gl.UseProgram(scaleProgram_);
   gl.Uniform2f(originLocation_, static_cast<GLfloat>(rect.x),
                static_cast<GLfloat>(drawable.h - rect.y));
   gl.Uniform2f(sizeLocation_, static_cast<GLfloat>(rect.w), static_cast<GLfloat>(rect.h));

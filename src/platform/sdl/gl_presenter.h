@@ -1,7 +1,8 @@
-// The picture drawn by the GPU in one pass. The 64 000 palette indices, the 256 palette
-// entries and each row's colour of entry 0 are uploaded as small textures, and one fragment
-// shader looks each pixel up and scales it in the same step as the two-step scaling of
-// picture_geometry.h: SharpBilinearTexel is the mapping it follows.
+// The picture drawn by the GPU with one draw over the window. The 64 000 palette indices, the
+// 256 palette entries and each row's colour of entry 0 are uploaded as small textures; a
+// shader looks the colours up into a 320 x 200 picture on the GPU, and one draw over the
+// window scales it in the same step as the two-step scaling of picture_geometry.h
+// (SharpBilinearTexel is the mapping it follows), with one smooth sample a pixel.
 #pragma once
 
 #include <SDL.h>
@@ -38,9 +39,12 @@ class GlPresenter final : public PicturePresenter {
   SDL_GLContext context_ = nullptr;
   std::unique_ptr<Functions> gl_;
   std::string name_;
-  unsigned program_ = 0;
+  unsigned colourProgram_ = 0;
+  unsigned scaleProgram_ = 0;
   unsigned indices_ = 0;
   unsigned colours_ = 0;
+  unsigned picture_ = 0;
+  unsigned framebuffer_ = 0;
   unsigned quad_ = 0;
   int originLocation_ = -1;
   int sizeLocation_ = -1;
