@@ -53,13 +53,20 @@ SdlMachine::SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio, const S
     : video_(std::move(video)), audio_(audio), settings_(settings), muted_(settings.mute) {
   if (audio_ != nullptr) audio_->SetGain(GainForVolume(settings_.volume, muted_));
   TightenTimerSlack();
+  if (timingLog_ != nullptr) timingLog_->SetPresenter(video_->Presenter().Name());
   const int64_t now = MonotonicNs();
   pictureStartNs_ = now;
   lastPumpNs_ = now;
   SetGraphicsMode();
 }
 
-SdlMachine::~SdlMachine() = default;
+SdlMachine::~SdlMachine() {
+  if (timingLog_ != nullptr) {
+    std::string error;
+    if (!timingLog_->Write(&error))
+      std::fprintf(stderr, "rowfall: timing log: %s\n", error.c_str());
+  }
+}
 
 void SdlMachine::SetGraphicsMode() {
   surface_.fill(0);
@@ -97,6 +104,9 @@ void SdlMachine::WaitRetrace() {
     ++skippedPictures_;
   }
   SleepUntilMonotonic(next.deadlineNs, kSpinNs);
+  if (timingLog_ != nullptr) {
+    timingLog_->Retrace(next.deadlineNs, MonotonicNs(), next.showPicture, next.resynced);
+  }
   pictureStartNs_ = next.deadlineNs;
   entryZero_.BeginPicture(next.deadlineNs);
   ++retraces_;
@@ -205,6 +215,7 @@ bool SdlMachine::Present(int64_t pictureStartNs) {
   }
   video_->Show(shown_);
   ++presentations_;
+  if (timingLog_ != nullptr) timingLog_->Presented(MonotonicNs());
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/settings.h"
+#include "platform/sdl/timing_log.h"
 
 namespace rowfall {
 
@@ -125,6 +126,7 @@ class SdlMachine final : public Display,
   uint64_t pauses_ = 0;
   std::atomic<uint64_t> framePasses_{0};
   RetracePacer pacer_;
+  std::unique_ptr<TimingLog> timingLog_ = TimingLog::FromEnvironment();
   EntryZeroTimeline entryZero_;
 
   std::array<uint8_t, kScreenPixels> surface_{};
