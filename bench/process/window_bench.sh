@@ -16,12 +16,13 @@
 #
 #   bench/process/window_bench.sh [--build DIR] [--seconds N] [--pairs N]
 #                                 [--sizes "1280x960 640x480"] [--scenes "wave attract"]
+#                                 [--keep DIR]     (keeps the timing logs there)
 #
 # Needs Debian's xvfb and xdotool (the developer's package set of scripts/setup.sh) and a
 # release build with the benchmarks (cmake --preset release). Under Xvfb, OpenGL is Mesa's
 # software rasteriser (llvmpipe), so every figure is the CPU's.
 set -euo pipefail
-build=build/release seconds=10 pairs=3 sizes="1280x960 640x480" scenes="wave attract"
+build=build/release seconds=10 pairs=3 sizes="1280x960 640x480" scenes="wave attract" keep=
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -29,7 +30,8 @@ while [ $# -gt 0 ]; do
     --pairs) pairs=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
     --scenes) scenes=$2; shift 2 ;;
-    *) sed -n '18,19p' "$0" >&2; exit 2 ;;
+    --keep) keep=$2; shift 2 ;;
+    *) sed -n '18,20p' "$0" >&2; exit 2 ;;
   esac
 done
 rowfall=$build/rowfall
@@ -45,7 +47,7 @@ for n in $(seq 150 199); do [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
 Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 pid=
-trap 'kill $xvfb 2>/dev/null; [ -n "$pid" ] && kill $pid 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill $xvfb 2>/dev/null; [ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$keep" ] && mkdir -p "$keep" && cp "$work"/*.log "$keep"/; rm -rf "$work"' EXIT
 sleep 0.7
 export DISPLAY=$display SDL_AUDIODRIVER=dummy
 hz=$(getconf CLK_TCK)

@@ -64,9 +64,24 @@ constexpr int kColoursWidth = kPaletteEntries;
 constexpr int kColoursHeight = 2;
 static_assert(kScreenHeight <= kColoursWidth);
 
-constexpr const char* kVertexShader = R"(
+// Two triangles over the viewport.
+constexpr const char* kQuadShader = R"(
 attribute vec2 aCorner;
 void main() { gl_Position = vec4(aCorner, 0.0, 1.0); }
+)";
+
+// The same over the picture's rectangle, with the position in the prescaled image (the surface
+// scaled by uPrescale, rows from the top) that smooth scaling samples for each window pixel's
+// centre, less half a pixel: the point between the two prescaled pixels it blends.
+constexpr const char* kScaleVertexShader = R"(
+attribute vec2 aCorner;
+uniform vec2 uPrescale;
+varying vec2 vPosition;
+void main() {
+  vec2 corner = vec2(aCorner.x + 1.0, 1.0 - aCorner.y) * 0.5;
+  vPosition = corner * vec2(320.0, 200.0) * uPrescale - 0.5;
+  gl_Position = vec4(aCorner, 0.0, 1.0);
+}
 )";
 
 constexpr const char* kPrecision = R"(
@@ -97,23 +112,19 @@ void main() {
 )";
 
 // The two-step scaling in one pass over the window, from the colour picture with the
-// hardware's smooth sampling. uOrigin: the picture's top-left corner in window coordinates
-// with y counted up from the bottom (OpenGL's); uSize: the picture's rectangle; uPrescale: the
-// whole-number factors of the nearest-neighbour step. For each window pixel: the position in
-// the prescaled image where smooth scaling would sample it, the two prescaled pixels either
-// side, the surface texels they repeat and the share of the second (SharpBilinearTexel in
+// hardware's smooth sampling; uPrescale: the whole-number factors of the nearest-neighbour
+// step. For each window pixel: the two prescaled pixels either side of its sampling point, the
+// surface texels they repeat and the share of the second (SharpBilinearTexel in
 // picture_geometry.h); then one sample placed that share past the first texel's centre, which
 // the smooth sampling blends in exactly that share.
 constexpr const char* kScaleShader = R"(
 uniform sampler2D uPicture;
-uniform vec2 uOrigin;
-uniform vec2 uSize;
 uniform vec2 uPrescale;
+varying vec2 vPosition;
 const vec2 kSurface = vec2(320.0, 200.0);
 
 void main() {
-  vec2 pixel = vec2(gl_FragCoord.x - uOrigin.x, uOrigin.y - gl_FragCoord.y);
-  vec2 position = pixel * (kSurface * uPrescale) / uSize - 0.5;
+  vec2 position = vPosition;
   vec2 base = floor(position);
   vec2 first = clamp(floor(base / uPrescale), vec2(0.0), kSurface - 1.0);
   vec2 second = clamp(floor((base + 1.0) / uPrescale), vec2(0.0), kSurface - 1.0);
@@ -263,8 +274,8 @@ bool GlPresenter::Build(std::string* error) {
     }
     return shader;
   };
-  auto link = [&](const char* fragmentSource) -> GLuint {
-    const GLuint vertex = compile(GL_VERTEX_SHADER, kVertexShader);
+  auto link = [&](const char* vertexSource, const char* fragmentSource) -> GLuint {
+    const GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource);
     if (vertex == 0) return 0;
     const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource);
     if (fragment == 0) {
@@ -289,17 +300,15 @@ bool GlPresenter::Build(std::string* error) {
     }
     return program;
   };
-  colourProgram_ = link(kColourShader);
+  colourProgram_ = link(kQuadShader, kColourShader);
   if (colourProgram_ == 0) return false;
   gl.UseProgram(colourProgram_);
   gl.Uniform1i(gl.GetUniformLocation(colourProgram_, "uIndices"), 0);
   gl.Uniform1i(gl.GetUniformLocation(colourProgram_, "uColours"), 1);
-  scaleProgram_ = link(kScaleShader);
+  scaleProgram_ = link(kScaleVertexShader, kScaleShader);
   if (scaleProgram_ == 0) return false;
   gl.UseProgram(scaleProgram_);
   gl.Uniform1i(gl.GetUniformLocation(scaleProgram_, "uPicture"), 2);
-  originLocation_ = gl.GetUniformLocation(scaleProgram_, "uOrigin");
-  sizeLocation_ = gl.GetUniformLocation(scaleProgram_, "uSize");
   prescaleLocation_ = gl.GetUniformLocation(scaleProgram_, "uPrescale");
 
   // Two triangles over the whole viewport.
@@ -379,9 +388,6 @@ void GlPresenter::Draw(const IndexedPicture& picture) {
   const PixelSize prescale = ChoosePrescale(PixelSize{rect.w, rect.h}, PixelSize{});
   gl.Viewport(rect.x, drawable.h - rect.y - rect.h, rect.w, rect.h);
   gl.UseProgram(scaleProgram_);
-  gl.Uniform2f(originLocation_, static_cast<GLfloat>(rect.x),
-               static_cast<GLfloat>(drawable.h - rect.y));
-  gl.Uniform2f(sizeLocation_, static_cast<GLfloat>(rect.w), static_cast<GLfloat>(rect.h));
   gl.Uniform2f(prescaleLocation_, static_cast<GLfloat>(prescale.w),
                static_cast<GLfloat>(prescale.h));
   gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);

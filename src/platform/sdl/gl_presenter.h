@@ -46,8 +46,6 @@ class GlPresenter final : public PicturePresenter {
   unsigned picture_ = 0;
   unsigned framebuffer_ = 0;
   unsigned quad_ = 0;
-  int originLocation_ = -1;
-  int sizeLocation_ = -1;
   int prescaleLocation_ = -1;
 };
 
