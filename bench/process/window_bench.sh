@@ -6,7 +6,8 @@
 #   cpu       the whole process's CPU time, as a share of one core (/proc/PID/stat)
 #   present/s pictures shown a second
 #   interval  the time between two pictures shown: p50, p99 and max, in ms
-#   jitter    how far each interval is from a whole number of refreshes: p99 and max, in ms
+#   phase     when each picture was up, after the start of its refresh: p50, p99 and max, in
+#             ms (its spread is the jitter of the pictures shown)
 #   wake      how late the retrace wait woke after its deadline: p50, p99, max, in ms
 #   frames/s  the game's own frame passes a second (retrace waits, whether or not their picture
 #             was shown); "paced" leaves out the time given up in stalls (the game's own
@@ -100,9 +101,11 @@ stats() {
     }
     BEGIN { period = 1e12 / 70086 }
     $1 == "present" && $2 >= t0 && $2 <= t1 {
-      if (last) { iv[++ni] = ($2 - last) / 1e6; d = ($2 - last) % period; if (d > period / 2) d = period - d; jit[++nj] = d / 1e6 }
+      if (last) iv[++ni] = ($2 - last) / 1e6
+      if (refresh) ph[++nj] = ($2 - refresh) / 1e6
       last = $2; presents++
     }
+    $1 == "retrace" { refresh = $2 }
     $1 == "retrace" && $3 >= t0 && $3 <= t1 {
       frames++
       if ($5 == 1 && prev) given += ($2 - prev) - period
@@ -111,20 +114,20 @@ stats() {
     }
     END {
       span = (t1 - t0) / 1e9
-      sorted(iv, ni); sorted(jit, nj); sorted(wake, nw)
-      printf "%6.1f %8.2f %6.2f %6.2f %7.2f %6.3f %6.2f %6.3f %6.3f %6.2f %9.3f %9.3f\n", cpu,
-        presents / span, pct(iv, ni, .5), pct(iv, ni, .99), iv[ni], pct(jit, nj, .99), jit[nj],
+      sorted(iv, ni); sorted(ph, nj); sorted(wake, nw)
+      printf "%6.1f %8.2f %6.2f %6.2f %7.2f %6.2f %6.2f %6.2f %6.3f %6.3f %6.2f %9.3f %9.3f\n", cpu,
+        presents / span, pct(iv, ni, .5), pct(iv, ni, .99), iv[ni], pct(ph, nj, .5), pct(ph, nj, .99), ph[nj],
         pct(wake, nw, .5), pct(wake, nw, .99), wake[nw], frames / span,
         frames / (span - given / 1e9)
     }' "$1"
 }
 
-header="  cpu% present/s  i.p50  i.p99   i.max  j.p99  j.max w.p50  w.p99  w.max  frames/s  paced f/s"
+header="  cpu% present/s  i.p50  i.p99   i.max  p.p50  p.p99  p.max  w.p50  w.p99  w.max  frames/s  paced f/s"
 echo "Xvfb $display, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); $seconds s a run, $pairs pairs"
 for size in $sizes; do
   for scene in $scenes; do
     echo
-    echo "== $scene at $size (interval, jitter and wake in ms)"
+    echo "== $scene at $size (interval, phase and wake in ms)"
     echo "program   $header"
     for i in $(seq 1 "$pairs"); do
       order="rowfall minimal"
@@ -142,15 +145,15 @@ for size in $sizes; do
     med() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
     r=$(awk '{print $1}' "$work/rowfall-$scene-$size" | med)
     m=$(awk '{print $1}' "$work/minimal-$scene-$size" | med)
-    rf=$(awk '{print $11}' "$work/rowfall-$scene-$size" | med)
-    rp=$(awk '{print $12}' "$work/rowfall-$scene-$size" | med)
+    rf=$(awk '{print $12}' "$work/rowfall-$scene-$size" | med)
+    rp=$(awk '{print $13}' "$work/rowfall-$scene-$size" | med)
     ri=$(awk '{print $4}' "$work/rowfall-$scene-$size" | med)
     mi=$(awk '{print $4}' "$work/minimal-$scene-$size" | med)
-    rj=$(awk '{print $6}' "$work/rowfall-$scene-$size" | med)
-    mj=$(awk '{print $6}' "$work/minimal-$scene-$size" | med)
+    rj=$(awk '{print $7 - $6}' "$work/rowfall-$scene-$size" | med)
+    mj=$(awk '{print $7 - $6}' "$work/minimal-$scene-$size" | med)
     awk -v r="$r" -v m="$m" -v rf="$rf" -v rp="$rp" -v ri="$ri" -v mi="$mi" -v rj="$rj" -v mj="$mj" \
       -v scene="$scene" -v size="$size" 'BEGIN {
-        printf "median: CPU rowfall %.1f%% / minimal %.1f%% = %.2f; game frames %.3f/s (paced %.3f/s, %+.3f%% of 70.086); interval p99 %.2f vs %.2f ms; jitter p99 %.3f vs %.3f ms\n",
+        printf "median: CPU rowfall %.1f%% / minimal %.1f%% = %.2f; game frames %.3f/s (paced %.3f/s, %+.3f%% of 70.086); interval p99 %.2f vs %.2f ms; jitter (phase p99 - p50) %.2f vs %.2f ms\n",
           r, m, r / m, rf, rp, 100 * (rp / 70.086 - 1), ri, mi, rj, mj }'
   done
 done

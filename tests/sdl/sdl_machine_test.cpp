@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -134,6 +135,38 @@ TEST_F(SdlMachineTest, APauseShowsWhatWasDrawnBeforeIt) {
     machine_->ReadClock();
   }
   EXPECT_EQ(machine_->Presentations(), shown + 1);
+}
+
+TEST(SdlMachineTimingLog, WrittenWhenTheWindowClosesWithEveryRetraceAndPicture) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const std::string path = testing::TempDir() + "sdl_machine_timing.log";
+  setenv("ROWFALL_TIMING_LOG", path.c_str(), 1);
+  std::string error;
+  {
+    std::unique_ptr<SdlLibrary> sdl = SdlLibrary::Start(&error);
+    ASSERT_NE(sdl, nullptr) << error;
+    std::unique_ptr<SdlMachine> machine = SdlMachine::Open(nullptr, Settings{}, &error);
+    ASSERT_NE(machine, nullptr) << error;
+    for (int i = 0; i < 5; ++i) {
+      machine->Pixels()[i] = 7;
+      machine->WaitRetrace();
+    }
+    ASSERT_EQ(machine->Retraces(), 5u);
+  }
+  unsetenv("ROWFALL_TIMING_LOG");
+  std::ifstream in(path);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line)) << path;
+  EXPECT_EQ(line.rfind("# presenter: ", 0), 0u) << line;
+  int retraces = 0;
+  int presents = 0;
+  while (std::getline(in, line)) {
+    retraces += line.rfind("retrace ", 0) == 0;
+    presents += line.rfind("present ", 0) == 0;
+  }
+  EXPECT_EQ(retraces, 5);
+  EXPECT_GE(presents, 1);
+  std::remove(path.c_str());
 }
 
 TEST_F(SdlMachineTest, NothingHeldOrTypedWithoutInput) {

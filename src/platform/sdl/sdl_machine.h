@@ -91,7 +91,6 @@ class SdlMachine final : public Display,
   uint64_t SkippedPictures() const { return skippedPictures_; }
   // The last picture shown.
   const IndexedPicture& LastPicture() const { return shown_; }
-  SdlVideo& Video() { return *video_; }
 
  private:
   SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio, const Settings& settings);
