@@ -43,7 +43,7 @@ void BM_ColourPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_ColourPicture);
 
-// A changed frame: compare, convert through the palette, upload, scale twice and present.
+// A changed frame: compare, upload and draw (through OpenGL where there is a context), present.
 void BM_PresentChangedFrame(benchmark::State& state) {
   auto machine = OpenMachine(state);
   if (machine == nullptr) return;
