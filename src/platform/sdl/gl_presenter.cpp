@@ -70,16 +70,17 @@ attribute vec2 aCorner;
 void main() { gl_Position = vec4(aCorner, 0.0, 1.0); }
 )";
 
-// The same over the picture's rectangle, with the position in the prescaled image (the surface
-// scaled by uPrescale, rows from the top) that smooth scaling samples for each window pixel's
-// centre, less half a pixel: the point between the two prescaled pixels it blends.
+// The same over the picture's rectangle, with the position in the prescaled image (uPrescaled
+// pixels, rows from the top) that smooth scaling samples for each window pixel's centre, less
+// half a pixel: the point between the two prescaled pixels it blends. (A uniform of its own, not
+// the fragment shader's uPrescale: OpenGL ES may give the two stages different precisions.)
 constexpr const char* kScaleVertexShader = R"(
 attribute vec2 aCorner;
-uniform vec2 uPrescale;
+uniform vec2 uPrescaled;
 varying vec2 vPosition;
 void main() {
   vec2 corner = vec2(aCorner.x + 1.0, 1.0 - aCorner.y) * 0.5;
-  vPosition = corner * vec2(320.0, 200.0) * uPrescale - 0.5;
+  vPosition = corner * uPrescaled - 0.5;
   gl_Position = vec4(aCorner, 0.0, 1.0);
 }
 )";
@@ -221,6 +222,7 @@ std::unique_ptr<GlPresenter> GlPresenter::Create(SDL_Window* window, std::string
   presenter->window_ = window;
   bool es = false;
   presenter->context_ = CreateContext(window, &es);
+  presenter->es_ = es;
   if (presenter->context_ == nullptr) {
     *error = std::string("no OpenGL 2.1 or OpenGL ES 2 context: ") + SDL_GetError();
     return nullptr;
@@ -235,7 +237,8 @@ std::unique_ptr<GlPresenter> GlPresenter::Create(SDL_Window* window, std::string
   SDL_GL_SetSwapInterval(0);
   const auto* version = reinterpret_cast<const char*>(presenter->gl_->GetString(GL_VERSION));
   const auto* renderer = reinterpret_cast<const char*>(presenter->gl_->GetString(GL_RENDERER));
-  presenter->name_ = std::string(es ? "OpenGL ES " : "OpenGL ") + (version ? version : "?") + ", " +
+  // OpenGL ES's version string begins "OpenGL ES"; OpenGL's is the bare number.
+  presenter->name_ = std::string(es ? "" : "OpenGL ") + (version ? version : "?") + ", " +
                      (renderer ? renderer : "?");
   if (!presenter->Build(error)) return nullptr;
   return presenter;
@@ -256,8 +259,7 @@ GlPresenter::~GlPresenter() {
 
 bool GlPresenter::Build(std::string* error) {
   Functions& gl = *gl_;
-  const bool es = name_.starts_with("OpenGL ES");
-  const char* version = es ? "#version 100\n" : "#version 110\n";
+  const char* version = es_ ? "#version 100\n" : "#version 110\n";
   auto compile = [&](GLenum kind, const char* source) -> GLuint {
     const GLuint shader = gl.CreateShader(kind);
     const std::array<const char*, 3> parts{version, kPrecision, source};
@@ -310,6 +312,7 @@ bool GlPresenter::Build(std::string* error) {
   gl.UseProgram(scaleProgram_);
   gl.Uniform1i(gl.GetUniformLocation(scaleProgram_, "uPicture"), 2);
   prescaleLocation_ = gl.GetUniformLocation(scaleProgram_, "uPrescale");
+  prescaledLocation_ = gl.GetUniformLocation(scaleProgram_, "uPrescaled");
 
   // Two triangles over the whole viewport.
   constexpr std::array<GLfloat, 8> kCorners{-1, -1, 1, -1, -1, 1, 1, 1};
@@ -390,6 +393,8 @@ void GlPresenter::Draw(const IndexedPicture& picture) {
   gl.UseProgram(scaleProgram_);
   gl.Uniform2f(prescaleLocation_, static_cast<GLfloat>(prescale.w),
                static_cast<GLfloat>(prescale.h));
+  gl.Uniform2f(prescaledLocation_, static_cast<GLfloat>(kScreenWidth * prescale.w),
+               static_cast<GLfloat>(kScreenHeight * prescale.h));
   gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

@@ -39,6 +39,7 @@ class GlPresenter final : public PicturePresenter {
   SDL_GLContext context_ = nullptr;
   std::unique_ptr<Functions> gl_;
   std::string name_;
+  bool es_ = false;
   unsigned colourProgram_ = 0;
   unsigned scaleProgram_ = 0;
   unsigned indices_ = 0;
@@ -47,6 +48,7 @@ class GlPresenter final : public PicturePresenter {
   unsigned framebuffer_ = 0;
   unsigned quad_ = 0;
   int prescaleLocation_ = -1;
+  int prescaledLocation_ = -1;
 };
 
 }  // namespace rowfall
