@@ -373,6 +373,30 @@ def golden_replays_run_in_the_page(page, sim):
                   '%s: the page\'s %s differ from the expected ones' % (script.name, part))
 
 
+def window_recordings_replay_in_the_page(page, sim):
+    """Games recorded in the window (rowfall --record) replay in the page with every one of
+    their checkpoints holding, as many as rowfall-sim finds: tests/web/window_recording.sim
+    (recorded under Xvfb) and the recordings kept in docs/recordings/."""
+    recordings = [SOURCE / 'tests' / 'web' / 'window_recording.sim',
+                  *sorted((SOURCE / 'docs' / 'recordings').glob('*.sim'))]
+    for recording in recordings:
+        native = subprocess.run([sim, str(recording)], text=True, capture_output=True,
+                                check=False)
+        check(native.returncode == 0, '%s: rowfall-sim: %s' % (recording.name, native.stderr))
+        held = re.search(r'(\d+) checkpoints? held', native.stderr)
+        check(held is not None, recording.name + ': rowfall-sim found no checkpoint')
+        page.open('fast=1&script=' + page.server.add_script(recording.name,
+                                                           recording.read_text()))
+        wait_for(recording.name, lambda: page.phase() in ('script-done', 'failed'), timeout=120,
+                 interval=0.1)
+        result = page.js('window.rowfall.script')
+        check(result is not None, recording.name + ': ' + str(page.js('window.rowfall.messages')))
+        check(not result['checkpointFailed'], recording.name + ': ' + result['checkpointFailed'])
+        check(result['checkpointsHeld'] == int(held.group(1)),
+              '%s: %d checkpoints held in the page, %s in rowfall-sim'
+              % (recording.name, result['checkpointsHeld'], held.group(1)))
+
+
 def script_at_the_normal_pace_agrees(page, sim):
     """A script shown at the normal pace gives rowfall-sim's dumps too."""
     text = ('clock 07:00:00.00\nat refresh 3 key space\nat wave 1 frame 1 hold 0x09\n'
@@ -422,6 +446,7 @@ CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           recording_with_checkpoints_replays_in_the_page,
           paced_at_the_refresh_rate, focus_loss_stands_the_machine_still,
           escape_ends_and_the_page_offers_another, golden_replays_run_in_the_page,
+          window_recordings_replay_in_the_page,
           script_at_the_normal_pace_agrees, bad_scripts_are_refused_with_a_message,
           without_webassembly_the_page_says_so, without_audio_the_game_plays_silently]
 
