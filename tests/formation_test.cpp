@@ -67,10 +67,10 @@ TEST_F(LevelOneMarch, FollowsTheWorkedExampleFrameForFrame) {
     EXPECT_EQ(X(1), 69);
   });
   At(1211, [&] { EXPECT_EQ(X(1), 111); });
-  At(1220, [&] { EXPECT_EQ(run.S().marchState, Marching); });
+  At(1220, [&] { EXPECT_EQ(run.S().marchState, MarchState::Marching); });
   At(1221, [&] {
     EXPECT_EQ(X(11), 271);
-    EXPECT_EQ(run.S().marchState, EdgeReached);
+    EXPECT_EQ(run.S().marchState, MarchState::EdgeReached);
   });
   At(1265, [&] {
     EXPECT_EQ(X(55), 271);
@@ -78,25 +78,25 @@ TEST_F(LevelOneMarch, FollowsTheWorkedExampleFrameForFrame) {
     EXPECT_EQ(Y(1), 103);
   });
   At(1266, [&] {
-    EXPECT_EQ(run.S().marchState, Descending);
+    EXPECT_EQ(run.S().marchState, MarchState::Descending);
     EXPECT_EQ(X(1), 111);
     EXPECT_EQ(Y(1), 110);
   });
   At(1320, [&] { EXPECT_EQ(Y(55), 54); });
   At(1321, [&] {
     EXPECT_EQ(run.S().marchDX, -2);
-    EXPECT_EQ(run.S().marchState, Marching);
+    EXPECT_EQ(run.S().marchState, MarchState::Marching);
     EXPECT_EQ(X(1), 109);
   });
   At(3301, [&] {
     EXPECT_EQ(X(1), 37);
-    EXPECT_EQ(run.S().marchState, EdgeReached);
+    EXPECT_EQ(run.S().marchState, MarchState::EdgeReached);
   });
   At(3410, [&] { EXPECT_EQ(Y(11), 117); });
   At(3411, [&] { EXPECT_EQ(run.S().marchDX, 2); });
   At(5401, [&] {
     EXPECT_EQ(X(11), 271);
-    EXPECT_EQ(run.S().marchState, EdgeReached);
+    EXPECT_EQ(run.S().marchState, MarchState::EdgeReached);
   });
   // Pass p starts at frame 55(p - 1) + 1: the 7th descent (pass 252) reaches the boundary band,
   // the 8th the lower band, the 11th (pass 404) invades.
@@ -149,7 +149,7 @@ TEST(BandImages, ChosenByTheInvaderHeight) {
     GameState& s = g.game.state;
     g.game.LayOutFormation();
     s.marchCursor = 0;
-    s.marchState = Descending;
+    s.marchState = MarchState::Descending;
     s.invaderY[1] = static_cast<int16_t>(c.y - 7);
     g.game.StepFormation();
     ASSERT_EQ(s.invaderY[1], c.y);
@@ -184,7 +184,7 @@ TEST(SingleInvader, EveryStepIsAWholePass) {
   s.invaderX[30] = 269;
   const int16_t y0 = s.invaderY[30];
   g.game.StepFormation();  // 269 -> 271: the edge
-  EXPECT_EQ(s.marchState, EdgeReached);
+  EXPECT_EQ(s.marchState, MarchState::EdgeReached);
   const int16_t frame0 = s.animFrame;
   g.game.StepFormation();  // the wrap makes this a descent
   EXPECT_EQ(s.invaderY[30], y0 + 7);
@@ -203,7 +203,7 @@ TEST(EdgeTest, LimitsApplyToEachLiveInvadersOwnX) {
   for (int row = 0; row < 5; ++row) s.invaderAlive[static_cast<size_t>(11 + 11 * row)] = false;
   s.invadersLeft = 50;
   int steps = 0;
-  while (s.marchState == Marching && steps < 100000) {
+  while (s.marchState == MarchState::Marching && steps < 100000) {
     g.game.StepFormation();
     ++steps;
   }

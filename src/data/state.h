@@ -10,10 +10,9 @@ namespace rowfall {
 inline constexpr int kFormationSlots = 55;
 inline constexpr int kBombSlots = 20;
 
-// marchState values.
-inline constexpr int16_t Marching = 0;
-inline constexpr int16_t EdgeReached = 1;
-inline constexpr int16_t Descending = 2;
+// Where the formation's march stands: marching sideways; an invader has reached an edge, so
+// the pass under way is the last one this way; the pass under way descends.
+enum class MarchState : int16_t { Marching = 0, EdgeReached = 1, Descending = 2 };
 
 struct GameState {
   // Kept for the whole run.
@@ -42,7 +41,7 @@ struct GameState {
   int16_t marchCursor = 0;
   int16_t animFrame = 0;
   int16_t marchDX = 0;
-  int16_t marchState = 0;
+  MarchState marchState = MarchState::Marching;
   int16_t marchNoteIndex = 0;
   int16_t marchTempo = 0;
   int16_t marchCountdown = 0;

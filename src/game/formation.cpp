@@ -19,7 +19,7 @@ void Game::LayOutFormation() {
   s.marchCursor = 0;
   s.animFrame = 0;
   s.marchDX = 2;
-  s.marchState = Marching;
+  s.marchState = MarchState::Marching;
   s.marchNoteIndex = 0;
   s.marchTempo = 12;
   s.marchCountdown = 1;
@@ -36,10 +36,10 @@ void Game::StepFormation() {
     if (s.marchCursor != 56) return;
     s.marchCursor = 1;
     s.animFrame = static_cast<int16_t>(1 - s.animFrame);
-    if (s.marchState == EdgeReached) {
-      s.marchState = Descending;
-    } else if (s.marchState == Descending) {
-      s.marchState = Marching;
+    if (s.marchState == MarchState::EdgeReached) {
+      s.marchState = MarchState::Descending;
+    } else if (s.marchState == MarchState::Descending) {
+      s.marchState = MarchState::Marching;
       s.marchDX = static_cast<int16_t>(-s.marchDX);
     }
   };
@@ -56,7 +56,7 @@ void Game::StepFormation() {
   int16_t& x = s.invaderX[slot];
   int16_t& y = s.invaderY[slot];
   EraseBox(x, y, c.invaderW, c.invaderH);
-  if (s.marchState == Descending) {
+  if (s.marchState == MarchState::Descending) {
     y = static_cast<int16_t>(y + c.descentStep);
     if (y > s.cannonY - c.invaderH) {
       // The formation has reached the cannon's row: this explosion takes the last life.
@@ -67,7 +67,8 @@ void Game::StepFormation() {
     }
   } else {
     x = static_cast<int16_t>(x + s.marchDX);
-    if (x <= c.cannonMinX - c.invaderW || x >= c.cannonW + c.cannonMaxX) s.marchState = EdgeReached;
+    if (x <= c.cannonMinX - c.invaderW || x >= c.cannonW + c.cannonMaxX)
+      s.marchState = MarchState::EdgeReached;
   }
 
   // Upper band all white, boundary band split at the sprite's fifth row, lower band all green.

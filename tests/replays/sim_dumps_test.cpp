@@ -47,7 +47,8 @@ std::vector<std::string> DeclaredMembers(const std::string& header) {
     std::string_view rest = std::string_view(line).substr(start);
     if (rest.starts_with("std::array<")) {
       rest.remove_prefix(rest.find('>') + 1);
-    } else if (rest.starts_with("bool ") || rest.starts_with("int16_t ")) {
+    } else if (rest.starts_with("bool ") || rest.starts_with("int16_t ") ||
+               rest.starts_with("MarchState ")) {
       rest.remove_prefix(rest.find(' '));
     } else {
       continue;
