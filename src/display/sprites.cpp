@@ -64,7 +64,7 @@ void BuildSprites(Screen& screen, ImageSets& s, DataReader& data, const GameConf
   for (int kind = 0; kind < 3; ++kind) {
     for (int f = 0; f < 2; ++f) {
       b.Fill(iw, ih);
-      b.DrawPattern(iw, ih, 255);
+      b.DrawPattern(iw, ih, c.colCannon);
       for (int16_t slot = kKindFirstSlot[kind]; slot < kKindEndSlot[kind]; ++slot) {
         const int16_t white = static_cast<int16_t>(2 * slot - 1);
         const int16_t green = static_cast<int16_t>(2 * slot);

@@ -17,8 +17,9 @@ int16_t TempoFor(int16_t invadersLeft) {
   return static_cast<int16_t>(digit <= '9' ? digit - '0' : digit - 'A' + 10);
 }
 
+// Each formation slot is drawn in its own two palette entries, 2 x slot - 1 and 2 x slot.
 constexpr bool IsInvaderColour(int16_t colour) {
-  return colour >= 1 && colour <= 110;
+  return colour >= 1 && colour <= 2 * kFormationSlots;
 }
 
 }  // namespace
@@ -69,29 +70,7 @@ void Game::MoveShot() {
   const int16_t upper = screen.ReadPixel(s.shotX, s.shotY);
   const int16_t lower = screen.ReadPixel(s.shotX, static_cast<int16_t>(s.shotY + 2));
   if (IsInvaderColour(upper) || IsInvaderColour(lower)) {
-    s.shotSoundOn = false;
-    fm.NoteOff(c.voiceShot);
-    // Each invader is drawn in its own two palette entries, so the colour names the slot.
-    const int16_t colour = IsInvaderColour(upper) ? upper : lower;
-    const auto slot = static_cast<size_t>((colour - 1) / 2 + 1);
-    s.invaderAlive[slot] = false;
-    --s.invadersLeft;
-    s.explodingInvaderX = s.invaderX[slot];
-    s.explodingInvaderY = s.invaderY[slot];
-    const int16_t ex = s.explodingInvaderX, ey = s.explodingInvaderY;
-    EraseBox(ex, ey, c.invaderW, c.invaderH);
-    const int band = ey < c.shieldTop - c.invaderH ? 0 : ey < c.shieldTop ? 1 : 2;
-    screen.PutImage(ex, ey, images.invaderExplosionImages, band);
-    s.invaderExplosionTimer = c.invaderExplosionFrames;
-    if (s.invadersLeft > 11) {
-      s.marchTempo = 12;
-    } else if (s.invadersLeft > 0) {
-      s.marchTempo = TempoFor(s.invadersLeft);
-    } else {
-      fm.NoteOff(c.voiceMarch);
-    }
-    AddScore(slot <= 22 ? 10 : slot <= 44 ? 20 : 30);
-    s.shotActive = false;
+    HitInvader(IsInvaderColour(upper) ? upper : lower);
   } else if (upper == c.colShield) {
     // A shield pixel under the lower probe alone does not stop the shot.
     ErodeShield(s.shotX, s.shotY);
@@ -104,6 +83,34 @@ void Game::MoveShot() {
     screen.DrawLine(s.shotX, s.shotY, s.shotX, static_cast<int16_t>(s.shotY + c.shotLength),
                     c.colShot);
   }
+}
+
+// The shot has met an invader: `colour` names its slot. The shot ends, the invader explodes,
+// the march speeds up as the formation thins, and the score counts the invader's row.
+void Game::HitInvader(int16_t colour) {
+  GameState& s = state;
+  const GameConfig& c = config;
+  s.shotSoundOn = false;
+  fm.NoteOff(c.voiceShot);
+  const auto slot = static_cast<size_t>((colour - 1) / 2 + 1);
+  s.invaderAlive[slot] = false;
+  --s.invadersLeft;
+  s.explodingInvaderX = s.invaderX[slot];
+  s.explodingInvaderY = s.invaderY[slot];
+  const int16_t ex = s.explodingInvaderX, ey = s.explodingInvaderY;
+  EraseBox(ex, ey, c.invaderW, c.invaderH);
+  const int band = ey < c.shieldTop - c.invaderH ? 0 : ey < c.shieldTop ? 1 : 2;
+  screen.PutImage(ex, ey, images.invaderExplosionImages, band);
+  s.invaderExplosionTimer = c.invaderExplosionFrames;
+  if (s.invadersLeft > 11) {
+    s.marchTempo = 12;
+  } else if (s.invadersLeft > 0) {
+    s.marchTempo = TempoFor(s.invadersLeft);
+  } else {
+    fm.NoteOff(c.voiceMarch);
+  }
+  AddScore(slot <= 22 ? 10 : slot <= 44 ? 20 : 30);
+  s.shotActive = false;
 }
 
 void Game::StepCannonExplosion() {

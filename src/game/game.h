@@ -69,6 +69,8 @@ class Game {
 
   // Formation.
   void LayOutFormation();
+  // An invader, hit by the shot; the colour the shot met names its slot.
+  void HitInvader(int16_t colour);
   // Mystery ship, hit by the shot.
   void HitUfo();
   // Shields.

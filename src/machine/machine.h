@@ -2,6 +2,12 @@
 // mode, the BIOS keyboard flags and key queue, the DOS clock and the FM chip's two ports.
 // The game core talks to nothing else; the SDL window, the headless test machine and the
 // scripted runner each implement these few calls.
+//
+// Ending a run: a machine may end the program on the spot from inside any of these calls by
+// throwing an exception out of it, as the headless machine throws PowerCut when a run reaches
+// its bound or a script says stop. The game catches nothing and holds nothing that needs more
+// than its destructors, so the exception passes out of Game::RunProgram to whoever started the
+// run, with the state as the last completed call left it, like a machine whose power is cut.
 #pragma once
 
 #include <cstdint>
