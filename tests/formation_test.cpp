@@ -48,7 +48,7 @@ class LevelOneMarch : public ::testing::Test {
   std::map<int, std::function<void()>> checks;
 };
 
-TEST_F(LevelOneMarch, FollowsTheWorkedExampleFrameForFrame) {
+TEST_F(LevelOneMarch, MovesOneInvaderAFrameDescendsAtEachEdgeAndTurns) {
   At(1, [&] {
     EXPECT_EQ(run.S().marchCursor, 1);
     EXPECT_EQ(X(1), 67);

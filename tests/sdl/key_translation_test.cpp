@@ -153,6 +153,27 @@ struct TextCase {
   const char* expected;
 };
 
+// Printable ASCII as it is, every other byte as \xNN, so that each case has a one-line name.
+std::string Shown(const char* text) {
+  std::string out = "[";
+  for (const char* p = text; *p != '\0'; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte >= 0x20 && byte < 0x7f) {
+      out += *p;
+    } else {
+      constexpr char kDigits[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kDigits[byte >> 4];
+      out += kDigits[byte & 15];
+    }
+  }
+  return out + "]";
+}
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << Shown(c.text) << " queues " << Shown(c.expected);
+}
+
 class TextCases : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextCases, PrintableAsciiOnly) {

@@ -19,6 +19,11 @@ struct ReadingCase {
   ClockReading expected;
 };
 
+void PrintTo(const ReadingCase& c, std::ostream* os) {
+  *os << c.local.tm_hour << ":" << c.local.tm_min << ":" << c.local.tm_sec << " and "
+      << c.nanoseconds << " ns";
+}
+
 class ClockReadings : public testing::TestWithParam<ReadingCase> {};
 
 TEST_P(ClockReadings, HundredthsTruncated) {

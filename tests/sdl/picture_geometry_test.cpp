@@ -19,10 +19,18 @@ std::ostream& operator<<(std::ostream& out, const PixelSize& s) {
 
 namespace {
 
+std::string Shown(const PixelSize& size) {
+  return std::to_string(size.w) + "x" + std::to_string(size.h);
+}
+
 struct RectCase {
   PixelSize output;
   PixelRect expected;
 };
+
+void PrintTo(const RectCase& c, std::ostream* os) {
+  *os << "output " << Shown(c.output);
+}
 
 class PictureRectCases : public testing::TestWithParam<RectCase> {};
 
@@ -53,6 +61,10 @@ struct PrescaleCase {
   PixelSize expected;
 };
 
+void PrintTo(const PrescaleCase& c, std::ostream* os) {
+  *os << "picture " << Shown(c.picture) << ", textures up to " << Shown(c.maxTexture);
+}
+
 class PrescaleCases : public testing::TestWithParam<PrescaleCase> {};
 
 TEST_P(PrescaleCases, SmallestWholeFactorsCoveringThePicture) {
@@ -75,6 +87,10 @@ struct WindowCase {
   PixelSize desktop;
   PixelSize expected;
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+  *os << "desktop " << Shown(c.desktop);
+}
 
 class InitialWindowCases : public testing::TestWithParam<WindowCase> {};
 
