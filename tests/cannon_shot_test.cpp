@@ -2,6 +2,8 @@
 // invader explosion, the tempo table and the points by row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "scenario.h"
 
 namespace rowfall {
@@ -110,7 +112,16 @@ TEST(Shot, AnInvaderUnderTheLowerProbeAloneIsDestroyed) {
   EXPECT_FALSE(s.shotActive);
   EXPECT_EQ(s.invaderExplosionTimer, 15);
   EXPECT_EQ(s.score, 20);  // a middle row
-  EXPECT_EQ(rig.Pixel(98 + 2, 112 + 3) == 245 || rig.Pixel(98 + 2, 112 + 3) == 249, true);
+  // Where the invader stood is now the upper band's explosion, pixel for pixel.
+  const Image& explosion = rig.game.images.invaderExplosionImages.Slot(0);
+  ASSERT_EQ(explosion.w, 12);
+  ASSERT_EQ(explosion.h, 8);
+  ASSERT_NE(std::count(explosion.pixels.begin(), explosion.pixels.end(), 249), 0);
+  for (int y = 0; y < explosion.h; ++y) {
+    for (int x = 0; x < explosion.w; ++x) {
+      EXPECT_EQ(rig.Pixel(98 + x, 112 + y), explosion.At(x, y)) << "at " << x << "," << y;
+    }
+  }
 }
 
 TEST(Shot, PointsByRowAndTempoByInvadersLeft) {
