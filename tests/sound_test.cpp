@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "recording_port.h"
 #include "scenario.h"
 #include "sound/fm.h"
 
@@ -12,11 +13,14 @@ namespace {
 
 using Writes = std::vector<std::pair<int, int>>;
 
-class RecordingPort : public FmPort {
- public:
-  void WriteRegister(uint8_t reg, uint8_t value) override { writes.emplace_back(reg, value); }
-  Writes writes;
-};
+using testing::RecordingPort;
+
+// The port's writes as (register, value) pairs, as the scenario gives them.
+Writes Pairs(const RecordingPort& port) {
+  Writes pairs;
+  for (const auto& w : port.writes) pairs.emplace_back(w.reg, w.value);
+  return pairs;
+}
 
 TEST(FmWritePath, OperatorOffsetsOfTheNineVoices) {
   const int16_t expected[] = {0, 1, 2, 8, 9, 10, 16, 17, 18};
@@ -27,12 +31,12 @@ TEST(FmWritePath, OnlyLowBytesReachTheChipAndResetWritesEveryRegister) {
   RecordingPort port;
   Fm fm(port);
   fm.FmWrite(0x1A0, 0x1FF);
-  EXPECT_EQ(port.writes, (Writes{{0xA0, 0xFF}}));
+  EXPECT_EQ(Pairs(port), (Writes{{0xA0, 0xFF}}));
   port.writes.clear();
   fm.ResetFm();
   ASSERT_EQ(port.writes.size(), 245u);
   for (int r = 1; r <= 245; ++r)
-    EXPECT_EQ(port.writes[static_cast<size_t>(r - 1)], (std::pair{r, 0}));
+    EXPECT_EQ(Pairs(port)[static_cast<size_t>(r - 1)], (std::pair{r, 0}));
 }
 
 TEST(Voices, NoteAndLevelWrites) {
@@ -60,7 +64,7 @@ TEST(Voices, NoteAndLevelWrites) {
     RecordingPort port;
     Fm fm(port);
     c.call(fm);
-    EXPECT_EQ(port.writes, c.expected);
+    EXPECT_EQ(Pairs(port), c.expected);
   }
 }
 

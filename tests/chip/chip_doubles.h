@@ -1,4 +1,4 @@
-// Stand-ins for the chip tests: an FM port that records the game's writes, and a synthesizer
+// Stand-ins for the chip tests: the recording FM port of the sound tests, and a synthesizer
 // that notes where in its sample stream each write arrives.
 #pragma once
 
@@ -6,21 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "../recording_port.h"
 #include "chip/fm_synth.h"
 #include "machine/machine.h"
 
 namespace rowfall::testing {
-
-struct RegisterWrite {
-  uint8_t reg;
-  uint8_t value;
-};
-
-class RecordingPort final : public FmPort {
- public:
-  void WriteRegister(uint8_t reg, uint8_t value) override { writes.push_back({reg, value}); }
-  std::vector<RegisterWrite> writes;
-};
 
 // Renders a constant level, and remembers how many samples had been rendered before each write.
 class PlacingSynth final : public FmSynth {
