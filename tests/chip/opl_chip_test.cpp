@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "chip_doubles.h"
+#include "game/game.h"
+#include "platform/headless/headless_machine.h"
 #include "signal_measures.h"
 #include "sound/fm.h"
 
@@ -15,11 +18,9 @@ using testing::RecordingPort;
 
 struct ToneCase {
   const char* name;
-  int16_t voice;
-  // The levels InitSound gives the voice: the modulator colours the tone, the carrier sets
-  // its loudness.
-  int16_t modulatorLevel;
-  int16_t carrierLevel;
+  // The voice, as the game's configuration names it; its levels are the ones the program's
+  // start-up gives it.
+  int16_t GameConfig::*voice;
   int16_t block;
   int16_t fNumber;
 };
@@ -30,9 +31,9 @@ void PrintTo(const ToneCase& c, std::ostream* os) {
 
 // Every voice with its own levels, over the blocks the game plays in.
 const ToneCase kTones[] = {
-    {"MarchNote", 1, 40, 63, 1, 686},   {"Shot", 2, 45, 45, 5, 400},
-    {"InvaderHit", 3, 20, 53, 6, 1000}, {"Siren", 4, 0, 55, 5, 514},
-    {"CannonHit", 5, 63, 63, 1, 511},
+    {"MarchNote", &GameConfig::voiceMarch, 1, 686},        {"Shot", &GameConfig::voiceShot, 5, 400},
+    {"InvaderHit", &GameConfig::voiceInvaderHit, 6, 1000}, {"Siren", &GameConfig::voiceUfo, 5, 514},
+    {"CannonHit", &GameConfig::voiceCannonHit, 1, 511},
 };
 
 constexpr size_t kSettle = kOplRateHz / 10;
@@ -45,18 +46,21 @@ class OplTone : public ::testing::TestWithParam<ToneCase> {
   // then keyed off and left to die away.
   std::vector<int16_t> PlayNoteThenRelease() {
     const ToneCase& t = GetParam();
+    // The program's own start-up sets the chip up, every voice at its levels.
+    HeadlessMachine headless;
+    Machine machine = headless.AsMachine();
+    auto game = std::make_unique<Game>(machine);
+    game->StartUp();
+    for (const auto& w : headless.FmLog()) chip_.Write(w.reg, w.value);
+    const int16_t voice = game->config.*t.voice;
     RecordingPort port;
     Fm fm(port);
-    fm.ResetFm();
-    fm.SetupVoice(t.voice);
-    fm.SetModulatorLevel(t.voice, t.modulatorLevel);
-    fm.SetCarrierLevel(t.voice, t.carrierLevel);
-    fm.NoteOn(t.voice, t.block, t.fNumber);
+    fm.NoteOn(voice, t.block, t.fNumber);
     for (const auto& w : port.writes) chip_.Write(w.reg, w.value);
     std::vector<int16_t> out(kSettle + kMeasure + kRelease);
     chip_.Render(out.data(), kSettle + kMeasure);
     port.writes.clear();
-    fm.NoteOff(t.voice);
+    fm.NoteOff(voice);
     for (const auto& w : port.writes) chip_.Write(w.reg, w.value);
     chip_.Render(out.data() + kSettle + kMeasure, kRelease);
     return out;
