@@ -1,6 +1,8 @@
 // Bombs and the mystery ship, in running waves and by their own steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <set>
 
 #include "scenario.h"
@@ -324,6 +326,33 @@ TEST(Ufo, PointsDisplayRunsItsToneAndErasesItsBox) {
   EXPECT_EQ(g.Pixel(125, 28), 7);
   EXPECT_EQ(g.Pixel(99, 28), 7);
   EXPECT_EQ(g.Pixel(100, 38), 7);
+}
+
+// A ship still flying when its wave ends is taken away with the wave: erased, its siren keyed
+// off, no longer in flight, rather than standing frozen into the next wave.
+TEST(Ufo, AShipStillFlyingWhenTheWaveEndsIsErasedAndSilenced) {
+  for (const bool flying : {true, false}) {
+    StartedGame g;
+    GameState& s = g.game.state;
+    const GameConfig& c = g.game.config;
+    s.level = 1;
+    s.ufoX = 120;
+    s.ufoActive = flying;
+    g.game.screen.PutImage(s.ufoX, c.ufoY, g.game.images.ufoImage, 0);
+    const size_t before = g.hm.FmLog().size();
+    g.game.EndWave();
+    EXPECT_FALSE(s.ufoActive) << flying;
+    bool erased = true;
+    for (int y = c.ufoY; y < c.ufoY + c.ufoH; ++y) {
+      for (int x = s.ufoX; x < s.ufoX + c.ufoW; ++x) erased &= g.Pixel(x, y) == c.colBackground;
+    }
+    EXPECT_EQ(erased, flying) << "a ship that was not flying is left to whatever drew there";
+    const auto& log = g.hm.FmLog();
+    const bool keyedOff =
+        std::any_of(log.begin() + static_cast<std::ptrdiff_t>(before), log.end(),
+                    [&](const auto& w) { return w.reg == 0xB0 + c.voiceUfo - 1 && w.value == 0; });
+    EXPECT_EQ(keyedOff, flying) << flying;
+  }
 }
 
 }  // namespace
