@@ -255,9 +255,13 @@ TEST(Score, AddScoreWrapsAndAwardsTheExtraCannonOnCrossing1000) {
     int16_t before, points, after;
     bool extra;
     const char* shown;
+    bool exploding = false;  // the cannon is exploding as the points come
   } cases[] = {
       {0, 0, 0, false, "0000"},
       {990, 10, 1000, true, "1000"},
+      // The exploding cannon's icon is already hidden and its life not yet taken: the new
+      // cannon's icon goes where the row's last icon belongs, the third.
+      {990, 10, 1000, true, "1000", true},
       {990, 30, 1020, true, "1020"},
       {1000, 10, 1010, false, "1010"},
       {12335, 10, 12345, false, "2345"},
@@ -271,6 +275,7 @@ TEST(Score, AddScoreWrapsAndAwardsTheExtraCannonOnCrossing1000) {
     GameState& s = g.game.state;
     s.score = c.before;
     s.lives = 3;
+    s.cannonExploding = c.exploding;
     g.game.AddScore(c.points);
     EXPECT_EQ(s.score, c.after) << c.before << "+" << c.points;
     EXPECT_EQ(s.lives, c.extra ? 4 : 3) << c.before << "+" << c.points;
@@ -280,9 +285,9 @@ TEST(Score, AddScoreWrapsAndAwardsTheExtraCannonOnCrossing1000) {
     for (int y = 9; y < 17; ++y) {
       for (int x = 32; x < 62; ++x) ASSERT_EQ(g.Pixel(x, y), ref.Pixel(x, y)) << c.shown;
     }
-    if (c.extra) {
-      EXPECT_EQ(g.Pixel(228 + 7, 12), 255) << "fourth icon shown";
-    }
+    // Icons 3 and 4 stand at columns 205 and 228; none was drawn before.
+    EXPECT_EQ(g.Pixel(205 + 7, 12) == 255, c.extra && c.exploding) << "third icon";
+    EXPECT_EQ(g.Pixel(228 + 7, 12) == 255, c.extra && !c.exploding) << "fourth icon";
   }
   // A wrapped score climbing past 1000 again earns another cannon.
   StartedGame g;

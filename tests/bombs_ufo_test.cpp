@@ -197,6 +197,37 @@ TEST(CannonExplosion, CountsToOneHundredThirtyAndWaitsForBombs) {
   }
 }
 
+// When the explosion ends, the row shows exactly the cannons left, whatever it showed before:
+// an invasion that cut the lives short leaves icons of cannons that are gone.
+TEST(CannonExplosion, WhenItEndsTheIconsShowTheCannonsLeft) {
+  const struct {
+    const char* what;
+    int16_t livesBefore;  // counting the exploding cannon
+    int16_t iconsShown;
+  } cases[] = {
+      {"the exploding cannon's icon already hidden", 3, 2},
+      {"an extra cannon came during the explosion", 4, 3},
+      {"an invasion cut the lives short, then an extra cannon came", 2, 3},
+  };
+  for (const auto& c : cases) {
+    WaveRig g;
+    GameState& s = g.game.state;
+    for (int16_t n = 1; n <= 6; ++n) g.game.DrawLifeIcon(n, n <= c.iconsShown);
+    s.lives = c.livesBefore;
+    s.cannonExploding = true;
+    s.cannonExplosionFrame = 129;
+    s.bombsActive = 0;
+    g.game.StepCannonExplosion();
+    ASSERT_FALSE(s.cannonExploding) << c.what;
+    ASSERT_EQ(s.lives, c.livesBefore - 1) << c.what;
+    // Icon n stands at column 160 + 22.5 (n - 1), an exact half rounded to even.
+    const int columns[] = {160, 182, 205, 228, 250, 272};
+    for (int n = 1; n <= 6; ++n) {
+      EXPECT_EQ(g.Pixel(columns[n - 1] + 7, 12) == 255, n <= s.lives) << c.what << ": icon " << n;
+    }
+  }
+}
+
 TEST(Ufo, LaunchedWithTenLeftNeverWithNine) {
   for (int16_t left : {int16_t{10}, int16_t{9}}) {
     StartedGame g;
