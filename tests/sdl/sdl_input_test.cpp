@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "machine/keyboard_bits.h"
 #include "platform/sdl/key_queue.h"
 
 namespace rowfall {
@@ -211,6 +212,27 @@ INSTANTIATE_TEST_SUITE_P(Requests, QuitRequests,
                          testing::Values(QuitCase{"WindowClosed", Window(SDL_WINDOWEVENT_CLOSE)},
                                          QuitCase{"QuitEvent", QuitEvent()}),
                          CaseName{});
+
+// Keys held as the window loses its focus are let go: their key-up goes to the other window,
+// so without this the cannon would keep moving and firing. The lock keys' state stays.
+TEST(SdlInput, HeldKeysAreReleasedWhileTheWindowHasNoFocus) {
+  // SDL keeps the keyboard's state in one array, which its video driver writes; with no
+  // window in this test, the test writes it.
+  int count = 0;
+  auto* held = const_cast<uint8_t*>(SDL_GetKeyboardState(&count));
+  ASSERT_GT(count, SDL_SCANCODE_RSHIFT);
+  const SDL_Keymod mods = SDL_GetModState();
+  held[SDL_SCANCODE_RSHIFT] = held[SDL_SCANCODE_LEFT] = 1;
+  SDL_SetModState(KMOD_CAPS);
+  SdlInput input;
+  EXPECT_EQ(input.ShiftState(), kShiftRight | kCtrl | kCapsLock);
+  input.HandleEvent(Window(SDL_WINDOWEVENT_FOCUS_LOST));
+  EXPECT_EQ(input.ShiftState(), kCapsLock);
+  input.HandleEvent(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+  EXPECT_EQ(input.ShiftState(), kShiftRight | kCtrl | kCapsLock);
+  held[SDL_SCANCODE_RSHIFT] = held[SDL_SCANCODE_LEFT] = 0;
+  SDL_SetModState(mods);
+}
 
 TEST(KeyQueue, HoldsFifteenKeysInOrderAndDropsTheRest) {
   KeyQueue queue;
