@@ -45,11 +45,15 @@ class SdlAudioDevice : public ::testing::Test {
 
 TEST_F(SdlAudioDevice, OpensTakesWritesAndClosesOnTheDummyDriver) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ::testing::internal::CaptureStderr();
   {
     SdlAudio audio;
     ASSERT_TRUE(audio.Active());
     PlayAndShutDown(audio);
   }
+  // A device that was fed in time never ran dry and lost no write: the close says nothing.
+  // (It counts a request it could not fill whole, and names the count only when there was one.)
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   // It started the audio subsystem itself, so it stopped it again.
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
