@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Everything CI checks: that the C++ is formatted as .clang-format says; a release build with its
-# tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, a debug build and
-# a build with clang, each with every test; then the web version in headless Chromium against the
-# release build's rowfall-sim. Exits non-zero on any failure.
+# tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, a debug build with
+# the assertions on and an unoptimised build with clang (neither builds the benchmarks), each
+# with every test; then the web version in headless Chromium against the release build's
+# rowfall-sim. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh player developer packager web
