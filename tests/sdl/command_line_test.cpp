@@ -203,5 +203,30 @@ TEST(CommandLineTexts, VersionAndHelp) {
   EXPECT_NE(help.find("  volume = 60\n"), std::string::npos);
 }
 
+TEST(CommandLine, RecordsOrReplaysAFile) {
+  const std::vector<const char*> record = {"--record", "game.sim", "--mute"};
+  CommandLine line = ParseCommandLine(record);
+  EXPECT_EQ(line.action, CommandAction::kPlay) << line.error;
+  EXPECT_EQ(line.recordPath, "game.sim");
+  EXPECT_EQ(line.replayPath, "");
+  line = ParseCommandLine(std::vector<const char*>{"--replay=game.sim"});
+  EXPECT_EQ(line.action, CommandAction::kPlay) << line.error;
+  EXPECT_EQ(line.replayPath, "game.sim");
+  const struct {
+    std::vector<const char*> arguments;
+    const char* error;
+  } wrong[] = {
+      {{"--record"}, "option '--record' requires an argument"},
+      {{"--record="}, "--record=: the recording needs a file name"},
+      {{"--replay", "a.sim", "--record", "b.sim"}, "--record=b.sim: a replay is not recorded"},
+      {{"--record", "b.sim", "--replay=a.sim"}, "--replay=a.sim: a replay is not recorded"},
+  };
+  for (const auto& c : wrong) {
+    line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.action, CommandAction::kMisuse) << c.error;
+    EXPECT_EQ(line.error, c.error);
+  }
+}
+
 }  // namespace
 }  // namespace rowfall

@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""A scripted player for the real window under a virtual X display, which made the recordings
+here. It plays `rowfall --record FILE` with xdotool's key events, as a person at the keyboard
+would, and sees the game through the recording itself: the file is written as the game goes,
+so replaying it with rowfall-sim up to its last pass tells where the cannon, the bombs, the
+invaders and the mystery ship are. It steps away from bombs, walks under the nearest invader
+(or under the ship's path) and fires.
+
+  docs/recordings/play.py --sim build/release/tools/rowfall-sim --out FILE \\
+      [--until-level N --ship] [--games 1] -- build/release/rowfall [OPTIONS]
+
+It ends the program with Escape once a game is over (--games) or once the level is reached
+with a ship hit, and needs Xvfb and xdotool (apt-get install xvfb xdotool).
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import time
+
+STATE = ("cannonX cannonY cannonExploding shotActive fireReady level lives gameOver "
+         "invadersLeft ufoActive ufoExploding ufoX ufoDX ufoCount score bombActive bombX bombY "
+         "invaderAlive invaderX invaderY cannonW ufoW ufoY bombLimit")
+
+
+def read_state(sim, recording):
+    """The state now, or None before the first pass. The recording is written at the end of
+    every pass that changed something, so the passes since its last write held the same keys:
+    the state now is that of the pass as many refreshes later as time has gone by."""
+    written = os.stat(recording).st_mtime
+    with open(recording, encoding="ascii", errors="replace") as f:
+        lines = f.read().split("\n")
+    script, end = [], None
+    for line in lines:
+        m = re.match(r"at (.*) stop\s*$", line)
+        if m:
+            end = m.group(1)
+        elif not line.startswith("at ") or not line.rstrip().endswith(" stop"):
+            script.append(line)
+    if end is None:
+        return None
+    m = re.match(r"(game \d+ wave \d+ frame )(\d+)$", end)
+    ahead = int((time.time() - written) * 70.086) if m else 0
+    now = f"{m.group(1)}{int(m.group(2)) + ahead}" if m else end
+    script.append(f"at {end} dump state {STATE}")
+    if ahead > 0:
+        script.append(f"at {now} dump state {STATE}")
+    script.append(f"at {now} stop")
+    out = subprocess.run([sim, "-", "--quiet", "--max-refreshes", "2000000"], input="\n".join(script),
+                         capture_output=True, text=True, check=False).stdout
+    state = {"where": now}
+    for line in out.split("\n"):
+        m = re.search(r" ([A-Za-z]+)(?:\[(\d+)\])?=(-?\d+)$", line)
+        if not m:
+            continue
+        name, index, value = m.group(1), m.group(2), int(m.group(3))
+        if index is None:
+            state[name] = value
+        else:
+            state.setdefault(name, {})[int(index)] = value
+    return state
+
+
+class Keys:
+    """Held keys through xdotool: Control_L moves left, Alt_L right, Shift_R fires."""
+
+    def __init__(self, display):
+        self.env = dict(os.environ, DISPLAY=display)
+        self.down = set()
+
+    def set(self, wanted):
+        for key in self.down - wanted:
+            subprocess.run(["xdotool", "keyup", key], env=self.env, check=False)
+        for key in wanted - self.down:
+            subprocess.run(["xdotool", "keydown", key], env=self.env, check=False)
+        self.down = set(wanted)
+
+    def tap(self, key):
+        subprocess.run(["xdotool", "key", key], env=self.env, check=False)
+
+
+def decide(s):
+    """The keys to hold for this state."""
+    if s.get("cannonExploding") or s.get("gameOver"):
+        return set()
+    left, width = s["cannonX"], s["cannonW"]
+    centre = left + width / 2
+    # Bombs coming down near the cannon: step away from the nearest, to the side with room
+    # and fewer bombs.
+    bombs = [(s["bombX"][i], s["bombY"][i]) for i, active in s.get("bombActive", {}).items()
+             if active and i > 0 and s["bombY"][i] > s["cannonY"] - 140]
+    threats = [bx for bx, by in bombs if left - 12 <= bx <= left + width + 12]
+    if threats:
+        bx = min(threats, key=lambda x: abs(x - centre))
+        crowd_left = sum(1 for x, _ in bombs if centre - 50 < x < centre)
+        crowd_right = sum(1 for x, _ in bombs if centre < x < centre + 50)
+        go_left = bx > centre + 2 or (abs(bx - centre) <= 2 and crowd_left <= crowd_right)
+        if go_left and left < 56:
+            go_left = False
+        elif not go_left and left > 250:
+            go_left = True
+        return {"Control_L"} if go_left else {"Alt_L"}
+    # The ship, led by its motion; else the invader nearest above the cannon.
+    if s.get("ufoActive"):
+        target = s["ufoX"] + s["ufoW"] / 2 + 14 * s["ufoDX"]
+    else:
+        best = None
+        for i, alive in s.get("invaderAlive", {}).items():
+            if alive and i > 0:
+                x = s["invaderX"][i] + 5
+                if best is None or abs(x - centre) < abs(best - centre):
+                    best = x
+        target = best if best is not None else centre
+    keys = set()
+    shot_x = left + 7
+    # Never walk into a bomb's column on the way.
+    low, high = sorted((centre, target))
+    blocked = any(low - 14 <= bx <= high + 14 for bx, _ in bombs)
+    if shot_x < target - 1 and not blocked:
+        keys.add("Alt_L")
+    elif shot_x > target + 1 and not blocked:
+        keys.add("Control_L")
+    if abs(shot_x - target) <= 3 and not s.get("shotActive") and s.get("fireReady"):
+        keys.add("Shift_R")
+    return keys
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--until-level", type=int, default=0)
+    parser.add_argument("--ship", action="store_true")
+    parser.add_argument("--games", type=int, default=1)
+    parser.add_argument("command", nargs="+")
+    a = parser.parse_args()
+
+    display = None
+    for n in range(90, 140):
+        if not os.path.exists(f"/tmp/.X{n}-lock"):
+            display = f":{n}"
+            break
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
+    game = subprocess.Popen(a.command + ["--record", a.out], env=env)
+    keys = Keys(display)
+    try:
+        time.sleep(2)
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(game.pid),
+                        "windowactivate", "--sync"], env=keys.env, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        keys.tap("Return")  # starts the first game
+        games_over, last_where, ships = 0, None, 0
+        while game.poll() is None:
+            s = read_state(a.sim, a.out)
+            if s is None or s["where"] == last_where or "cannonX" not in s:
+                time.sleep(0.01)
+                continue
+            last_where = s["where"]
+            if s.get("ufoExploding"):
+                ships += 1
+            done = a.until_level and s["level"] >= a.until_level and (not a.ship or ships > 0)
+            if s.get("gameOver") or done:
+                keys.set(set())
+                if s.get("gameOver"):
+                    games_over += 1
+                if done or games_over >= a.games:
+                    time.sleep(5)  # "GAME OVER" typed, the attract screen back
+                    keys.tap("Escape")
+                    break
+                time.sleep(5)
+                keys.tap("Return")
+                continue
+            keys.set(decide(s))
+        game.wait(timeout=30)
+    finally:
+        keys.set(set())
+        if game.poll() is None:
+            game.kill()
+        xvfb.kill()
+    print(f"{a.out}: the program exited with status {game.returncode}", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
