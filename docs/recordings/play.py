@@ -43,13 +43,15 @@ def read_state(sim, recording):
     m = re.match(r"(game \d+ wave \d+ frame )(\d+)$", end)
     ahead = int((time.time() - written) * 70.086) if m else 0
     now = f"{m.group(1)}{int(m.group(2)) + ahead}" if m else end
+    prefix = list(script)
     script.append(f"at {end} dump state {STATE}")
     if ahead > 0:
         script.append(f"at {now} dump state {STATE}")
     script.append(f"at {now} stop")
     out = subprocess.run([sim, "-", "--quiet", "--max-refreshes", "2000000"], input="\n".join(script),
                          capture_output=True, text=True, check=False).stdout
-    state = {"where": now}
+    state = {"where": now, "prefix": prefix, "frame": m and int(m.group(2)) + ahead,
+             "pass": m and m.group(1)}
     for line in out.split("\n"):
         m = re.search(r" ([A-Za-z]+)(?:\[(\d+)\])?=(-?\d+)$", line)
         if not m:
@@ -78,6 +80,38 @@ class Keys:
 
     def tap(self, key):
         subprocess.run(["xdotool", "key", key], env=self.env, check=False)
+
+
+MASKS = {"Control_L": 0x04, "Alt_L": 0x08, "Shift_R": 0x01}
+LOOK = 45  # passes looked ahead
+
+
+def safe_moves(sim, s, moves):
+    """The moves (sets of keys) after which the cannon is still whole LOOK passes on: each
+    tried by replaying the recording with that move held from now."""
+    if not s.get("pass"):
+        return moves
+    runs = []
+    for keys in moves:
+        mask = sum(MASKS[k] for k in keys)
+        start = s["frame"] + 2
+        script = s["prefix"] + [f"at {s['pass']}{start} hold {mask}",
+                                f"at {s['pass']}{start + LOOK} dump state lives cannonExploding",
+                                f"at {s['pass']}{start + LOOK} stop"]
+        runs.append((keys, subprocess.Popen([sim, "-", "--quiet", "--max-refreshes", "2000000"],
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                            text=True)))
+        runs[-1][1].stdin.write("\n".join(script))
+        runs[-1][1].stdin.close()
+    safe = []
+    for keys, run in runs:
+        out = run.stdout.read()
+        run.wait()
+        lives = re.search(r"lives=(\d+)", out)
+        exploding = re.search(r"cannonExploding=(\d+)", out)
+        if lives and exploding and int(lives.group(1)) >= s["lives"] and exploding.group(1) == "0":
+            safe.append(keys)
+    return safe
 
 
 def decide(s):
@@ -153,7 +187,7 @@ def main():
                         "windowactivate", "--sync"], env=keys.env, check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         keys.tap("Return")  # starts the first game
-        games_over, last_where, ships = 0, None, 0
+        games_over, last_where, ships, seen_over = 0, None, 0, set()
         while game.poll() is None:
             s = read_state(a.sim, a.out)
             if s is None or s["where"] == last_where or "cannonX" not in s:
@@ -165,8 +199,13 @@ def main():
             done = a.until_level and s["level"] >= a.until_level and (not a.ship or ships > 0)
             if s.get("gameOver") or done:
                 keys.set(set())
-                if s.get("gameOver"):
+                game_no = s["where"].split()[1]
+                if s.get("gameOver") and game_no not in seen_over:
+                    seen_over.add(game_no)
                     games_over += 1
+                elif not done:
+                    time.sleep(0.05)
+                    continue
                 if done or games_over >= a.games:
                     time.sleep(5)  # "GAME OVER" typed, the attract screen back
                     keys.tap("Escape")
@@ -174,7 +213,14 @@ def main():
                 time.sleep(5)
                 keys.tap("Return")
                 continue
-            keys.set(decide(s))
+            wanted = decide(s)
+            if not s.get("cannonExploding"):
+                moves = [frozenset(m) for m in
+                         (wanted - {"Shift_R"}, {"Control_L"}, {"Alt_L"}, set())]
+                safe = safe_moves(a.sim, s, list(dict.fromkeys(moves)))
+                if safe and frozenset(wanted - {"Shift_R"}) not in safe:
+                    wanted = set(safe[0]) | (wanted & {"Shift_R"})
+            keys.set(wanted)
         game.wait(timeout=30)
     finally:
         keys.set(set())

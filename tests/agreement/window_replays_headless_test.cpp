@@ -1,4 +1,4 @@
-// The real SDL machine (its window on SDL's offscreen driver, its real clock and pacing) is
+// The real SDL machine (its window on SDL's offscreen driver, its clock and pacing) is
 // played for a few seconds: a game started with a typed key, the cannon moved and fired with a
 // game controller's buttons, a cannon lost, Escape. SDL delivers all of it as events: the typed
 // keys are pushed into its event queue, the buttons are a virtual controller's. The recording
@@ -47,6 +47,24 @@ class LoggedPort final : public FmPort {
 
  private:
   FmPort& inner_;
+};
+
+// The machine's clock, but for its first reading, which seeds the random numbers: that one is
+// always the same, so that the play below meets the same bombs on every run. The pauses are
+// timed by the real clock all the same.
+class SeededClock final : public Clock {
+ public:
+  explicit SeededClock(Clock& inner) : inner_(inner) {}
+  ClockReading ReadClock() override {
+    const ClockReading now = inner_.ReadClock();
+    if (read_) return now;
+    read_ = true;
+    return ClockReading{12, 0, 0, 0};
+  }
+
+ private:
+  Clock& inner_;
+  bool read_ = false;
 };
 
 void PushKey(SDL_Keycode key) {
@@ -158,7 +176,8 @@ TEST(WindowAndHeadless, ARecordingOfRealPlayReplaysHeadlessAsTheSameGame) {
     ASSERT_NE(machine, nullptr) << error;
     SdlMachine& m = *machine;
     LoggedPort port(m);
-    recorder.Wrap(m, m, m);
+    SeededClock clock(m);
+    recorder.Wrap(m, clock, m);
     Machine parts{m, recorder, recorder, port, &recorder};
     auto game = std::make_unique<Game>(parts);
     port.game = game.get();
