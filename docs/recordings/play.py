@@ -114,6 +114,9 @@ def safe_moves(sim, s, moves):
     return safe
 
 
+LAST = {}
+
+
 def decide(s):
     """The keys to hold for this state."""
     if s.get("cannonExploding") or s.get("gameOver"):
@@ -139,10 +142,17 @@ def decide(s):
     if s.get("ufoActive"):
         target = s["ufoX"] + s["ufoW"] / 2 + 14 * s["ufoDX"]
     else:
+        # Each invader led by how fast it went since the last look, over the shot's climb.
         best = None
+        frame = s.get("frame") or 0
         for i, alive in s.get("invaderAlive", {}).items():
             if alive and i > 0:
                 x = s["invaderX"][i] + 5
+                seen = LAST.get(i)
+                if seen and frame > seen[1]:
+                    climb = (s["cannonY"] - s["invaderY"][i]) / 4 + 12
+                    x += (s["invaderX"][i] - seen[0]) / (frame - seen[1]) * climb
+                LAST[i] = (s["invaderX"][i], frame)
                 if best is None or abs(x - centre) < abs(best - centre):
                     best = x
         target = best if best is not None else centre

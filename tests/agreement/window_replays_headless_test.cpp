@@ -178,7 +178,9 @@ TEST(WindowAndHeadless, ARecordingOfRealPlayReplaysHeadlessAsTheSameGame) {
     LoggedPort port(m);
     SeededClock clock(m);
     recorder.Wrap(m, clock, m);
-    Machine parts{m, recorder, recorder, port, &recorder};
+    // As in the window: the machine follows the program and tells the recorder after itself.
+    m.SetWatcher(&recorder);
+    Machine parts{m, recorder, recorder, port, &m};
     auto game = std::make_unique<Game>(parts);
     port.game = game.get();
     Player player(*game, m, joystick);

@@ -296,6 +296,67 @@ TEST(SimRecorder, TheProvisionalEndIsReplacedInPlace) {
   std::remove(path.c_str());
 }
 
+// A recording cut short or edited replays as far as it is good and says why it stopped: a bad
+// line is refused naming it, a changed value stops the replay at the first checkpoint it
+// breaks, a cut one runs to its end and on to the bound. Nothing crashes or runs on without
+// end.
+TEST(SimRecorder, CutAndEditedRecordingsEndWithAReason) {
+  std::ifstream in(std::string(ROWFALL_SOURCE_DIR) + "/docs/recordings/whole_game.sim");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GT(lines.size(), 100u);
+  const auto join = [](const std::vector<std::string>& part) {
+    std::string text;
+    for (const std::string& line : part) text += line + "\n";
+    return text;
+  };
+  std::mt19937 random(3);
+  for (int trial = 0; trial < 12; ++trial) {
+    std::vector<std::string> edited = lines;
+    const size_t at = 2 + random() % (lines.size() - 2);
+    std::string what;
+    switch (trial % 3) {
+      case 0:  // cut at a line's end
+        edited.resize(at);
+        what = "cut after line " + std::to_string(at);
+        break;
+      case 1:  // cut in the middle of a line
+        edited.resize(at + 1);
+        edited.back().resize(edited.back().size() / 2);
+        what = "cut inside line " + std::to_string(at + 1);
+        break;
+      case 2:  // a number changed
+        for (char& c : edited[at]) {
+          if (c >= '1' && c <= '8') {
+            ++c;
+            break;
+          }
+        }
+        what = "line " + std::to_string(at + 1) + " edited";
+        break;
+    }
+    Script script;
+    try {
+      script = ParseScript(join(edited));
+    } catch (const ScriptError& e) {
+      EXPECT_GE(e.line, 1) << what;
+      continue;
+    }
+    std::FILE* dumps = std::tmpfile();
+    auto run =
+        std::make_unique<SimRun>(script, RunOutputs{dumps, nullptr, nullptr, nullptr, {}}, 200000);
+    const RunResult result = run->Run();
+    run.reset();
+    std::fclose(dumps);
+    // A recording cut at a line's end has no stop: the attract loop waits for a key until
+    // the refresh bound, which rowfall-sim names; the window's replay ends there at once.
+    if (result.end == RunEnd::CheckpointFailed) {
+      EXPECT_FALSE(result.failure.empty()) << what;
+    }
+    EXPECT_LE(result.last.refresh, 200000u) << what;
+  }
+}
+
 TEST(SimRecorder, TheVersionIsReadFromTheFirstLine) {
   EXPECT_EQ(RecordedVersion("# rowfall 1.0.0 recording: replay it\nclock 12:00:00.00\n"), "1.0.0");
   EXPECT_EQ(RecordedVersion("# rowfall 2.1 recording"), "2.1");
