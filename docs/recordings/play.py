@@ -3,8 +3,11 @@
 here. It plays `rowfall --record FILE` with xdotool's key events, as a person at the keyboard
 would, and sees the game through the recording itself: the file is written as the game goes,
 so replaying it with rowfall-sim up to its last pass tells where the cannon, the bombs, the
-invaders and the mystery ship are. It steps away from bombs, walks under the nearest invader
-(or under the ship's path) and fires.
+invaders and the mystery ship are. It steps away from bombs and walks under the nearest invader
+(or ahead of the ship, by as far as the ship goes while a shot climbs to it); before each move
+it replays the recording on with that move held, to keep only moves that keep the cannon whole,
+and it fires only when the same replay, with fire pressed now, shows the shot meeting an invader
+or the ship, so no shot is spent on a shield or on the sky.
 
   docs/recordings/play.py --sim build/release/tools/rowfall-sim --out FILE \\
       [--until-level N --ship] [--games 1] -- build/release/rowfall [OPTIONS]
@@ -86,39 +89,55 @@ MASKS = {"Control_L": 0x04, "Alt_L": 0x08, "Shift_R": 0x01}
 LOOK = 45  # passes looked ahead
 
 
-def safe_moves(sim, s, moves):
+def trial(sim, s, mask, names, look):
+    """Replays the recording with MASK held from two passes on (about when a key pressed now
+    reaches the game) and dumps NAMES LOOK passes later; a running process."""
+    start = s["frame"] + 2
+    script = s["prefix"] + [f"at {s['pass']}{start} hold {mask}",
+                            f"at {s['pass']}{start + look} dump state {names}",
+                            f"at {s['pass']}{start + look} stop"]
+    run = subprocess.Popen([sim, "-", "--quiet", "--max-refreshes", "2000000"],
+                           stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    run.stdin.write("\n".join(script))
+    run.stdin.close()
+    return run
+
+
+def values(run):
+    out = run.stdout.read()
+    run.wait()
+    return {m.group(1): int(m.group(2)) for m in re.finditer(r" ([A-Za-z]+)=(-?\d+)$", out, re.M)}
+
+
+SHOT_LOOK = 56  # passes: a shot reaches the top in at most 51
+
+
+def safe_moves(sim, s, moves, fire_with=None):
     """The moves (sets of keys) after which the cannon is still whole LOOK passes on: each
-    tried by replaying the recording with that move held from now."""
+    tried by replaying the recording with that move held from now. With FIRE_WITH (a move),
+    also whether a shot fired now with that move would score: (safe moves, scores)."""
     if not s.get("pass"):
-        return moves
-    runs = []
-    for keys in moves:
-        mask = sum(MASKS[k] for k in keys)
-        start = s["frame"] + 2
-        script = s["prefix"] + [f"at {s['pass']}{start} hold {mask}",
-                                f"at {s['pass']}{start + LOOK} dump state lives cannonExploding",
-                                f"at {s['pass']}{start + LOOK} stop"]
-        runs.append((keys, subprocess.Popen([sim, "-", "--quiet", "--max-refreshes", "2000000"],
-                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                            text=True)))
-        runs[-1][1].stdin.write("\n".join(script))
-        runs[-1][1].stdin.close()
+        return moves, False
+    runs = [(keys, trial(sim, s, sum(MASKS[k] for k in keys), "lives cannonExploding", LOOK))
+            for keys in moves]
+    shot = None
+    if fire_with is not None:
+        mask = sum(MASKS[k] for k in fire_with) | MASKS["Shift_R"]
+        shot = trial(sim, s, mask, "score", SHOT_LOOK)
     safe = []
     for keys, run in runs:
-        out = run.stdout.read()
-        run.wait()
-        lives = re.search(r"lives=(\d+)", out)
-        exploding = re.search(r"cannonExploding=(\d+)", out)
-        if lives and exploding and int(lives.group(1)) >= s["lives"] and exploding.group(1) == "0":
+        v = values(run)
+        if v.get("lives", -1) >= s["lives"] and v.get("cannonExploding") == 0:
             safe.append(keys)
-    return safe
+    scores = shot is not None and values(shot).get("score", -1) > s["score"]
+    return safe, scores
 
 
 LAST = {}
 
 
 def decide(s):
-    """The keys to hold for this state."""
+    """The moving keys to hold for this state (when to fire is the replay's to say)."""
     if s.get("cannonExploding") or s.get("gameOver"):
         return set()
     left, width = s["cannonX"], s["cannonW"]
@@ -140,7 +159,7 @@ def decide(s):
         return {"Control_L"} if go_left else {"Alt_L"}
     # The ship, led by its motion; else the invader nearest above the cannon.
     if s.get("ufoActive"):
-        target = s["ufoX"] + s["ufoW"] / 2 + 14 * s["ufoDX"]
+        target = s["ufoX"] + s["ufoW"] / 2 + 26 * s["ufoDX"]
     else:
         # Each invader led by how fast it went since the last look, over the shot's climb.
         best = None
@@ -165,8 +184,6 @@ def decide(s):
         keys.add("Alt_L")
     elif shot_x > target + 1 and not blocked:
         keys.add("Control_L")
-    if abs(shot_x - target) <= 3 and not s.get("shotActive") and s.get("fireReady"):
-        keys.add("Shift_R")
     return keys
 
 
@@ -225,11 +242,15 @@ def main():
                 continue
             wanted = decide(s)
             if not s.get("cannonExploding"):
-                moves = [frozenset(m) for m in
-                         (wanted - {"Shift_R"}, {"Control_L"}, {"Alt_L"}, set())]
-                safe = safe_moves(a.sim, s, list(dict.fromkeys(moves)))
-                if safe and frozenset(wanted - {"Shift_R"}) not in safe:
-                    wanted = set(safe[0]) | (wanted & {"Shift_R"})
+                move = frozenset(wanted - {"Shift_R"})
+                moves = [frozenset(m) for m in (move, {"Control_L"}, {"Alt_L"}, set())]
+                ready = not s.get("shotActive") and s.get("fireReady")
+                safe, scores = safe_moves(a.sim, s, list(dict.fromkeys(moves)),
+                                          move if ready else None)
+                if safe and move not in safe:
+                    move = safe[0]
+                # Fire only when the replay says that a shot fired now meets something.
+                wanted = set(move) | ({"Shift_R"} if ready and scores and move in safe else set())
             keys.set(wanted)
         game.wait(timeout=30)
     finally:
