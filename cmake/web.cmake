@@ -28,7 +28,7 @@ target_link_libraries(rowfall_chip PUBLIC rowfall_web_nukedopl rowfall_headless
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS tools/rowfall-sim/*.cpp)
 list(FILTER SIM_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
 add_library(rowfall_sim STATIC ${SIM_SOURCES} src/platform/web/script_screens.cpp)
-target_include_directories(rowfall_sim PUBLIC tools/rowfall-sim)
+target_include_directories(rowfall_sim PUBLIC tools/rowfall-sim tools)
 target_link_libraries(rowfall_sim PUBLIC rowfall_headless rowfall_chip PRIVATE rowfall_warnings)
 
 include(cmake/web_platform.cmake)

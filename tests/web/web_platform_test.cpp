@@ -116,14 +116,13 @@ TEST(InputRecording, WritesTheScriptsNamesForKeys) {
   const std::map<std::string, Key> names = {
       {"esc", Key::Char(27)},         {"enter", Key::Char(13)},    {"space", Key::Char(32)},
       {"tab", Key::Char(9)},          {"backspace", Key::Char(8)}, {"=", Key::Char('=')},
-      {"scan:75", Key::Extended(75)}, {"$", Key::Char('#')},
+      {"scan:75", Key::Extended(75)}, {"char:35", Key::Char('#')},
   };
-  for (const auto& [name, key] : names) EXPECT_EQ(ScriptKeyName(key), name);
-  // Every name it writes is one the script reads back as the same key ('#' aside).
-  for (int code = 33; code < 127; ++code) {
-    if (code == '#') continue;
-    const Key key = Key::Char(static_cast<uint8_t>(code));
-    EXPECT_EQ(sim::ParseKeyName(ScriptKeyName(key)), key) << code;
+  for (const auto& [name, key] : names) {
+    InputRecording recording({12, 0, 0, 0});
+    recording.Type(7, key);
+    EXPECT_NE(recording.Text().find("at refresh 7 key " + name + "\n"), std::string::npos)
+        << recording.Text();
   }
 }
 

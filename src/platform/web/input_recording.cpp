@@ -2,27 +2,9 @@
 
 #include <cstdio>
 
-namespace rowfall {
+#include "rowfall-sim/script.h"
 
-std::string ScriptKeyName(Key key) {
-  if (key.length == 2) return "scan:" + std::to_string(key.codes[1]);
-  switch (key.codes[0]) {
-    case 27:
-      return "esc";
-    case 13:
-      return "enter";
-    case 32:
-      return "space";
-    case 9:
-      return "tab";
-    case 8:
-      return "backspace";
-    case '#':
-      return "$";
-    default:
-      return std::string(1, static_cast<char>(key.codes[0]));
-  }
-}
+namespace rowfall {
 
 InputRecording::InputRecording(ClockReading start) {
   char line[64];
@@ -42,7 +24,7 @@ void InputRecording::Hold(uint64_t refresh, uint8_t shiftState) {
 
 void InputRecording::Type(uint64_t refresh, Key key) {
   if (key.IsNone()) return;
-  text_ += "at refresh " + std::to_string(refresh) + " key " + ScriptKeyName(key) + "\n";
+  text_ += "at refresh " + std::to_string(refresh) + " key " + sim::KeyName(key) + "\n";
 }
 
 }  // namespace rowfall

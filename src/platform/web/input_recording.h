@@ -10,11 +10,6 @@
 
 namespace rowfall {
 
-// The script's name for a key: a printable character, esc, enter, space, tab, backspace or
-// scan:N. '#' starts a comment in a script; it is written as '$', which the game takes in the
-// same way (only Escape and '=' mean anything of their own).
-std::string ScriptKeyName(Key key);
-
 class InputRecording {
  public:
   explicit InputRecording(ClockReading start);
