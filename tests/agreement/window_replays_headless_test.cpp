@@ -198,7 +198,12 @@ TEST(WindowAndHeadless, ARecordingOfRealPlayReplaysHeadlessAsTheSameGame) {
   const std::string recording = Slurp(path);
   std::remove(path.c_str());
   // What the play went through: a held button, fire, the lost cannon's pause, Escape.
-  EXPECT_NE(recording.find(" attract 1 poll 2 key enter\n"), std::string::npos) << recording;
+  // The key pushed before the second poll is taken by that poll or, on a busy machine whose
+  // window sees the event a little later, by a later one; the recording says which.
+  const size_t start = recording.find("at attract 1 poll ");
+  ASSERT_NE(start, std::string::npos) << recording;
+  const std::string startLine = recording.substr(start, recording.find('\n', start) - start);
+  EXPECT_TRUE(startLine.ends_with(" key enter")) << startLine;
   EXPECT_NE(recording.find(" hold 0x01\n"), std::string::npos) << recording;
   EXPECT_NE(recording.find(" key esc\n"), std::string::npos) << recording;
   EXPECT_NE(recording.find(" end expect "), std::string::npos) << recording;

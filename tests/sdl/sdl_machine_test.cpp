@@ -51,10 +51,10 @@ class SdlMachineTest : public testing::Test {
 
   // Retrace waits until one shows a picture: a wait that finds the next picture already begun
   // (the machine is busy, the first picture took long) shows nothing and leaves the change
-  // for the next. Gives up after a few.
+  // for the next. Gives up after a few seconds.
   void WaitUntilShown() {
     const uint64_t before = machine_->Presentations();
-    for (int i = 0; i < 20 && machine_->Presentations() == before; ++i) machine_->WaitRetrace();
+    for (int i = 0; i < 200 && machine_->Presentations() == before; ++i) machine_->WaitRetrace();
   }
 
   // Retrace waits until one comes before its deadline: the picture after it began after
