@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../replays/run_logs.h"
 #include "checkpoint.h"
 #include "game/game.h"
 #include "platform/sdl/sdl_library.h"
@@ -227,24 +228,8 @@ TEST(WindowAndHeadless, ARecordingOfRealPlayReplaysHeadlessAsTheSameGame) {
   EXPECT_EQ(static_cast<size_t>(result.checkpointsHeld), checkpoints);
 
   // Everything but the refresh numbers, which only the headless clock has.
-  const auto read = [](std::FILE* file, bool hashLines) {
-    Log lines;
-    std::rewind(file);
-    char buffer[128];
-    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
-      std::istringstream line(buffer);
-      std::string a, b, c, d, e, f;
-      if (hashLines) {
-        line >> a >> b >> c >> d >> e;
-        lines.push_back(a + " " + b + " " + c + " " + e);
-      } else {
-        line >> a >> b >> c >> d >> e >> f;
-        lines.push_back(b.substr(5) + " " + c.substr(5) + " " + d.substr(6) + " " + e + " " + f);
-      }
-    }
-    return lines;
-  };
-  const Log headlessFm = read(fm, false), headlessHashes = read(hashes, true);
+  const Log headlessFm = test::ReadRunLog(fm, false);
+  const Log headlessHashes = test::ReadRunLog(hashes, true);
   for (std::FILE* f : {fm, hashes, dumps}) std::fclose(f);
   EXPECT_GT(windowHashes.size(), 200u) << "a few seconds of play";
   EXPECT_EQ(headlessHashes, windowHashes) << "every frame pass's surface";

@@ -17,6 +17,7 @@
 #include "machine/keyboard_bits.h"
 #include "platform/headless/headless_machine.h"
 #include "recorder.h"
+#include "run_logs.h"
 #include "runner.h"
 #include "script.h"
 
@@ -150,25 +151,8 @@ Replayed Replay(const std::string& scriptText) {
   Replayed out;
   out.result = run->Run();
   run.reset();
-  const auto read = [](std::FILE* file, bool hashLines) {
-    Log lines;
-    std::rewind(file);
-    char buffer[128];
-    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
-      std::istringstream line(buffer);
-      std::string a, b, c, d, e, f;
-      if (hashLines) {
-        line >> a >> b >> c >> d >> e;  // game wave frame refresh hash
-        lines.push_back(a + " " + b + " " + c + " " + e);
-      } else {
-        line >> a >> b >> c >> d >> e >> f;  // refresh= game= wave= frame= reg= val=
-        lines.push_back(b.substr(5) + " " + c.substr(5) + " " + d.substr(6) + " " + e + " " + f);
-      }
-    }
-    return lines;
-  };
-  out.fm = read(fm, false);
-  out.hashes = read(hashes, true);
+  out.fm = test::ReadRunLog(fm, false);
+  out.hashes = test::ReadRunLog(hashes, true);
   for (std::FILE* f : {fm, hashes, dumps}) std::fclose(f);
   return out;
 }
