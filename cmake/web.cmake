@@ -23,13 +23,10 @@ target_include_directories(rowfall_chip PUBLIC src)
 target_link_libraries(rowfall_chip PUBLIC rowfall_web_nukedopl rowfall_headless
                       PRIVATE rowfall_warnings)
 
-# rowfall-sim's library, so that the page can run a script; without the PNG writer (src/png),
-# as a page writes no files.
-file(GLOB SIM_SOURCES CONFIGURE_DEPENDS tools/rowfall-sim/*.cpp)
-list(FILTER SIM_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
-add_library(rowfall_sim STATIC ${SIM_SOURCES} src/platform/web/script_screens.cpp)
-target_include_directories(rowfall_sim PUBLIC tools/rowfall-sim tools)
-target_link_libraries(rowfall_sim PUBLIC rowfall_headless rowfall_chip PRIVATE rowfall_warnings)
+# The replay library, so that the page records and runs scripts; without the PNG writer
+# (src/png), as a page writes no files.
+include(cmake/replay.cmake)
+target_sources(rowfall_replay_run PRIVATE src/platform/web/script_screens.cpp)
 
 include(cmake/web_platform.cmake)
 
@@ -39,7 +36,7 @@ set(WEB_OUT ${ROWFALL_WEB_OUTPUT})
 add_executable(rowfall_page src/platform/web/web_main.cpp)
 set_target_properties(rowfall_page PROPERTIES OUTPUT_NAME rowfall SUFFIX ".js"
                                               RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT})
-target_link_libraries(rowfall_page PRIVATE rowfall_web rowfall_sim rowfall_warnings)
+target_link_libraries(rowfall_page PRIVATE rowfall_web rowfall_replay_run rowfall_warnings)
 # Asyncify lets the program's waits (the retrace, a pause's clock) give the thread back to the
 # browser; the page starts a run through ccall and asks about it through the plain exports.
 target_link_options(rowfall_page PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536

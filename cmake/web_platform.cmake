@@ -5,12 +5,5 @@ file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/web/*
 list(FILTER WEB_SOURCES EXCLUDE REGEX ".*/(web_main|script_screens)\\.cpp$")
 add_library(rowfall_web STATIC ${WEB_SOURCES})
 target_include_directories(rowfall_web PUBLIC ${PROJECT_SOURCE_DIR}/src)
-# Its recordings name keys as scripts do: the script language comes with rowfall-sim's library
-# in the web build and as its own library in the native one.
-if(EMSCRIPTEN)
-  set(WEB_SCRIPT_LIBRARY rowfall_sim)
-else()
-  set(WEB_SCRIPT_LIBRARY rowfall_script)
-endif()
-target_link_libraries(rowfall_web PUBLIC rowfall_headless rowfall_chip ${WEB_SCRIPT_LIBRARY}
+target_link_libraries(rowfall_web PUBLIC rowfall_headless rowfall_chip rowfall_replay_run
                       PRIVATE rowfall_warnings)

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "../replays/run_logs.h"
-#include "checkpoint.h"
 #include "game/game.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_machine.h"
-#include "recorder.h"
-#include "runner.h"
-#include "script.h"
+#include "replay/checkpoint.h"
+#include "replay/recorder.h"
+#include "replay/runner.h"
+#include "replay/script.h"
 
 namespace rowfall {
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "dumps.h"
 #include "machine/dac.h"
 #include "png/indexed_png.h"
-#include "script.h"
-#include "variables.h"
+#include "replay/dumps.h"
+#include "replay/script.h"
+#include "replay/variables.h"
 
 namespace rowfall::sim {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "checkpoint.h"
-#include "runner.h"
-#include "script.h"
+#include "replay/checkpoint.h"
+#include "replay/runner.h"
+#include "replay/script.h"
 
 namespace rowfall::sim {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "checkpoint.h"
 #include "platform/headless/headless_machine.h"
-#include "player.h"
-#include "runner.h"
-#include "script.h"
+#include "replay/checkpoint.h"
+#include "replay/player.h"
+#include "replay/runner.h"
+#include "replay/script.h"
 
 namespace rowfall::sim {
 namespace {

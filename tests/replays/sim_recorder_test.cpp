@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "checkpoint.h"
 #include "machine/keyboard_bits.h"
 #include "platform/headless/headless_machine.h"
-#include "recorder.h"
+#include "replay/checkpoint.h"
+#include "replay/recorder.h"
+#include "replay/runner.h"
+#include "replay/script.h"
 #include "run_logs.h"
-#include "runner.h"
-#include "script.h"
 
 namespace rowfall::sim {
 namespace {

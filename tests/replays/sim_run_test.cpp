@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "runner.h"
-#include "script.h"
+#include "replay/runner.h"
+#include "replay/script.h"
 
 namespace rowfall::sim {
 namespace {

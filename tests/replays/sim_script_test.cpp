@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "script.h"
+#include "replay/script.h"
 
 namespace rowfall::sim {
 namespace {

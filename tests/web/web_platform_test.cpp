@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "dumps.h"
 #include "game/game.h"
 #include "machine/keyboard_bits.h"
 #include "platform/web/input_recording.h"
 #include "platform/web/refresh_pacer.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_machine.h"
-#include "runner.h"
-#include "script.h"
+#include "replay/dumps.h"
+#include "replay/runner.h"
+#include "replay/script.h"
 
 namespace rowfall {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
-#include "messages.h"
 #include "options.h"
-#include "runner.h"
-#include "script.h"
-#include "sound_file.h"
+#include "replay/files.h"
+#include "replay/messages.h"
+#include "replay/runner.h"
+#include "replay/script.h"
+#include "replay/sound_file.h"
 
 namespace rowfall::sim {
 namespace {

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "messages.h"
+#include "replay/messages.h"
 
 namespace rowfall::sim {
 

@@ -15,11 +15,11 @@
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_machine.h"
 #include "platform/sdl/settings.h"
-#include "rowfall-sim/files.h"
-#include "rowfall-sim/messages.h"
-#include "rowfall-sim/player.h"
-#include "rowfall-sim/recorder.h"
-#include "rowfall-sim/script.h"
+#include "replay/files.h"
+#include "replay/messages.h"
+#include "replay/player.h"
+#include "replay/recorder.h"
+#include "replay/script.h"
 
 namespace {
 

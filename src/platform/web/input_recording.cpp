@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "rowfall-sim/script.h"
+#include "replay/script.h"
 
 namespace rowfall {
 

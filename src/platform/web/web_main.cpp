@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "dumps.h"
 #include "game/game.h"
 #include "platform/web/browser.h"
 #include "platform/web/web_machine.h"
-#include "runner.h"
-#include "script.h"
+#include "replay/dumps.h"
+#include "replay/runner.h"
+#include "replay/script.h"
 
 namespace {
 

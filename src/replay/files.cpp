@@ -1,4 +1,4 @@
-#include "files.h"
+#include "replay/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "messages.h"
+#include "replay/messages.h"
 
 namespace rowfall::sim {
 namespace {

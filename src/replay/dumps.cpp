@@ -1,4 +1,4 @@
-#include "dumps.h"
+#include "replay/dumps.h"
 
 #include <charconv>
 

@@ -12,8 +12,8 @@
 
 #include "game/game.h"
 #include "machine/machine.h"
-#include "script.h"
-#include "timeline.h"
+#include "replay/script.h"
+#include "replay/timeline.h"
 
 namespace rowfall::sim {
 

@@ -1,11 +1,11 @@
-#include "script.h"
+#include "replay/script.h"
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <optional>
 
-#include "messages.h"
+#include "replay/messages.h"
 
 namespace rowfall::sim {
 namespace {

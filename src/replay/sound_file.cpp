@@ -1,4 +1,4 @@
-#include "sound_file.h"
+#include "replay/sound_file.h"
 
 #include "chip/log_render.h"
 #include "chip/wav_writer.h"

@@ -14,7 +14,7 @@
 
 #include "game/game.h"
 #include "machine/machine.h"
-#include "variables.h"
+#include "replay/variables.h"
 
 namespace rowfall::sim {
 

@@ -1,4 +1,4 @@
-#include "recorder.h"
+#include "replay/recorder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "checkpoint.h"
+#include "replay/checkpoint.h"
 
 namespace rowfall::sim {
 namespace {

@@ -1,4 +1,4 @@
-#include "variables.h"
+#include "replay/variables.h"
 
 #include <array>
 #include <cstddef>

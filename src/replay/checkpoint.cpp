@@ -1,4 +1,4 @@
-#include "checkpoint.h"
+#include "replay/checkpoint.h"
 
 namespace rowfall::sim {
 

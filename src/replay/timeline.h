@@ -9,7 +9,7 @@
 
 #include "game/game.h"
 #include "machine/machine.h"
-#include "script.h"
+#include "replay/script.h"
 
 namespace rowfall::sim {
 

@@ -9,7 +9,7 @@
 #include "data/config.h"
 #include "data/state.h"
 #include "machine/machine.h"
-#include "script.h"
+#include "replay/script.h"
 
 namespace rowfall::sim {
 

@@ -1,4 +1,4 @@
-#include "timeline.h"
+#include "replay/timeline.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 
 #include "game/game.h"
 #include "machine/machine.h"
-#include "timeline.h"
+#include "replay/timeline.h"
 
 namespace rowfall::sim {
 

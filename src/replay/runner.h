@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "dumps.h"
-#include "files.h"
 #include "game/game.h"
 #include "platform/headless/headless_machine.h"
-#include "script.h"
-#include "sound_file.h"
-#include "timeline.h"
+#include "replay/dumps.h"
+#include "replay/files.h"
+#include "replay/script.h"
+#include "replay/sound_file.h"
+#include "replay/timeline.h"
 
 namespace rowfall::sim {
 

@@ -1,10 +1,10 @@
-#include "runner.h"
+#include "replay/runner.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "messages.h"
 #include "png/indexed_png.h"
+#include "replay/messages.h"
 
 namespace rowfall::sim {
 namespace {

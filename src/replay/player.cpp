@@ -1,9 +1,9 @@
-#include "player.h"
+#include "replay/player.h"
 
 #include <algorithm>
 #include <span>
 
-#include "checkpoint.h"
+#include "replay/checkpoint.h"
 
 namespace rowfall::sim {
 

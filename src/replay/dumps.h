@@ -6,10 +6,10 @@
 #include <span>
 #include <string>
 
-#include "checkpoint.h"
 #include "game/game.h"
 #include "platform/headless/headless_machine.h"
-#include "script.h"
+#include "replay/checkpoint.h"
+#include "replay/script.h"
 
 namespace rowfall::sim {
 

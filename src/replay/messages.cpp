@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "replay/messages.h"
 
 namespace rowfall::sim {
 namespace {
