@@ -108,7 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
                     LateCase{"JustOverThreePeriods", 3.01, 0, 0, true},
                     LateCase{"ASlowPictureThenAStall", 12.0, 8.0, 0, true},
                     LateCase{"TheOneSecondPause", 70.086, 0, 0, true},
-                    LateCase{"AStoppedProcessOfAMinute", 60 * 70.086, 0, 0, true}),
+                    LateCase{"AStoppedProcessOfAMinute", 60 * 70.086, 0, 0, true},
+                    // Showing a picture is excused only up to what a present can take: a
+                    // slower one costs pictures, a stop of the process inside one is a stall
+                    // like a stop anywhere else (before a present, or between a slow one and
+                    // the next wait).
+                    LateCase{"ASlowPictureOfTwelvePeriods", 12.4, 12.0, 13, false},
+                    LateCase{"AStopOfASecondInsideAPresent", 70.4, 70.0, 0, true},
+                    LateCase{"AStopOfFiveSecondsInsideAPresent", 5 * 70.086, 5 * 70.086, 0, true},
+                    LateCase{"AStopOfFiveSecondsBeforeAPresent", 5 * 70.086, 0.3, 0, true},
+                    LateCase{"AStopOfFiveSecondsAfterASlowPicture", 8.0 + 5 * 70.086, 8.0, 0,
+                             true}),
     CaseName{});
 
 TEST(RetracePacer, PicturesSlowerThanTheRefreshCostPicturesNotFrames) {

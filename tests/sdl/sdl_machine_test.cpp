@@ -113,6 +113,26 @@ TEST_F(SdlMachineTest, AnyChangeShowsAtTheNextRetraceWithTimeToShowIt) {
   EXPECT_EQ(machine_->Presentations(), ++shown) << "an unused entry";
 }
 
+TEST_F(SdlMachineTest, AProcessStoppedInsideAPresentGivesUpTheLostTime) {
+  // Half a second (35 periods) standing inside one present, as kill -STOP would make it: the
+  // next wait takes it for a stall and starts counting afresh, instead of excusing it as the
+  // time the picture took and running through 35 frames that are never seen.
+  bool stop = false;
+  machine_->SetInsidePresent([&stop] {
+    if (!stop) return;
+    stop = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  });
+  WaitUntilOnTime();
+  const uint64_t resyncs = machine_->Resyncs();
+  machine_->Pixels()[0] ^= 1;
+  stop = true;
+  WaitUntilShown();
+  ASSERT_FALSE(stop);
+  machine_->WaitRetrace();
+  EXPECT_GT(machine_->Resyncs(), resyncs);
+}
+
 TEST_F(SdlMachineTest, EntryZeroLeftOnColoursTheWholeNextPicture) {
   machine_->WaitRetrace();
   machine_->SetPaletteEntry(0, 32, 16, 16);

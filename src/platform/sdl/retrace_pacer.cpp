@@ -18,7 +18,8 @@ Retrace RetracePacer::Next(int64_t nowNs, int64_t presentingNs) {
   }
   AdvanceOnePeriod();
   const int64_t lateNs = nowNs - deadlineNs_;
-  excusedNs_ += std::max<int64_t>(presentingNs, 0);
+  constexpr int64_t kMaxExcusedNs = kMaxExcusedPeriods * kRefreshPeriodNs;
+  excusedNs_ = std::min(excusedNs_ + std::max<int64_t>(presentingNs, 0), kMaxExcusedNs);
   if (lateNs - excusedNs_ > kMaxLagPeriods * kRefreshPeriodNs) {
     deadlineNs_ = nowNs;
     carry_ = 0;

@@ -33,10 +33,15 @@ class RetracePacer {
   // picture that took long to show) is made good by the next waits, which end at once and
   // show nothing until the pacer is back on its grid, so the average rate stays exact.
   static constexpr int64_t kMaxLagPeriods = 3;
+  // The most time showing pictures is excused, however long a present seemed to take: a
+  // process stopped inside a present (kill -STOP, a suspended laptop, a debugger) is a stall
+  // like any other, and resyncs instead of racing through the frames it missed. Ten periods
+  // are far more than a window takes to show one picture, even a slow one.
+  static constexpr int64_t kMaxExcusedPeriods = 10;
 
   // The next retrace, given the time of the call and how long the previous wait spent showing
-  // its picture (that time is the window's cost, never a stall). The first call's deadline is
-  // `nowNs` itself.
+  // its picture (that time, up to kMaxExcusedPeriods, is the window's cost, never a stall).
+  // The first call's deadline is `nowNs` itself.
   Retrace Next(int64_t nowNs, int64_t presentingNs = 0);
 
   // How often the deadline was given up and set to the time of the call.
@@ -50,8 +55,8 @@ class RetracePacer {
   // The part of a nanosecond carried between periods, in units of 1 / 70086 ns; it keeps the
   // deadlines on the exact 70.086 Hz grid instead of drifting by the rounding of each period.
   int64_t carry_ = 0;
-  // Time spent showing pictures since the pacer was last on time: lateness it caused is made
-  // good like any small lateness, never taken for a stall.
+  // Time spent showing pictures since the pacer was last on time, up to kMaxExcusedPeriods:
+  // lateness it caused is made good like any small lateness, never taken for a stall.
   int64_t excusedNs_ = 0;
   uint64_t resyncs_ = 0;
 };

@@ -214,6 +214,7 @@ bool SdlMachine::Present(int64_t pictureStartNs) {
     shown_ = composed_;
   }
   video_->Show(shown_);
+  if (insidePresent_) insidePresent_();
   ++presentations_;
   if (timingLog_ != nullptr) timingLog_->Presented(MonotonicNs());
   return true;

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,11 @@ class SdlMachine final : public Display,
   uint64_t SkippedPictures() const { return skippedPictures_; }
   // The last picture shown.
   const IndexedPicture& LastPicture() const { return shown_; }
+  // How often the retrace waits gave up lost time after a stall.
+  uint64_t Resyncs() const { return pacer_.Resyncs(); }
+  // Runs inside every picture shown, where a driver that blocks or a stop of the process
+  // would stand (for tests).
+  void SetInsidePresent(std::function<void()> hook) { insidePresent_ = std::move(hook); }
 
  private:
   SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio, const Settings& settings);
@@ -113,6 +119,7 @@ class SdlMachine final : public Display,
   SdlAudio* audio_;
   Settings settings_;
   RunObserver* watcher_ = nullptr;
+  std::function<void()> insidePresent_;
 
   bool muted_ = false;
   bool pauseWanted_ = false;
