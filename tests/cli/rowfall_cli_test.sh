@@ -24,6 +24,9 @@ expect 0 any "" -- --help
 expect 0 5 "" -- --version   # the version, the copyright and three lines of licence
 expect 2 0 "rowfall: unrecognized option '--bogus'
 Try 'rowfall --help'." -- --bogus
+expect 0 5 "" -- --vers      # a unique beginning of an option is the option
+expect 2 0 "rowfall: option '--no-f' is ambiguous; possibilities: '--no-fullscreen' '--no-focus-pause'
+Try 'rowfall --help'." -- --no-f
 expect 2 0 "rowfall: unexpected argument 'x'
 Try 'rowfall --help'." -- -- x
 expect 2 0 "rowfall: --volume=200: the volume is a whole number from 0 to 100

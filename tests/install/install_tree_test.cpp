@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,7 +201,8 @@ TEST(InstallTree, GeneratedPagesCarryTheBuildsVersionAndNoPlaceholders) {
     SCOPED_TRACE(page.string());
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.find(ROWFALL_VERSION), std::string::npos);
-    EXPECT_EQ(text.find('@'), std::string::npos) << "a template variable was left unfilled";
+    EXPECT_FALSE(std::regex_search(text, std::regex("@[A-Z_]+@")))
+        << "a template variable was left unfilled";
   }
 }
 
@@ -211,8 +213,9 @@ TEST(InstallTree, ManualPageIsSectionSixAndDocumentsTheOptions) {
   for (const char* option : {"\\-\\-help", "\\-\\-version"}) {
     EXPECT_NE(page.find(option), std::string::npos) << option;
   }
-  for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH CONTROLS", ".SH OPTIONS",
-                              ".SH EXIT STATUS", ".SH ENVIRONMENT", ".SH FILES", ".SH SEE ALSO"}) {
+  for (const char* section :
+       {".SH NAME", ".SH SYNOPSIS", ".SH CONTROLS", ".SH OPTIONS", ".SH EXIT STATUS",
+        ".SH ENVIRONMENT", ".SH FILES", ".SH REPORTING BUGS", ".SH SEE ALSO"}) {
     EXPECT_NE(page.find(section), std::string::npos) << section;
   }
   // The variables a player may need when the display, the sound or a controller misbehaves.

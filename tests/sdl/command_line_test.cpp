@@ -175,6 +175,161 @@ INSTANTIATE_TEST_SUITE_P(
                      "option '--help' doesn't allow an argument"}),
     CaseName{});
 
+// Prefixes of long options, against a table of names of its own so that each case keeps its
+// meaning whatever options the game has.
+struct PrefixCase {
+  const char* name;
+  const char* given;
+  // The name taken, or "" when none is.
+  const char* taken;
+  std::vector<std::string_view> candidates;
+};
+
+class PrefixCases : public testing::TestWithParam<PrefixCase> {};
+
+TEST_P(PrefixCases, MatchAsGetoptLongDoes) {
+  static constexpr std::string_view kNames[] = {"video",   "video-size", "volume", "vsync",
+                                                "no-mute", "no-marks",   "replay", "record"};
+  const PrefixCase& c = GetParam();
+  const OptionMatch match = MatchLongOption(c.given, kNames);
+  EXPECT_EQ(match.index ? kNames[*match.index] : std::string_view(), c.taken);
+  EXPECT_EQ(match.candidates, c.candidates);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, PrefixCases,
+    testing::Values(
+        PrefixCase{"Whole", "volume", "volume", {}}, PrefixCase{"Unique", "vol", "volume", {}},
+        PrefixCase{"UniqueAfterACommonStart", "vs", "vsync", {}},
+        PrefixCase{"OneLetterShort", "recor", "record", {}},
+        PrefixCase{"ExactBeatsALongerOne", "video", "video", {}},
+        PrefixCase{"LongerOneByItsOwnPrefix", "video-", "video-size", {}},
+        PrefixCase{"AmbiguousPair", "re", "", {"replay", "record"}},
+        PrefixCase{"AmbiguousPrefixOfAnExactName", "vid", "", {"video", "video-size"}},
+        PrefixCase{"AmbiguousMany", "v", "", {"video", "video-size", "volume", "vsync"}},
+        PrefixCase{"AmbiguousNegation", "no-m", "", {"no-mute", "no-marks"}},
+        PrefixCase{"Unknown", "x", "", {}}, PrefixCase{"LongerThanAName", "volumes", "", {}},
+        PrefixCase{"EmptyIsNoName", "", "", {}}),
+    CaseName{});
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, ArgumentCases,
+    testing::Values(
+        ArgumentCase{"VersionShortened", {"--vers"}, CommandAction::kShowVersion},
+        ArgumentCase{"HelpShortened", {"--he"}, CommandAction::kShowHelp},
+        ArgumentCase{"ValueAttached", {"--vol=35"}, CommandAction::kPlay, With([](Settings& s) {
+                       s.volume = 35;
+                     })},
+        ArgumentCase{"ValueNext", {"--vol", "35"}, CommandAction::kPlay, With([](Settings& s) {
+                       s.volume = 35;
+                     })},
+        ArgumentCase{"SwitchAndItsNegation",
+                     {"--fullscr", "--no-mu", "--mu", "--no-focus"},
+                     CommandAction::kPlay,
+                     With([](Settings& s) {
+                       s.fullScreen = true;
+                       s.mute = true;
+                       s.focusPause = false;
+                     })},
+        ArgumentCase{"Ambiguous",
+                     {"--no-f"},
+                     CommandAction::kMisuse,
+                     {},
+                     "option '--no-f' is ambiguous; possibilities: '--no-fullscreen' "
+                     "'--no-focus-pause'"},
+        ArgumentCase{"AmbiguousWithAValue",
+                     {"--f=1"},
+                     CommandAction::kMisuse,
+                     {},
+                     "option '--f' is ambiguous; possibilities: '--fullscreen' '--focus-pause'"},
+        ArgumentCase{"MessagesNameTheWholeOption",
+                     {"--vol"},
+                     CommandAction::kMisuse,
+                     {},
+                     "option '--volume' requires an argument"},
+        ArgumentCase{"SwitchWithAValueNamedInFull",
+                     {"--mu=yes"},
+                     CommandAction::kMisuse,
+                     {},
+                     "option '--mute' doesn't allow an argument"},
+        ArgumentCase{"BadValueNamedInFull",
+                     {"--vol=loud"},
+                     CommandAction::kMisuse,
+                     {},
+                     "--volume=loud: the volume is a whole number from 0 to 100"},
+        ArgumentCase{"NoIsNotAPrefixOfTheName",
+                     {"--no-vol"},
+                     CommandAction::kMisuse,
+                     {},
+                     "unrecognized option '--no-vol'"}),
+    CaseName{});
+
+TEST(CommandLine, RecordsByAShortenedName) {
+  const CommandLine line = ParseCommandLine(std::vector<const char*>{"--rec", "game.sim"});
+  EXPECT_EQ(line.action, CommandAction::kPlay) << line.error;
+  EXPECT_EQ(line.recordPath, "game.sim");
+}
+
+TEST(CommandLineTexts, HelpFollowsTheUsualConventions) {
+  const std::string help = HelpText();
+  EXPECT_EQ(help.rfind("Usage: rowfall [OPTION]...\n", 0), 0u) << help;
+  // Every line fits an 80-column terminal, whatever options are added.
+  size_t start = 0;
+  while (start < help.size()) {
+    const size_t end = help.find('\n', start);
+    const std::string_view line = std::string_view(help).substr(start, end - start);
+    EXPECT_LE(TextColumns(line), kHelpWidth) << line;
+    start = end + 1;
+  }
+  // Where to report problems, last.
+  const std::string_view report = ReportLine();
+  EXPECT_EQ(report.rfind("Report problems to ", 0), 0u) << report;
+  ASSERT_GE(help.size(), report.size());
+  EXPECT_EQ(help.substr(help.size() - report.size()), report);
+  // The package ships the game alone: the help names no development tool.
+  EXPECT_EQ(help.find("rowfall-sim"), std::string::npos) << help;
+}
+
+TEST(CommandLineTexts, HelpEntriesWrapWithinTheWidth) {
+  const struct {
+    const char* option;
+    const char* help;
+    const char* lines;
+  } cases[] = {
+      {"--mute", "start with the sound off", "  --mute                 start with the sound off\n"},
+      // Words that pass column 79 go to a line of their own, under the help's column.
+      {"--look=LOOK",
+       "sharp (the default), whole (whole-number scales only) or scanlines (a dark line between "
+       "rows)",
+       "  --look=LOOK            sharp (the default), whole (whole-number scales only)\n"
+       "                         or scanlines (a dark line between rows)\n"},
+      // An option as wide as the column puts its help on the next line.
+      {"--key-left=KEY[,KEY]...", "the keys that move left",
+       "  --key-left=KEY[,KEY]...\n"
+       "                         the keys that move left\n"},
+      // Characters, not bytes, are counted: 54 of them fit after the column.
+      {"--x",
+       "\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7 "
+       "\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7 "
+       "\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7 "
+       "\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7 "
+       "\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7",
+       "  --x                    \u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7 "
+       "\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7 "
+       "\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7 "
+       "\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7 "
+       "\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HelpEntry(c.option, c.help), c.lines) << c.option;
+}
+
+TEST(CommandLineTexts, ColumnsCountCharactersNotBytes) {
+  EXPECT_EQ(TextColumns(""), 0u);
+  EXPECT_EQ(TextColumns("320 x 200"), 9u);
+  EXPECT_EQ(TextColumns("320 \u00d7 200"), 9u);          // two bytes
+  EXPECT_EQ(TextColumns("Rowfall \u2014 paused"), 16u);  // three bytes
+}
+
 TEST(CommandLineTexts, MisuseNamesTheFaultAndPointsToHelp) {
   const CommandLine line = ParseCommandLine(std::vector<const char*>{"--bogus"});
   EXPECT_EQ(MisuseText(line), "rowfall: unrecognized option '--bogus'\nTry 'rowfall --help'.\n");

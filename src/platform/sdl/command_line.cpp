@@ -17,7 +17,7 @@ struct RunOption {
 };
 
 constexpr std::array<RunOption, 4> kRunOptions{{
-    {"record", "FILE", "play as usual and record the game in FILE (a rowfall-sim script)",
+    {"record", "FILE", "play as usual and record the game in FILE",
      [](CommandLine& line, std::string_view value) -> std::optional<std::string> {
        if (value.empty()) return "the recording needs a file name";
        if (!line.replayPath.empty()) return "a replay is not recorded";
@@ -43,11 +43,24 @@ constexpr std::array<RunOption, 4> kRunOptions{{
      }},
 }};
 
-const RunOption* FindRunOption(std::string_view name) {
-  for (const RunOption& option : kRunOptions) {
-    if (option.name == name) return &option;
+// One long option as it is spelled on the command line: a run option, a setting, or the
+// `no-` form of a switch.
+struct LongOption {
+  std::string name;
+  const RunOption* run = nullptr;
+  const SettingInfo* setting = nullptr;
+  bool negated = false;
+};
+
+std::vector<LongOption> AllLongOptions() {
+  std::vector<LongOption> all;
+  for (const SettingInfo& setting : AllSettings()) {
+    all.push_back({std::string(setting.name), nullptr, &setting, false});
+    if (setting.isSwitch)
+      all.push_back({"no-" + std::string(setting.name), nullptr, &setting, true});
   }
-  return nullptr;
+  for (const RunOption& run : kRunOptions) all.push_back({std::string(run.name), &run, nullptr});
+  return all;
 }
 
 CommandLine Misuse(std::string error) {
@@ -59,6 +72,24 @@ CommandLine Misuse(std::string error) {
 
 }  // namespace
 
+OptionMatch MatchLongOption(std::string_view given, std::span<const std::string_view> names) {
+  OptionMatch match;
+  if (given.empty()) return match;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == given) return OptionMatch{i, {}};
+  }
+  for (const std::string_view name : names) {
+    if (name.starts_with(given)) match.candidates.push_back(name);
+  }
+  if (match.candidates.size() == 1) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == match.candidates.front()) match.index = i;
+    }
+    match.candidates.clear();
+  }
+  return match;
+}
+
 Settings CommandLine::ApplyTo(Settings base) const {
   for (const auto& [setting, value] : settings) ApplySetting(base, *setting, value);
   return base;
@@ -67,6 +98,9 @@ Settings CommandLine::ApplyTo(Settings base) const {
 CommandLine ParseCommandLine(std::span<const char* const> arguments) {
   CommandLine line;
   Settings scratch;
+  const std::vector<LongOption> options = AllLongOptions();
+  std::vector<std::string_view> names;
+  for (const LongOption& option : options) names.push_back(option.name);
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (argument == "--") {
@@ -82,57 +116,52 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
     }
     const std::string_view body = argument.substr(2);
     const size_t equals = body.find('=');
-    const std::string_view name = body.substr(0, equals);
+    const std::string_view given = body.substr(0, equals);
     const bool hasValue = equals != std::string_view::npos;
     const std::string_view attached = hasValue ? body.substr(equals + 1) : std::string_view();
-    const std::string option = "--" + std::string(name);
 
-    // The value of an option that needs one: after "=", or the next argument.
-    const auto takeValue = [&](std::string_view* value) {
-      if (hasValue) {
-        *value = attached;
-        return true;
+    const OptionMatch match = MatchLongOption(given, names);
+    if (!match.index) {
+      if (match.candidates.empty()) {
+        return Misuse("unrecognized option " +
+                      Quoted(hasValue ? "--" + std::string(given) : std::string(argument)));
       }
-      if (i + 1 >= arguments.size()) return false;
-      *value = arguments[++i];
-      return true;
-    };
-
-    if (const RunOption* run = FindRunOption(name)) {
-      std::string_view value;
-      if (run->valueForm.empty() && hasValue) {
-        return Misuse("option " + Quoted(option) + " doesn't allow an argument");
+      std::string error =
+          "option " + Quoted("--" + std::string(given)) + " is ambiguous; possibilities:";
+      for (const std::string_view candidate : match.candidates) {
+        error += " " + Quoted("--" + std::string(candidate));
       }
-      if (!run->valueForm.empty() && !takeValue(&value)) {
+      return Misuse(error);
+    }
+    const LongOption& found = options[*match.index];
+    // Messages name the option in full, whatever prefix of it was given.
+    const std::string option = "--" + found.name;
+    const bool takesValue =
+        found.run != nullptr ? !found.run->valueForm.empty() : !found.setting->isSwitch;
+    if (!takesValue && hasValue) {
+      return Misuse("option " + Quoted(option) + " doesn't allow an argument");
+    }
+    std::string_view value = attached;
+    if (takesValue && !hasValue) {
+      if (i + 1 >= arguments.size()) {
         return Misuse("option " + Quoted(option) + " requires an argument");
       }
-      if (std::optional<std::string> fault = run->apply(line, value)) {
+      value = arguments[++i];
+    }
+
+    if (found.run != nullptr) {
+      if (std::optional<std::string> fault = found.run->apply(line, value)) {
         return Misuse(option + "=" + std::string(value) + ": " + *fault);
       }
       if (line.action != CommandAction::kPlay) return line;
       continue;
     }
-
-    const SettingInfo* setting = FindSetting(name);
-    std::string value;
-    if (setting != nullptr && setting->isSwitch) {
-      if (hasValue) return Misuse("option " + Quoted(option) + " doesn't allow an argument");
-      value = "yes";
-    } else if (setting != nullptr) {
-      std::string_view given;
-      if (!takeValue(&given)) return Misuse("option " + Quoted(option) + " requires an argument");
-      value = given;
-    } else if (name.starts_with("no-") && (setting = FindSetting(name.substr(3))) != nullptr &&
-               setting->isSwitch) {
-      if (hasValue) return Misuse("option " + Quoted(option) + " doesn't allow an argument");
-      value = "no";
-    } else {
-      return Misuse("unrecognized option " + Quoted(hasValue ? option : argument));
+    const std::string settingValue =
+        found.setting->isSwitch ? (found.negated ? "no" : "yes") : std::string(value);
+    if (std::optional<std::string> fault = ApplySetting(scratch, *found.setting, settingValue)) {
+      return Misuse(option + "=" + settingValue + ": " + *fault);
     }
-    if (std::optional<std::string> fault = ApplySetting(scratch, *setting, value)) {
-      return Misuse(option + "=" + value + ": " + *fault);
-    }
-    line.settings.emplace_back(setting, value);
+    line.settings.emplace_back(found.setting, settingValue);
   }
   return line;
 }
@@ -148,15 +177,52 @@ std::string VersionText(std::string_view version) {
 }
 
 std::string_view UsageLine() {
-  return "usage: rowfall [OPTION]...\n";
+  return "Usage: rowfall [OPTION]...\n";
+}
+
+std::string_view ReportLine() {
+  return "Report problems to <" ROWFALL_BUG_ADDRESS ">.\n";
+}
+
+size_t TextColumns(std::string_view text) {
+  // UTF-8: every byte but a continuation byte starts a character.
+  size_t columns = 0;
+  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return columns;
+}
+
+std::string HelpEntry(std::string_view option, std::string_view help) {
+  constexpr size_t kHelpColumn = 25;
+  std::string entry;
+  std::string line = "  " + std::string(option);
+  if (TextColumns(line) + 2 > kHelpColumn) {
+    entry += line + "\n";
+    line.clear();
+  }
+  line.resize(kHelpColumn, ' ');
+  size_t start = 0;
+  while (start < help.size()) {
+    size_t end = help.find(' ', start);
+    if (end == std::string_view::npos) end = help.size();
+    const std::string_view word = help.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    const bool first = line.size() == kHelpColumn;
+    if (!first && TextColumns(line) + 1 + TextColumns(word) > kHelpWidth) {
+      entry += line + "\n";
+      line.assign(kHelpColumn, ' ');
+    } else if (!first) {
+      line += ' ';
+    }
+    line += word;
+  }
+  return entry + line + "\n";
 }
 
 std::string HelpText() {
   std::string options;
-  const auto add = [&options](std::string left, std::string_view help) {
-    left = "  " + left;
-    left.resize(std::max<size_t>(left.size() + 2, 25), ' ');
-    options += left + std::string(help) + "\n";
+  const auto add = [&options](const std::string& left, std::string_view help) {
+    options += HelpEntry(left, help);
   };
   for (const SettingInfo& setting : AllSettings()) {
     const std::string name = "--" + std::string(setting.name);
@@ -204,7 +270,11 @@ std::string HelpText() {
          "  scale = 3\n"
          "  volume = 60\n"
          "  focus-pause = no\n"
-         "The command line overrides the file. The game never writes it.\n";
+         "The command line overrides the file. The game never writes it.\n"
+         "\n"
+         "A long option may be shortened to any beginning that no other option shares.\n"
+         "\n" +
+         std::string(ReportLine());
 }
 
 std::string MisuseText(const CommandLine& line) {
