@@ -8,34 +8,16 @@
 #include <vector>
 
 #include "case_name.h"
+#include "look/cpu_look.h"
 #include "platform/sdl/picture_geometry.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/settings.h"
 #include "platform/sdl/surface_colours.h"
+#include "test_picture.h"
 
 namespace rowfall {
 namespace {
-
-// Every index, a palette of distinct colours and a raster band, so that any texel read from
-// the wrong place, any palette entry off by one and any row's entry 0 out of place shows.
-IndexedPicture TestPicture() {
-  IndexedPicture picture;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) {
-      picture.pixels[static_cast<size_t>(y * kScreenWidth + x)] =
-          static_cast<uint8_t>((x * 7 + y * 13 + (x / 16) * (y / 10)) % 256);
-    }
-  }
-  for (size_t i = 0; i < kPaletteEntries; ++i) {
-    picture.palette[i] = DacColour{static_cast<uint8_t>(i % 64), static_cast<uint8_t>(i / 4),
-                                   static_cast<uint8_t>((i * 5) % 64)};
-  }
-  for (size_t y = 0; y < kScreenHeight; ++y) {
-    picture.entryZeroByRow[y] = y < 60 ? DacColour{32, 16, 16} : DacColour{0, 0, y % 64 == 0};
-  }
-  return picture;
-}
 
 struct Drawn {
   std::vector<uint32_t> argb;
@@ -107,6 +89,25 @@ TEST_P(WholeScale, OpenGlDrawsTheRenderersPicturePixelForPixel) {
     }
   }
   EXPECT_EQ(differing, 0u) << gl.presenter << " against " << sdl.presenter << "; first at ("
+                           << firstDifference % static_cast<size_t>(gl.size.w) << ", "
+                           << firstDifference / static_cast<size_t>(gl.size.w) << ")";
+}
+
+TEST_P(WholeScale, TheCpuLookDrawsTheShadersPicturePixelForPixel) {
+  std::string why;
+  Drawn gl;
+  if (!Draw(PresenterChoice::kBest, GetParam().window, &gl, &why)) GTEST_SKIP() << why;
+  ASSERT_EQ(gl.size, GetParam().window);
+  const std::vector<uint32_t> cpu = DrawPicture(TestPicture(), gl.size, Look::kSharp, kArgb8888);
+  size_t differing = 0;
+  size_t firstDifference = 0;
+  for (size_t i = gl.argb.size(); i-- > 0;) {
+    if (gl.argb[i] != cpu[i]) {
+      ++differing;
+      firstDifference = i;
+    }
+  }
+  EXPECT_EQ(differing, 0u) << gl.presenter << " against the CPU look; first at ("
                            << firstDifference % static_cast<size_t>(gl.size.w) << ", "
                            << firstDifference / static_cast<size_t>(gl.size.w) << ")";
 }

@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "look/indexed_picture.h"
 #include "machine/machine.h"
-#include "platform/sdl/indexed_picture.h"
 
 namespace rowfall {
 

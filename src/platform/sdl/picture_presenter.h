@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/indexed_picture.h"
+#include "look/indexed_picture.h"
 #include "platform/sdl/picture_geometry.h"
 
 namespace rowfall {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "look/indexed_picture.h"
 #include "machine/machine.h"
-#include "platform/sdl/indexed_picture.h"
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/local_clock.h"
 #include "platform/sdl/overlay.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl/indexed_picture.h"
+#include "look/indexed_picture.h"
 #include "platform/sdl/picture_geometry.h"
 #include "platform/sdl/picture_presenter.h"
 #include "platform/sdl/settings.h"

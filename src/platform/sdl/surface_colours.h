@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "look/indexed_picture.h"
 #include "machine/machine.h"
-#include "platform/sdl/indexed_picture.h"
 
 namespace rowfall {
 

@@ -1,6 +1,7 @@
-// One picture as the window receives it: what the VGA's DAC would turn into colour on the way
-// to the monitor. The window's presenter gets nothing else, so whatever composes a picture
-// (the game's own surface, or a copy with something drawn over it) hands over these three.
+// One picture as the look receives it: what the VGA's DAC would turn into colour on the way
+// to the monitor. The window's presenters, the screenshots and the clips get nothing else, so
+// whatever composes a picture (the game's own surface, or a copy with something drawn over it)
+// hands over these three.
 #pragma once
 
 #include <array>
