@@ -50,10 +50,23 @@ TEST(WebKeys, WhatAKeyGoingDownTypes) {
       {"F5", "F5", {false, Key::None()}},
       {"F11", "F11", {false, Key::None()}},
       {"F12", "F12", {false, Key::None()}},
+      {"KeyP", "p", {false, Key::None()}},  // the page's pause and mute, as the window's
+      {"KeyP", "P", {false, Key::None()}},
+      {"Pause", "Pause", {false, Key::None()}},
+      {"KeyM", "m", {false, Key::None()}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TranslateWebKeyDown(c.code, c.key), c.press) << c.code << " " << c.key;
   }
+}
+
+TEST(WebKeys, ThePageScriptLearnsTheKeptKeysFromTheModule) {
+  EXPECT_EQ(PageKeptKeysJson(),
+            R"({"F5":"browser","F11":"browser","F12":"browser","P":"pause","p":"pause",)"
+            R"("M":"mute","m":"mute","Pause":"pause"})");
+  EXPECT_EQ(PageKeeps("KeyP", "p"), PlatformAction::kTogglePause);
+  EXPECT_EQ(PageKeeps("F5", "F5"), PlatformAction::kBrowser);
+  EXPECT_EQ(PageKeeps("KeyA", "a"), PlatformAction::kNone);
 }
 
 TEST(WebKeys, HeldKeysSetTheShiftStateBits) {

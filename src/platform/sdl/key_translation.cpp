@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "machine/keyboard_bits.h"
+#include "platform/shared/pc_keys.h"
 
 namespace rowfall {
 namespace {
@@ -15,64 +16,107 @@ bool Held(std::span<const uint8_t> held, SDL_Scancode code) {
   return index < held.size() && held[index] != 0;
 }
 
-// The PC scan codes that the BIOS delivers after a 0 for the keys without a character.
-// F11 and F12 are the platform's.
-constexpr std::array<std::pair<SDL_Keycode, uint8_t>, 20> kExtendedKeys{{
-    {SDLK_F1, 59},   {SDLK_F2, 60},   {SDLK_F3, 61},       {SDLK_F4, 62},     {SDLK_F5, 63},
-    {SDLK_F6, 64},   {SDLK_F7, 65},   {SDLK_F8, 66},       {SDLK_F9, 67},     {SDLK_F10, 68},
-    {SDLK_HOME, 71}, {SDLK_UP, 72},   {SDLK_PAGEUP, 73},   {SDLK_LEFT, 75},   {SDLK_RIGHT, 77},
-    {SDLK_END, 79},  {SDLK_DOWN, 80}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
+// Where SDL finds the keys of the shared table: by the key's value for a press (what the key
+// types in the desktop's layout) and by its place for the keys held.
+struct SdlKey {
+  SDL_Keycode keycode;
+  SDL_Scancode scancode;
+  const PcKey& key;
+};
+constexpr std::array<SdlKey, 37> kSdlKeys{{
+    {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, PcKeyNamed("Escape")},
+    {SDLK_RETURN, SDL_SCANCODE_RETURN, PcKeyNamed("Enter")},
+    {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, PcKeyNamed("Enter")},
+    {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, PcKeyNamed("Backspace")},
+    {SDLK_TAB, SDL_SCANCODE_TAB, PcKeyNamed("Tab")},
+    {SDLK_F1, SDL_SCANCODE_F1, PcKeyNamed("F1")},
+    {SDLK_F2, SDL_SCANCODE_F2, PcKeyNamed("F2")},
+    {SDLK_F3, SDL_SCANCODE_F3, PcKeyNamed("F3")},
+    {SDLK_F4, SDL_SCANCODE_F4, PcKeyNamed("F4")},
+    {SDLK_F5, SDL_SCANCODE_F5, PcKeyNamed("F5")},
+    {SDLK_F6, SDL_SCANCODE_F6, PcKeyNamed("F6")},
+    {SDLK_F7, SDL_SCANCODE_F7, PcKeyNamed("F7")},
+    {SDLK_F8, SDL_SCANCODE_F8, PcKeyNamed("F8")},
+    {SDLK_F9, SDL_SCANCODE_F9, PcKeyNamed("F9")},
+    {SDLK_F10, SDL_SCANCODE_F10, PcKeyNamed("F10")},
+    {SDLK_F11, SDL_SCANCODE_F11, PcKeyNamed("F11")},
+    {SDLK_F12, SDL_SCANCODE_F12, PcKeyNamed("F12")},
+    {SDLK_HOME, SDL_SCANCODE_HOME, PcKeyNamed("Home")},
+    {SDLK_UP, SDL_SCANCODE_UP, PcKeyNamed("Up")},
+    {SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, PcKeyNamed("PageUp")},
+    {SDLK_LEFT, SDL_SCANCODE_LEFT, PcKeyNamed("Left")},
+    {SDLK_RIGHT, SDL_SCANCODE_RIGHT, PcKeyNamed("Right")},
+    {SDLK_END, SDL_SCANCODE_END, PcKeyNamed("End")},
+    {SDLK_DOWN, SDL_SCANCODE_DOWN, PcKeyNamed("Down")},
+    {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, PcKeyNamed("PageDown")},
+    {SDLK_INSERT, SDL_SCANCODE_INSERT, PcKeyNamed("Insert")},
+    {SDLK_DELETE, SDL_SCANCODE_DELETE, PcKeyNamed("Delete")},
+    {SDLK_SPACE, SDL_SCANCODE_SPACE, PcKeyNamed("Space")},
+    {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, PcKeyNamed("RightShift")},
+    {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, PcKeyNamed("LeftShift")},
+    {SDLK_LCTRL, SDL_SCANCODE_LCTRL, PcKeyNamed("LeftCtrl")},
+    {SDLK_RCTRL, SDL_SCANCODE_RCTRL, PcKeyNamed("RightCtrl")},
+    {SDLK_LALT, SDL_SCANCODE_LALT, PcKeyNamed("LeftAlt")},
+    {SDLK_RALT, SDL_SCANCODE_RALT, PcKeyNamed("RightAlt")},
+    {SDLK_p, SDL_SCANCODE_P, PcKeyNamed("P")},
+    {SDLK_m, SDL_SCANCODE_M, PcKeyNamed("M")},
+    {SDLK_PAUSE, SDL_SCANCODE_PAUSE, PcKeyNamed("Pause")},
 }};
-
-// The keys that belong to the window and not to the game.
-constexpr std::array<std::pair<SDL_Keycode, KeyPress::Kind>, 5> kPlatformKeys{{
-    {SDLK_F11, KeyPress::Kind::kToggleFullScreen},
-    {SDLK_p, KeyPress::Kind::kTogglePause},
-    {SDLK_PAUSE, KeyPress::Kind::kTogglePause},
-    {SDLK_m, KeyPress::Kind::kToggleMute},
-    {SDLK_F12, KeyPress::Kind::kScreenshot},
-}};
-
-// The characters the platform's letter keys type.
-constexpr std::string_view kPlatformLetters = "pPmM";
 
 // With Num Lock off the keypad is the PC's second set of cursor keys, with the same codes;
-// its middle key (code 0 here) then types nothing.
-constexpr std::array<std::pair<SDL_Keycode, uint8_t>, 11> kKeypadCursorKeys{{
-    {SDLK_KP_7, 71},
-    {SDLK_KP_8, 72},
-    {SDLK_KP_9, 73},
-    {SDLK_KP_4, 75},
-    {SDLK_KP_5, 0},
-    {SDLK_KP_6, 77},
-    {SDLK_KP_1, 79},
-    {SDLK_KP_2, 80},
-    {SDLK_KP_3, 81},
-    {SDLK_KP_0, 82},
-    {SDLK_KP_PERIOD, 83},
+// its middle key then types nothing.
+struct KeypadKey {
+  SDL_Keycode keycode;
+  const PcKey* cursor;
+};
+constexpr std::array<KeypadKey, 11> kKeypadCursorKeys{{
+    {SDLK_KP_7, &PcKeyNamed("Home")},
+    {SDLK_KP_8, &PcKeyNamed("Up")},
+    {SDLK_KP_9, &PcKeyNamed("PageUp")},
+    {SDLK_KP_4, &PcKeyNamed("Left")},
+    {SDLK_KP_5, nullptr},
+    {SDLK_KP_6, &PcKeyNamed("Right")},
+    {SDLK_KP_1, &PcKeyNamed("End")},
+    {SDLK_KP_2, &PcKeyNamed("Down")},
+    {SDLK_KP_3, &PcKeyNamed("PageDown")},
+    {SDLK_KP_0, &PcKeyNamed("Insert")},
+    {SDLK_KP_PERIOD, &PcKeyNamed("Delete")},
 }};
 
-// Keys whose character is a control code, which the desktop sends no text for.
-constexpr std::array<std::pair<SDL_Keycode, uint8_t>, 5> kControlCharacterKeys{{
-    {SDLK_ESCAPE, 27},
-    {SDLK_RETURN, 13},
-    {SDLK_KP_ENTER, 13},
-    {SDLK_BACKSPACE, 8},
-    {SDLK_TAB, 9},
-}};
+const SdlKey* FindSdlKey(SDL_Keycode keycode) {
+  for (const SdlKey& key : kSdlKeys) {
+    if (key.keycode == keycode) return &key;
+  }
+  return nullptr;
+}
 
-template <size_t N>
-const uint8_t* Find(const std::array<std::pair<SDL_Keycode, uint8_t>, N>& table,
-                    SDL_Keycode keycode) {
-  for (const auto& [key, code] : table) {
-    if (key == keycode) return &code;
+const KeypadKey* FindKeypadKey(SDL_Keycode keycode) {
+  for (const KeypadKey& key : kKeypadCursorKeys) {
+    if (key.keycode == keycode) return &key;
   }
   return nullptr;
 }
 
 bool IsKeypadCharacter(SDL_Keycode keycode) {
-  return Find(kKeypadCursorKeys, keycode) != nullptr || keycode == SDLK_KP_DIVIDE ||
+  return FindKeypadKey(keycode) != nullptr || keycode == SDLK_KP_DIVIDE ||
          keycode == SDLK_KP_MULTIPLY || keycode == SDLK_KP_MINUS || keycode == SDLK_KP_PLUS;
+}
+
+KeyPress::Kind KindOf(PlatformAction action) {
+  switch (action) {
+    case PlatformAction::kToggleFullScreen:
+      return KeyPress::Kind::kToggleFullScreen;
+    case PlatformAction::kTogglePause:
+      return KeyPress::Kind::kTogglePause;
+    case PlatformAction::kToggleMute:
+      return KeyPress::Kind::kToggleMute;
+    case PlatformAction::kScreenshot:
+      return KeyPress::Kind::kScreenshot;
+    case PlatformAction::kNone:
+    case PlatformAction::kBrowser:
+      break;
+  }
+  return KeyPress::Kind::kNothing;
 }
 
 // SDL gives keys that type a character the code of that character (unshifted); every other
@@ -85,15 +129,8 @@ bool TypesCharacter(SDL_Keycode keycode) {
 
 uint8_t ShiftStateFromKeyboard(std::span<const uint8_t> held, uint16_t modState) {
   uint8_t bits = 0;
-  if (Held(held, SDL_SCANCODE_RSHIFT) || Held(held, SDL_SCANCODE_SPACE)) bits |= kShiftRight;
-  if (Held(held, SDL_SCANCODE_LSHIFT)) bits |= kShiftLeft;
-  if (Held(held, SDL_SCANCODE_LCTRL) || Held(held, SDL_SCANCODE_RCTRL) ||
-      Held(held, SDL_SCANCODE_LEFT)) {
-    bits |= kCtrl;
-  }
-  if (Held(held, SDL_SCANCODE_LALT) || Held(held, SDL_SCANCODE_RALT) ||
-      Held(held, SDL_SCANCODE_RIGHT)) {
-    bits |= kAlt;
+  for (const SdlKey& key : kSdlKeys) {
+    if (key.key.heldBits != 0 && Held(held, key.scancode)) bits |= key.key.heldBits;
   }
   if ((modState & KMOD_SCROLL) != 0) bits |= kScrollLock;
   if ((modState & KMOD_NUM) != 0) bits |= kNumLock;
@@ -109,21 +146,18 @@ uint8_t ShiftStateSeen(bool focused, std::span<const uint8_t> heldByScancode, ui
 
 KeyPress TranslateKeyDown(SDL_Keycode keycode, uint16_t modState, bool repeat) {
   using Kind = KeyPress::Kind;
-  for (const auto& [key, kind] : kPlatformKeys) {
-    if (key == keycode) return repeat ? KeyPress{} : KeyPress{kind};
+  const SdlKey* known = FindSdlKey(keycode);
+  if (known != nullptr && known->key.window != PlatformAction::kNone) {
+    return repeat ? KeyPress{} : KeyPress{KindOf(known->key.window)};
   }
-  if (const uint8_t* code = Find(kControlCharacterKeys, keycode)) {
-    return KeyPress{Kind::kQueue, Key::Char(*code)};
-  }
+  if (known != nullptr && !known->key.queued.IsNone())
+    return KeyPress{Kind::kQueue, known->key.queued};
   const bool numLock = (modState & KMOD_NUM) != 0;
   if (IsKeypadCharacter(keycode)) {
-    const uint8_t* cursor = Find(kKeypadCursorKeys, keycode);
-    if (cursor == nullptr || numLock) return KeyPress{Kind::kByText};
-    if (*cursor == 0) return KeyPress{};
-    return KeyPress{Kind::kQueue, Key::Extended(*cursor)};
-  }
-  if (const uint8_t* scanCode = Find(kExtendedKeys, keycode)) {
-    return KeyPress{Kind::kQueue, Key::Extended(*scanCode)};
+    const KeypadKey* keypad = FindKeypadKey(keycode);
+    if (keypad == nullptr || numLock) return KeyPress{Kind::kByText};
+    if (keypad->cursor == nullptr) return KeyPress{};
+    return KeyPress{Kind::kQueue, keypad->cursor->queued};
   }
   if (TypesCharacter(keycode)) return KeyPress{Kind::kByText};
   return KeyPress{};
@@ -133,7 +167,8 @@ std::string QueueCodesFromText(std::string_view utf8) {
   std::string codes;
   for (const char c : utf8) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte < 127 && kPlatformLetters.find(c) == std::string_view::npos) {
+    const PcKey* key = FindPcKeyTyping(c);
+    if (byte >= 32 && byte < 127 && (key == nullptr || key->window == PlatformAction::kNone)) {
       codes.push_back(c);
     }
   }

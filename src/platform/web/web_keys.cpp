@@ -3,68 +3,72 @@
 #include <utility>
 
 #include "machine/keyboard_bits.h"
+#include "platform/shared/pc_keys.h"
 
 namespace rowfall {
 namespace {
 
-// The held keys and the shift-state bit each sets.
-constexpr std::array<std::pair<std::string_view, uint8_t>, 9> kHeldKeys{{
-    {"ShiftRight", kShiftRight},
-    {"Space", kShiftRight},
-    {"ShiftLeft", kShiftLeft},
-    {"ControlLeft", kCtrl},
-    {"ControlRight", kCtrl},
-    {"ArrowLeft", kCtrl},
-    {"AltLeft", kAlt},
-    {"AltRight", kAlt},
-    {"ArrowRight", kAlt},
+// Where the browser names the keys of the shared table. A press is read by the event's `key`
+// (what the key does; the keypad's keys with Num Lock off report the cursor keys' names),
+// which for most keys is the table's own name and for a letter is that letter in either case;
+// the keys held are read by `code` (the key's place).
+struct WebName {
+  std::string_view web;
+  const PcKey& key;
+};
+constexpr std::array<WebName, 5> kRenamedKeys{{
+    {"ArrowUp", PcKeyNamed("Up")},
+    {"ArrowLeft", PcKeyNamed("Left")},
+    {"ArrowRight", PcKeyNamed("Right")},
+    {"ArrowDown", PcKeyNamed("Down")},
+    {" ", PcKeyNamed("Space")},
+}};
+constexpr std::array<WebName, kWebHeldKeys> kHeldKeys{{
+    {"ShiftRight", PcKeyNamed("RightShift")},
+    {"Space", PcKeyNamed("Space")},
+    {"ShiftLeft", PcKeyNamed("LeftShift")},
+    {"ControlLeft", PcKeyNamed("LeftCtrl")},
+    {"ControlRight", PcKeyNamed("RightCtrl")},
+    {"ArrowLeft", PcKeyNamed("Left")},
+    {"AltLeft", PcKeyNamed("LeftAlt")},
+    {"AltRight", PcKeyNamed("RightAlt")},
+    {"ArrowRight", PcKeyNamed("Right")},
 }};
 
-// Keys whose character is a control code; `key` names them.
-constexpr std::array<std::pair<std::string_view, uint8_t>, 4> kControlCharacterKeys{{
-    {"Escape", 27},
-    {"Enter", 13},
-    {"Backspace", 8},
-    {"Tab", 9},
-}};
-
-// The PC scan codes that the BIOS delivers after a 0 for the keys without a character. The
-// keypad's keys with Num Lock off report these same names.
-constexpr std::array<std::pair<std::string_view, uint8_t>, 21> kExtendedKeys{{
-    {"F1", 59},         {"F2", 60},   {"F3", 61},        {"F4", 62},       {"F5", 63},
-    {"F6", 64},         {"F7", 65},   {"F8", 66},        {"F9", 67},       {"F10", 68},
-    {"F12", 134},       {"Home", 71}, {"ArrowUp", 72},   {"PageUp", 73},   {"ArrowLeft", 75},
-    {"ArrowRight", 77}, {"End", 79},  {"ArrowDown", 80}, {"PageDown", 81}, {"Insert", 82},
-    {"Delete", 83},
-}};
-
-// Reloading, full screen and the developer tools stay the browser's.
-constexpr std::array<std::string_view, 3> kBrowserKeys{"F5", "F11", "F12"};
-
-template <size_t N>
-const uint8_t* Find(const std::array<std::pair<std::string_view, uint8_t>, N>& table,
-                    std::string_view name) {
-  for (const auto& [entry, value] : table) {
-    if (entry == name) return &value;
+// The table's key that the event's `key` names, or nullptr.
+const PcKey* KeyNamedByBrowser(std::string_view key) {
+  for (const WebName& renamed : kRenamedKeys) {
+    if (renamed.web == key) return &renamed.key;
   }
-  return nullptr;
+  if (key.size() == 1) return FindPcKeyTyping(key[0]);
+  return FindPcKey(key);
+}
+
+// The table's key at the event's `code`, for the keys named alike by both (F5, Pause).
+const PcKey* KeyAtPlace(std::string_view code) {
+  return FindPcKey(code);
 }
 
 int HeldIndex(std::string_view code) {
   for (size_t i = 0; i < kHeldKeys.size(); ++i) {
-    if (kHeldKeys[i].first == code) return static_cast<int>(i);
+    if (kHeldKeys[i].web == code) return static_cast<int>(i);
   }
   return -1;
 }
 
 }  // namespace
 
-WebKeyPress TranslateWebKeyDown(std::string_view code, std::string_view key) {
-  for (const std::string_view browserKey : kBrowserKeys) {
-    if (key == browserKey || code == browserKey) return WebKeyPress{false, Key::None()};
+PlatformAction PageKeeps(std::string_view code, std::string_view key) {
+  for (const PcKey* known : {KeyNamedByBrowser(key), KeyAtPlace(code)}) {
+    if (known != nullptr && known->page != PlatformAction::kNone) return known->page;
   }
-  if (const uint8_t* c = Find(kControlCharacterKeys, key)) return {true, Key::Char(*c)};
-  if (const uint8_t* scanCode = Find(kExtendedKeys, key)) return {true, Key::Extended(*scanCode)};
+  return PlatformAction::kNone;
+}
+
+WebKeyPress TranslateWebKeyDown(std::string_view code, std::string_view key) {
+  if (PageKeeps(code, key) != PlatformAction::kNone) return WebKeyPress{false, Key::None()};
+  const PcKey* known = KeyNamedByBrowser(key);
+  if (known != nullptr && !known->queued.IsNone()) return {true, known->queued};
   // A printable character is one byte of ASCII; the queue holds nothing else (the game looks
   // for nothing beyond "="), so other characters type nothing.
   if (key.size() == 1) {
@@ -72,6 +76,40 @@ WebKeyPress TranslateWebKeyDown(std::string_view code, std::string_view key) {
     if (c >= 32 && c < 127) return {true, Key::Char(c)};
   }
   return {true, Key::None()};
+}
+
+std::string PageKeptKeysJson() {
+  const auto name = [](PlatformAction action) -> std::string_view {
+    switch (action) {
+      case PlatformAction::kToggleFullScreen:
+        return "fullScreen";
+      case PlatformAction::kTogglePause:
+        return "pause";
+      case PlatformAction::kToggleMute:
+        return "mute";
+      case PlatformAction::kScreenshot:
+        return "screenshot";
+      case PlatformAction::kBrowser:
+        return "browser";
+      case PlatformAction::kNone:
+        break;
+    }
+    return "";
+  };
+  std::string json = "{";
+  const auto add = [&](std::string_view key, PlatformAction action) {
+    if (json.size() > 1) json += ",";
+    json.append("\"").append(key).append("\":\"").append(name(action)).append("\"");
+  };
+  for (const PcKey& key : kPcKeys) {
+    if (key.page == PlatformAction::kNone) continue;
+    add(key.name, key.page);
+    if (key.name.size() == 1) {
+      const char lower[1] = {static_cast<char>(key.name[0] - 'A' + 'a')};
+      add(std::string_view(lower, 1), key.page);
+    }
+  }
+  return json + "}";
 }
 
 bool WebHeldKeys::Press(std::string_view code) {
@@ -89,7 +127,7 @@ void WebHeldKeys::Release(std::string_view code) {
 uint8_t WebHeldKeys::ShiftState() const {
   uint8_t bits = 0;
   for (size_t i = 0; i < kHeldKeys.size(); ++i) {
-    if (held_[i]) bits |= kHeldKeys[i].second;
+    if (held_[i]) bits |= kHeldKeys[i].key.heldBits;
   }
   if ((locks_ & kWebScrollLock) != 0) bits |= kScrollLock;
   if ((locks_ & kWebNumLock) != 0) bits |= kNumLock;

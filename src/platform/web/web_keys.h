@@ -1,15 +1,17 @@
 // From the browser's keyboard events to what the game reads: the BIOS shift-state byte of keys
-// held and the BIOS key queue of keys typed. The keys are the window's: Ctrl, Alt and right
-// Shift, and beside them Left, Right and Space, which set the same bits. Pure functions of the
-// event's `code` (the key's place on the keyboard) and `key` (what it types), so they can be
-// checked without a browser.
+// held and the BIOS key queue of keys typed. The keys, their codes and the keys the platform
+// keeps are the window's (platform/shared/pc_keys.h). Pure functions of the event's `code`
+// (the key's place on the keyboard) and `key` (what it types), so they can be checked without
+// a browser.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "machine/machine.h"
+#include "platform/shared/pc_keys.h"
 
 namespace rowfall {
 
@@ -20,8 +22,7 @@ inline constexpr uint8_t kWebScrollLock = 4;
 
 // What a key going down (a first press or an auto-repeat) means.
 struct WebKeyPress {
-  // False for the keys the browser keeps (reloading, full screen, its tools): the page lets
-  // the browser have them and the game never sees them.
+  // False for the keys the page keeps (PageKeeps): the game never sees them.
   bool forGame = true;
   // The key that enters the queue; none for a modifier alone or a key the PC had no code for.
   Key key = Key::None();
@@ -29,6 +30,17 @@ struct WebKeyPress {
 };
 
 WebKeyPress TranslateWebKeyDown(std::string_view code, std::string_view key);
+
+// What the page does with a key it keeps for itself (pausing, muting, or leaving it to the
+// browser: reloading, full screen, its tools), or kNone for the game's keys.
+PlatformAction PageKeeps(std::string_view code, std::string_view key);
+
+// The keys the page keeps, as a JSON object from the event's `key` to "pause", "mute" or
+// "browser", which the page's script reads at start instead of a list of its own.
+std::string PageKeptKeysJson();
+
+// The number of keys the game sees held (web_keys.cpp).
+inline constexpr size_t kWebHeldKeys = 9;
 
 // The keys held now, as the game's shift-state byte.
 class WebHeldKeys {
@@ -42,7 +54,7 @@ class WebHeldKeys {
 
  private:
   // One flag per code in the table of held keys (web_keys.cpp).
-  std::array<bool, 9> held_{};
+  std::array<bool, kWebHeldKeys> held_{};
   uint8_t locks_ = 0;
 };
 

@@ -10,6 +10,7 @@
 
 #include "game/game.h"
 #include "platform/web/browser.h"
+#include "platform/web/web_keys.h"
 #include "platform/web/web_machine.h"
 #include "replay/dumps.h"
 #include "replay/runner.h"
@@ -219,6 +220,12 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_script_output(int which) {
 
 EMSCRIPTEN_KEEPALIVE int rowfall_script_checkpoints_held() {
   return scriptCheckpointsHeld;
+}
+
+// The keys the page keeps for itself, as JSON from a key to what the page does with it; the
+// page reads them once, at start.
+EMSCRIPTEN_KEEPALIVE const char* rowfall_kept_keys() {
+  return Answer(rowfall::PageKeptKeysJson());
 }
 
 EMSCRIPTEN_KEEPALIVE int rowfall_key_down(const char* code, const char* key, int locks) {

@@ -185,6 +185,10 @@
   const clockParam = params.get('clock');
   const measure = params.get('measure') === '1';
 
+  // The keys the page keeps for itself (from the event's key to "pause", "mute" or "browser"),
+  // handed over by the module at start from the table the window keeps its keys by.
+  let keptKeys = {};
+
   function locks(event) {
     return (event.getModifierState('CapsLock') ? 1 : 0) |
            (event.getModifierState('NumLock') ? 2 : 0) |
@@ -210,7 +214,7 @@
       return;
     }
     if (api.phase === 'ended') {
-      if (event.key === 'F5' || event.key === 'F11' || event.key === 'F12') return;
+      if (keptKeys[event.key] === 'browser') return;
       event.preventDefault();
       if (!event.repeat) playGame().catch((e) => fail('Rowfall stopped: ' + e));
       return;
@@ -294,6 +298,7 @@
     printErr: (text) => console.warn(text),
     onAbort: (what) => fail('Rowfall stopped with an error: ' + what),
     onRuntimeInitialized: () => {
+      keptKeys = JSON.parse(call('rowfall_kept_keys', [], true));
       layOut();
       canvas.focus();
       (scriptUrl ? runScript() : playGame()).catch((e) => fail('Rowfall stopped: ' + e));
