@@ -1,7 +1,9 @@
 #include "platform/sdl/sdl_library.h"
 
 #include <SDL.h>
+#include <langinfo.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <string_view>
 
@@ -22,9 +24,21 @@ bool OnlyAnInvisibleDisplay() {
   return requested == nullptr || std::string_view(requested).find(driver) == std::string_view::npos;
 }
 
+// The window's title ("Rowfall \u2014 paused") and typed text are UTF-8. X11 converts both
+// by the character set of the program's locale, which is ASCII until it is set: the title
+// bar would show mojibake and the EWMH title not change at all. The desktop's character set is
+// taken, or C.UTF-8 where the desktop's is not UTF-8 (a plain C or POSIX locale).
+void UseUtf8Characters() {
+  const char* taken = std::setlocale(LC_CTYPE, "");
+  if (taken != nullptr && std::string_view(nl_langinfo(CODESET)) == "UTF-8") return;
+  // Where there is no C.UTF-8 either, the locale stays as it was.
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 }  // namespace
 
 std::unique_ptr<SdlLibrary> SdlLibrary::Start(std::string* error) {
+  UseUtf8Characters();
   // The game turns SIGINT and SIGTERM into Escape itself, so its exit runs as usual.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Pictures are paced at 70.086 Hz by the machine's own clock; waiting for a 60 Hz monitor
