@@ -37,6 +37,7 @@ add_executable(rowfall_page src/platform/web/web_main.cpp)
 set_target_properties(rowfall_page PROPERTIES OUTPUT_NAME rowfall SUFFIX ".js"
                                               RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT})
 target_link_libraries(rowfall_page PRIVATE rowfall_web rowfall_replay_run rowfall_warnings)
+target_compile_definitions(rowfall_page PRIVATE ROWFALL_VERSION="${PROJECT_VERSION}")
 # Asyncify lets the program's waits (the retrace, a pause's clock) give the thread back to the
 # browser; the page starts a run through ccall and asks about it through the plain exports.
 target_link_options(rowfall_page PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536

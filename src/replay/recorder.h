@@ -51,6 +51,24 @@ class RecordingFile final : public RecordingSink {
   uint64_t size_ = 0;       // bytes in the file, with the provisional end
 };
 
+// Memory, for a machine that keeps its recording until it is asked for it (the web page).
+class RecordingText final : public RecordingSink {
+ public:
+  bool Write(std::string_view text, std::string_view provisionalEnd, std::string*) override {
+    lines_.append(text);
+    end_.assign(provisionalEnd);
+    return true;
+  }
+  // What was played so far, without the line that ends the recording for now.
+  const std::string& Lines() const { return lines_; }
+  // The recording as a file of it would stand now: the lines and, after them, the end.
+  std::string Whole() const { return lines_ + end_; }
+
+ private:
+  std::string lines_;
+  std::string end_;
+};
+
 class Recorder final : public Keyboard, public Clock, public PlaceTracker {
  public:
   // `version` is named in the recording's first line.

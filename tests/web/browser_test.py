@@ -319,8 +319,11 @@ def focus_loss_stands_the_machine_still(page, sim):
     and a key goes on without reaching the game."""
     page.open('clock=' + CLOCK)
     page.wait_for_refresh(10)
+    # In a game, where the held keys are read (and so recorded).
+    page.keys().send_keys('x').perform()
+    wait_for('a game', lambda: page.status()['frame'] >= 1)
     page.keys().key_down(Keys.ARROW_RIGHT).perform()
-    time.sleep(0.2)
+    wait_for('the key to be read', lambda: 'hold 0x08' in page.js('window.rowfall.recording()'))
     page.js('window.dispatchEvent(new Event("blur"))')
     check(page.phase() == 'paused', 'the page did not pause')
     page.keys().key_up(Keys.ARROW_RIGHT).perform()
@@ -329,10 +332,10 @@ def focus_loss_stands_the_machine_still(page, sim):
     check(page.status()['refresh'] == held, 'refreshes went on while paused')
     check('Paused' in page.js('document.getElementById("overlay").textContent'),
           'no pause message')
-    page.keys().send_keys('x').perform()
+    page.keys().send_keys('y').perform()
     wait_for('the page to go on', lambda: page.status()['refresh'] > held + 5)
     seen = page.js('({dump: window.rowfall.dump(), recording: window.rowfall.recording()})')
-    check('key x' not in seen['recording'], 'the key that resumed reached the game')
+    check('key y' not in seen['recording'], 'the key that resumed reached the game')
     check('hold 0x00' in seen['recording'], 'the held key was not released on pausing')
     refresh = int(re.match(r'refresh=(\d+) ', seen['dump']).group(1))
     check(seen['dump'] == sim_at_refresh(sim, seen['recording'], refresh),
@@ -397,6 +400,71 @@ def window_recordings_replay_in_the_page(page, sim):
               % (recording.name, result['checkpointsHeld'], held.group(1)))
 
 
+def one_format_replays_in_every_player(page, sim):
+    """One recording format for every platform: a game recorded in the window (SDL's offscreen
+    and dummy drivers), one recorded in the page and a script written by hand each replay in
+    the window (rowfall --replay on the same drivers), in the page and in rowfall-sim to the
+    program's exit, with every one of their checkpoints holding. The window's programs are
+    those of rowfall-sim's build (build/release/rowfall beside build/release/tools/)."""
+    build = pathlib.Path(sim).resolve().parents[1]
+    rowfall = build / 'rowfall'
+    recorder = build / 'tests' / 'agreement' / 'rowfall_record_in_window'
+    for program in (rowfall, recorder):
+        check(program.is_file(), '%s is not built' % program)
+    drivers = dict(os.environ, SDL_VIDEODRIVER='offscreen', SDL_AUDIODRIVER='dummy')
+    work = pathlib.Path(tempfile.mkdtemp(prefix='rowfall-formats-'))
+    try:
+        window_file = work / 'window.sim'
+        in_window = subprocess.Popen([str(recorder), str(window_file), '150'], env=drivers,
+                                     stderr=subprocess.PIPE, text=True)
+        # Meanwhile, a game in the page: walked right while firing, then Escape.
+        page.open('clock=' + CLOCK)
+        page.wait_for_refresh(10)
+        page.keys().send_keys('x').perform()
+        wait_for('a game', lambda: page.status()['frame'] >= 1)
+        page.keys().key_down(Keys.ARROW_RIGHT).key_down(Keys.SPACE).perform()
+        wait_for('some play', lambda: page.status()['frame'] >= 60)
+        page.keys().key_up(Keys.SPACE).key_up(Keys.ARROW_RIGHT).perform()
+        page.keys().send_keys(Keys.ESCAPE).perform()
+        wait_for('the end', lambda: page.phase() == 'ended')
+        recordings = {'the page': page.js('window.rowfall.recording(true)'),
+                      'by hand': (SOURCE / 'tests' / 'web' / 'hand_written.sim').read_text()}
+        check(in_window.wait(timeout=60) == 0, 'recording in the window: ' +
+              in_window.stderr.read())
+        recordings['the window'] = window_file.read_text()
+
+        replays = {}
+        for made, text in recordings.items():
+            check('at refresh' not in text, made + ': a line placed by refresh number')
+            expected = len(re.findall(r'^at .* expect ', text, re.M))
+            check(expected >= 2, '%s: %d checkpoints:\n%s' % (made, expected, text))
+            path = work / (made.replace(' ', '_') + '.sim')
+            path.write_text(text)
+            replays[made] = (path, expected, subprocess.Popen(
+                [str(rowfall), '--replay', str(path)], env=drivers, stderr=subprocess.PIPE,
+                text=True))
+        for made, (path, expected, window) in replays.items():
+            native = subprocess.run([sim, str(path)], text=True, capture_output=True,
+                                    check=False)
+            check(native.returncode == 0 and
+                  'the program exited at' in native.stderr and
+                  '%d checkpoints held' % expected in native.stderr,
+                  'recorded in %s, replayed by rowfall-sim: %s' % (made, native.stderr))
+            page.open('fast=1&script=' + page.server.add_script(path.name, path.read_text()))
+            wait_for(made, lambda: page.phase() in ('script-done', 'failed'), timeout=60)
+            result = page.js('window.rowfall.script')
+            check(result is not None and not result['checkpointFailed'] and
+                  result['checkpointsHeld'] == expected and
+                  result['summary'].startswith('the program exited'),
+                  'recorded in %s, replayed in the page: %s' % (made, result))
+            said = window.communicate(timeout=60)[1]
+            check(window.returncode == 0 and 'the program exited, as recorded; every '
+                  'checkpoint held (%d)' % expected in said,
+                  'recorded in %s, replayed in the window: %s' % (made, said))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def script_at_the_normal_pace_agrees(page, sim):
     """A script shown at the normal pace gives rowfall-sim's dumps too."""
     text = ('clock 07:00:00.00\nat refresh 3 key space\nat wave 1 frame 1 hold 0x09\n'
@@ -446,7 +514,7 @@ CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           recording_with_checkpoints_replays_in_the_page,
           paced_at_the_refresh_rate, focus_loss_stands_the_machine_still,
           escape_ends_and_the_page_offers_another, golden_replays_run_in_the_page,
-          window_recordings_replay_in_the_page,
+          window_recordings_replay_in_the_page, one_format_replays_in_every_player,
           script_at_the_normal_pace_agrees, bad_scripts_are_refused_with_a_message,
           without_webassembly_the_page_says_so, without_audio_the_game_plays_silently]
 

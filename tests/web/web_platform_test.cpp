@@ -1,6 +1,6 @@
-// The web platform's parts that need no browser: the keys, the pace, the recording of what was
-// played, and the web machine itself on a stand-in browser, whose recording rowfall-sim's
-// runner must play back into the same game.
+// The web platform's parts that need no browser: the keys, the pace, and the web machine
+// itself on a stand-in browser, whose recording (the window's format, event-placed lines)
+// rowfall-sim's runner must play back into the same game.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,7 +12,6 @@
 
 #include "game/game.h"
 #include "machine/keyboard_bits.h"
-#include "platform/web/input_recording.h"
 #include "platform/web/refresh_pacer.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_machine.h"
@@ -125,34 +124,6 @@ TEST(RefreshPacer, PacesAtTheRefreshRateAndStartsAgainAfterAStall) {
   EXPECT_NEAR(pacer.WaitFor(7, 9000), period, 1e-9);
 }
 
-TEST(InputRecording, WritesTheScriptsNamesForKeys) {
-  const std::map<std::string, Key> names = {
-      {"esc", Key::Char(27)},         {"enter", Key::Char(13)},    {"space", Key::Char(32)},
-      {"tab", Key::Char(9)},          {"backspace", Key::Char(8)}, {"=", Key::Char('=')},
-      {"scan:75", Key::Extended(75)}, {"char:35", Key::Char('#')},
-  };
-  for (const auto& [name, key] : names) {
-    InputRecording recording({12, 0, 0, 0});
-    recording.Type(7, key);
-    EXPECT_NE(recording.Text().find("at refresh 7 key " + name + "\n"), std::string::npos)
-        << recording.Text();
-  }
-}
-
-TEST(InputRecording, WritesOnlyChangesOfTheHeldKeys) {
-  InputRecording recording({9, 30, 5, 7});
-  recording.Hold(1, 0);
-  recording.Hold(3, 0x09);
-  recording.Hold(4, 0x09);
-  recording.Type(4, Key::Char(' '));
-  recording.Hold(9, 0);
-  EXPECT_EQ(recording.Text(),
-            "clock 09:30:05.07\n"
-            "at refresh 3 hold 0x09\n"
-            "at refresh 4 key space\n"
-            "at refresh 9 hold 0x00\n");
-}
-
 // A browser that runs on a clock of its own and calls the test as each sleep begins, so the
 // test can deliver key events at chosen refreshes.
 class StandInBrowser final : public Browser {
@@ -191,9 +162,10 @@ using Event = std::function<void(WebMachine&)>;
 
 Played PlayInWebMachine(const std::multimap<uint64_t, Event>& events, uint64_t refreshes,
                         StandInBrowser& browser) {
-  auto machine = std::make_unique<WebMachine>(browser, ClockReading{10, 20, 30, 40});
+  auto machine = std::make_unique<WebMachine>(browser, ClockReading{10, 20, 30, 40}, "test");
   Machine parts = machine->AsMachine();
   auto game = std::make_unique<Game>(parts);
+  machine->Record(*game);
   Played played;
   uint64_t delivered = 0;
   browser.onSleep = [&] {
@@ -214,7 +186,7 @@ Played PlayInWebMachine(const std::multimap<uint64_t, Event>& events, uint64_t r
     game->RunProgram();
   } catch (const PowerCut&) {
   }
-  played.recording = machine->Recording().Text();
+  played.recording = machine->Recording().Lines();
   played.samples = browser.samples;
   played.presents = browser.presents;
   return played;
@@ -273,11 +245,95 @@ TEST(WebMachine, ItsRecordingReplaysIntoTheSameGame) {
   EXPECT_GT(played.presents, 100u);
 }
 
-TEST(WebMachine, StandsStillWhilePausedAndDropsTheHeldKeys) {
+TEST(WebMachine, RecordsWhereTheGameTookEachKeyByItsScriptName) {
+  // A game started at refresh 5; each key typed during it is written with the script's name
+  // for it at the frame pass that took it, and a key held down (with the browser's
+  // auto-repeat) is one change of the held keys when it goes down and one when it comes up.
+  struct Case {
+    const char* code;
+    const char* key;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"Digit3", "#", "char:35"},  {"Equal", "=", "="},
+      {"Tab", "Tab", "tab"},       {"Backspace", "Backspace", "backspace"},
+      {"Enter", "Enter", "enter"}, {"KeyQ", "q", "q"},
+      {"F1", "F1", "scan:59"},
+  };
+  std::multimap<uint64_t, Event> events = {
+      {5, Down("KeyX", "x")},
+      {6, Up("KeyX")},
+      {60, Down("ArrowRight", "ArrowRight")},
+      {70, Down("ArrowRight", "ArrowRight")},  // auto-repeat
+      {71, Down("ArrowRight", "ArrowRight")},
+      {80, Up("ArrowRight")},
+  };
+  uint64_t at = 90;
+  for (const Case& c : cases) {
+    events.emplace(at, Down(c.code, c.key));
+    events.emplace(at + 1, Up(c.code));
+    at += 4;
+  }
   StandInBrowser browser;
-  auto machine = std::make_unique<WebMachine>(browser, ClockReading{10, 20, 30, 40});
+  const Played played = PlayInWebMachine(events, at + 10, browser);
+  const std::string& r = played.recording;
+  EXPECT_EQ(r.find("at refresh"), std::string::npos) << r;
+  EXPECT_NE(r.find("\nat attract 1 poll "), std::string::npos) << r;
+  for (const Case& c : cases) {
+    const std::string line = std::string(" key ") + c.name + "\n";
+    const size_t found = r.find(line);
+    ASSERT_NE(found, std::string::npos) << c.name << "\n" << r;
+    EXPECT_EQ(r.rfind("\nat game 1 wave 1 frame ", found), r.rfind('\n', found)) << c.name;
+  }
+  size_t holds = 0;
+  for (size_t p = r.find(" hold "); p != std::string::npos; p = r.find(" hold ", p + 1)) ++holds;
+  EXPECT_EQ(holds, 2u) << r;
+  EXPECT_LT(r.find(" hold 0x08\n"), r.find(" hold 0x00\n")) << r;
+  EXPECT_EQ(ReplayInSim(r, at + 10), played.dump) << r;
+}
+
+TEST(WebMachine, ItsRecordingIsTheWindowsFormatWithCheckpointsAndAnEnd) {
+  // Escape in a game: the game's end, then the program's exit. The recording names
+  // its version, has a checkpoint at the wave's end and at the game's, and ends where the
+  // program did; rowfall-sim replays it to the exit with both checkpoints held.
+  StandInBrowser browser;
+  auto machine = std::make_unique<WebMachine>(browser, ClockReading{10, 20, 30, 40}, "9.8.7");
   Machine parts = machine->AsMachine();
   auto game = std::make_unique<Game>(parts);
+  machine->Record(*game);
+  browser.onSleep = [&] {
+    const uint64_t refresh = machine->Core().Refresh();
+    if (refresh == 5) machine->KeyDown("KeyX", "x", 0);
+    if (refresh == 150) machine->KeyDown("Escape", "Escape", 0);
+    if (refresh == 2000) throw PowerCut{};  // Escape did not end the program
+  };
+  ASSERT_NO_THROW(game->RunProgram());
+  // Until the machine is told of the exit, the recording ends for now where the game did.
+  const std::string before = machine->Recording().Lines();
+  const std::string provisional = machine->Recording().Whole().substr(before.size());
+  EXPECT_TRUE(provisional.starts_with("at game 1 end stop ")) << provisional;
+  machine->Exited();
+  const std::string whole = machine->Recording().Whole();
+  EXPECT_TRUE(whole.starts_with(before)) << whole;
+  EXPECT_EQ(sim::RecordedVersion(whole), "9.8.7");
+  EXPECT_TRUE(
+      whole.substr(whole.rfind('\n', whole.size() - 2) + 1).starts_with("# the program exited"))
+      << whole;
+  EXPECT_NE(whole.find(" end expect score="), std::string::npos) << whole;
+  const sim::Script script = sim::ParseScript(whole);
+  EXPECT_TRUE(script.atRefresh.empty());
+  auto run = std::make_unique<sim::SimRun>(script, sim::RunOutputs{}, 0);
+  const sim::RunResult result = run->Run();
+  EXPECT_EQ(result.end, sim::RunEnd::Exited) << result.failure;
+  EXPECT_EQ(result.checkpointsHeld, 2);
+}
+
+TEST(WebMachine, StandsStillWhilePausedAndDropsTheHeldKeys) {
+  StandInBrowser browser;
+  auto machine = std::make_unique<WebMachine>(browser, ClockReading{10, 20, 30, 40}, "test");
+  Machine parts = machine->AsMachine();
+  auto game = std::make_unique<Game>(parts);
+  machine->Record(*game);
   uint64_t ticksAtPause = 0;
   int pausedSleeps = 0;
   uint8_t heldAfterPause = 0xFF;

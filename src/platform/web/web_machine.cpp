@@ -2,8 +2,13 @@
 
 namespace rowfall {
 
-WebMachine::WebMachine(Browser& browser, ClockReading start)
-    : core_(start), frontend_(browser, WebFrontend::Pace::kRealTime), recording_(start) {
+WebMachine::WebMachine(Browser& browser, ClockReading start, std::string_view version)
+    : core_(start),
+      frontend_(browser, WebFrontend::Pace::kRealTime),
+      recorder_(recording_, version) {
+  std::string error;
+  recorder_.Begin(&error);  // memory takes every line
+  recorder_.Wrap(*this, *this, *this);
   core_.onRefreshBegin = [this](uint64_t refresh) { AtRefresh(refresh); };
   core_.onFmWrite = [this](const HeadlessMachine::FmRecord& r) {
     frontend_.FmWrite(r.tick, r.reg, r.value);
@@ -30,11 +35,7 @@ void WebMachine::AtRefresh(uint64_t refresh) {
   frontend_.AtRefresh(core_, refresh);
   const uint8_t shiftState = held_.ShiftState();
   core_.Hold(shiftState);
-  recording_.Hold(refresh, shiftState);
-  for (const Key key : typed_) {
-    core_.Type(key);
-    recording_.Type(refresh, key);
-  }
+  for (const Key key : typed_) core_.Type(key);
   typed_.clear();
 }
 

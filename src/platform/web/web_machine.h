@@ -2,31 +2,38 @@
 // clock (so the page and rowfall-sim keep the same time line, tick for tick), shown in the
 // page's canvas and heard through its audio at 70.086 refreshes a second, with the browser's
 // keyboard for the BIOS keys and the browser's clock for the time of day the program starts
-// at. While the page has lost its focus the machine stands still, its clock too.
+// at. While the page has lost its focus the machine stands still, its clock too. What is
+// played is recorded as the window records it, by the replay library's recorder.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "game/game.h"
 #include "machine/machine.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/web/browser.h"
-#include "platform/web/input_recording.h"
 #include "platform/web/web_frontend.h"
 #include "platform/web/web_keys.h"
+#include "replay/recorder.h"
 
 namespace rowfall {
 
 class WebMachine final : public Display, public Keyboard, public Clock, public FmPort {
  public:
-  WebMachine(Browser& browser, ClockReading start);
+  // `version` is named in the recording's first line.
+  WebMachine(Browser& browser, ClockReading start, std::string_view version);
   WebMachine(const WebMachine&) = delete;
   WebMachine& operator=(const WebMachine&) = delete;
 
-  Machine AsMachine(RunObserver* observer = nullptr) {
-    return Machine{*this, *this, *this, *this, observer};
-  }
+  // The parts the program runs on: its keyboard and clock are read through the recorder,
+  // which the program tells its events to. Record() names the game before it runs.
+  Machine AsMachine() { return Machine{*this, recorder_, recorder_, *this, &recorder_}; }
+  // The game whose play is recorded; `next`, when given, is told every event after the
+  // recorder.
+  void Record(const Game& game, RunObserver* next = nullptr) { recorder_.Watch(game, next); }
 
   // Display.
   void SetGraphicsMode() override { core_.SetGraphicsMode(); }
@@ -50,13 +57,17 @@ class WebMachine final : public Display, public Keyboard, public Clock, public F
   // The page lost its focus: every key counts as released.
   void ReleaseKeys() { held_.ReleaseAll(); }
 
-  // After the program's exit.
-  void RingOut() { frontend_.RingOut(core_.Ticks(), 0.5); }
+  // After the program's exit: the recording ends where the program did, and the sound rings
+  // out.
+  void Exited() {
+    recorder_.Finish();
+    frontend_.RingOut(core_.Ticks(), 0.5);
+  }
 
   const HeadlessMachine& Core() const { return core_; }
   WebFrontend& Frontend() { return frontend_; }
-  // Everything played so far, as a rowfall-sim script.
-  const InputRecording& Recording() const { return recording_; }
+  // Everything played so far, as a rowfall-sim script with event-placed lines.
+  const sim::RecordingText& Recording() const { return recording_; }
 
  private:
   void AtRefresh(uint64_t refresh);
@@ -65,7 +76,8 @@ class WebMachine final : public Display, public Keyboard, public Clock, public F
   WebFrontend frontend_;
   WebHeldKeys held_;
   std::vector<Key> typed_;
-  InputRecording recording_;
+  sim::RecordingText recording_;
+  sim::Recorder recorder_;
 };
 
 }  // namespace rowfall

@@ -111,17 +111,18 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_play(const char* clockText, int measure
   shownMachine = nullptr;
   shownFrontend = nullptr;
   playedGame.reset();
-  playedMachine = std::make_unique<rowfall::WebMachine>(browser, start);
+  playedMachine = std::make_unique<rowfall::WebMachine>(browser, start, ROWFALL_VERSION);
   playedMachine->Frontend().MeasureTimings(measure != 0);
   playedParts = std::make_unique<rowfall::Machine>(playedMachine->AsMachine());
   playedGame = std::make_unique<rowfall::Game>(*playedParts);
+  playedMachine->Record(*playedGame);
   liveMachine = playedMachine.get();
   liveGame = playedGame.get();
   shownMachine = &playedMachine->Core();
   shownFrontend = &playedMachine->Frontend();
   playedGame->RunProgram();
   liveMachine = nullptr;
-  playedMachine->RingOut();
+  playedMachine->Exited();
   return Answer("");
 }
 
@@ -289,10 +290,12 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_dump() {
   return Answer(text);
 }
 
-// What was played so far, as a rowfall-sim script.
-EMSCRIPTEN_KEEPALIVE const char* rowfall_recording() {
+// What was played so far, as a script of event-placed lines: whole (`whole` != 0) as a file of
+// it stands, with the line that ends it for now, or only the lines played (to go on from).
+EMSCRIPTEN_KEEPALIVE const char* rowfall_recording(int whole) {
   if (playedMachine == nullptr) return "";
-  return Answer(playedMachine->Recording().Text());
+  const rowfall::sim::RecordingText& recording = playedMachine->Recording();
+  return Answer(whole != 0 ? recording.Whole() : recording.Lines());
 }
 
 }  // extern "C"

@@ -290,7 +290,8 @@
   // What a test may ask while the program runs, or after it.
   api.status = () => JSON.parse(call('rowfall_status', [], true));
   api.dump = () => call('rowfall_dump', [], true);
-  api.recording = () => call('rowfall_recording', [], true);
+  // What was played: the lines so far, or (whole) the recording as a file of it stands.
+  api.recording = (whole) => call('rowfall_recording', [whole ? 1 : 0], true);
 
   window.Module = {
     rowfallPage: page,
