@@ -54,8 +54,27 @@ function(rowfall_gzip target file)
   add_custom_command(OUTPUT ${file}.gz COMMAND gzip -9 -n -f -k ${file} DEPENDS ${file}
                      COMMENT "Compressing ${file}" VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${file}.gz)
+  # Built with the game, so that building the `rowfall` target alone makes all it installs.
+  add_dependencies(rowfall ${target})
 endfunction()
 rowfall_gzip(rowfall_manual ${ROWFALL_GENERATED_DATA_DIR}/rowfall.6)
+
+# Uninstalling leaves no folder that the install made. Before anything is copied, every folder
+# the install is about to make (a destination and its parents that are not there yet) is
+# written to install_folders.txt beside CMake's install_manifest.txt, deepest first, so that
+# README's uninstall can remove those left empty. A folder of an earlier install from this
+# build under the same prefix that is still there stays in the list.
+set(rowfall_install_folders ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR}/applications
+    ${CMAKE_INSTALL_MANDIR}/man6 ${CMAKE_INSTALL_DATADIR}/metainfo ${CMAKE_INSTALL_DOCDIR})
+file(GLOB icon_folders RELATIVE ${ROWFALL_DATA_DIR}/icons LIST_DIRECTORIES true
+     ${ROWFALL_DATA_DIR}/icons/hicolor/*/apps)
+foreach(folder IN LISTS icon_folders)
+  list(APPEND rowfall_install_folders ${CMAKE_INSTALL_DATADIR}/icons/${folder})
+endforeach()
+set(ROWFALL_INSTALL_FOLDERS_FILE ${PROJECT_BINARY_DIR}/install_folders.txt)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/install_folders.cmake.in
+               ${PROJECT_BINARY_DIR}/install_folders.cmake @ONLY)
+install(SCRIPT ${PROJECT_BINARY_DIR}/install_folders.cmake)
 
 install(TARGETS rowfall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(ROWFALL_DEBIAN_PACKAGE)
@@ -105,7 +124,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 each time it touches a side, while the player slides a cannon along the bottom,
 fires one shot at a time and takes cover behind four shields that wear away
 where they are hit. Paced at 70 refreshes a second, with the sound of an
-emulated FM synthesizer chip. Keyboard or gamepad. Keeps no files.")
+emulated FM synthesizer chip. Keyboard or gamepad. The settings file is read,
+never written; what the game keeps between runs stays in the player's XDG
+folders.")
 # Read by cpack itself: refuses a build that is not the package's, and dates every file in the
 # package at the last commit, so that two runs from one commit give the same bytes.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_project_config.cmake.in
