@@ -167,6 +167,7 @@ void SdlAudio::Fill(Uint8* out, int bytes) {
     renderer_->Render(chunk_.data(), chunk_.size());
     chipSamples_.fetch_add(static_cast<int64_t>(chunk_.size()), std::memory_order_relaxed);
     level_.Apply(chunk_);
+    ApplyOutputGain(chunk_);
     if (SDL_AudioStreamPut(resampler_, chunk_.data(),
                            static_cast<int>(chunk_.size() * sizeof(int16_t))) != 0) {
       break;
