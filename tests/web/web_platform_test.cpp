@@ -112,12 +112,15 @@ TEST(RefreshPacer, PacesAtTheRefreshRateAndStartsAgainAfterAStall) {
   // up at the next refresh.
   EXPECT_NEAR(pacer.WaitFor(2, 1000), period, 1e-9);
   EXPECT_NEAR(pacer.WaitFor(3, 1000 + period + 3), period - 3, 1e-9);
-  // A little late: no wait, and no new start.
+  EXPECT_TRUE(pacer.PictureDue());
+  // A little late: no wait, no picture, and no new start.
   EXPECT_EQ(pacer.WaitFor(4, 1000 + 3 * period + 20), 0);
+  EXPECT_FALSE(pacer.PictureDue()) << "a late refresh gives up its picture, never its frame";
   EXPECT_EQ(pacer.Restarts(), 0u);
   // Far behind (a throttled tab): it starts again rather than race.
   EXPECT_EQ(pacer.WaitFor(5, 5000), 0);
   EXPECT_EQ(pacer.Restarts(), 1u);
+  EXPECT_TRUE(pacer.PictureDue());
   EXPECT_NEAR(pacer.WaitFor(6, 5000), period, 1e-9);
   // After a pause the next refresh is a period away.
   pacer.Restart(6, 9000);

@@ -44,11 +44,11 @@ void PausedTime::Begin(int64_t monotonicNs) {
 void PausedTime::End(int64_t monotonicNs) {
   if (!paused_) return;
   paused_ = false;
-  endedSpansNs_ += monotonicNs - beganNs_;
+  endedSpansNs_.fetch_add(monotonicNs - beganNs_, std::memory_order_acq_rel);
 }
 
 int64_t PausedTime::LeftOutNs(int64_t monotonicNs) const {
-  return endedSpansNs_ + (paused_ ? monotonicNs - beganNs_ : 0);
+  return EndedNs() + (paused_ ? monotonicNs - beganNs_ : 0);
 }
 
 }  // namespace rowfall

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/shared/pacing.h"
+
 namespace rowfall {
 namespace {
 
@@ -20,16 +22,17 @@ Retrace RetracePacer::Next(int64_t nowNs, int64_t presentingNs) {
   const int64_t lateNs = nowNs - deadlineNs_;
   constexpr int64_t kMaxExcusedNs = kMaxExcusedPeriods * kRefreshPeriodNs;
   excusedNs_ = std::min(excusedNs_ + std::max<int64_t>(presentingNs, 0), kMaxExcusedNs);
-  if (lateNs - excusedNs_ > kMaxLagPeriods * kRefreshPeriodNs) {
+  const RefreshStart start =
+      JudgeRefreshStart(lateNs, excusedNs_, kMaxLagPeriods * kRefreshPeriodNs);
+  if (start == RefreshStart::kStalled) {
     deadlineNs_ = nowNs;
     carry_ = 0;
     excusedNs_ = 0;
     ++resyncs_;
     return Retrace{deadlineNs_, true, true};
   }
-  const bool onTime = lateNs < 0;
-  if (onTime) excusedNs_ = 0;
-  return Retrace{deadlineNs_, onTime, false};
+  if (start == RefreshStart::kOnTime) excusedNs_ = 0;
+  return Retrace{deadlineNs_, ShowsPicture(start), false};
 }
 
 void RetracePacer::AdvanceOnePeriod() {

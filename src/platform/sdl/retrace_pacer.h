@@ -2,7 +2,8 @@
 // of the VGA's 320 x 200 mode come 70.086 times a second; the game counts every speed in
 // pictures, so the pacing must hold that rate exactly over hours, whatever the monitor's own
 // refresh rate is and whatever showing a picture costs. This piece is pure policy: it is told
-// the time and says until when to wait and whether there is time to show the picture.
+// the time and says until when to wait and whether there is time to show the picture, by the
+// rule the page paces by too (platform/shared/pacing.h).
 #pragma once
 
 #include <cstdint>

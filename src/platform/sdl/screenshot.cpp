@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/sdl/xdg_folders.h"
+#include "platform/shared/text_lines.h"
 #include "png/indexed_png.h"
 
 namespace rowfall {
@@ -24,10 +26,7 @@ bool Absolute(const char* path) {
 std::string PicturesFromUserDirs(std::string_view text, std::string_view home) {
   constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
   std::string found;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  for (std::string_view line : TextLines(text)) {
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos) continue;
     line = line.substr(first);
@@ -115,11 +114,8 @@ std::optional<std::string> ScreenshotFolder() {
   const char* home = std::getenv("HOME");
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string userDirs;
-  const std::string configDir = Absolute(config)
-                                    ? std::string(config)
-                                    : (Absolute(home) ? std::string(home) + "/.config" : "");
-  if (!configDir.empty()) {
-    std::ifstream file(configDir + "/user-dirs.dirs");
+  if (const std::optional<std::string> configDir = XdgConfigFolder(config, home)) {
+    std::ifstream file(*configDir + "/user-dirs.dirs");
     userDirs.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
   return PicturesFolder(std::getenv("XDG_PICTURES_DIR"), userDirs, home);

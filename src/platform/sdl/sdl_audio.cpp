@@ -31,7 +31,7 @@ void SayNoSound(const char* why) {
 }  // namespace
 
 SdlAudio::SdlAudio() : epochNs_(0), level_(kFadeFrames) {
-  epochNs_ = NowNs();
+  epochNs_ = SteadyNs();
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       SayNoSound(SDL_GetError());
@@ -113,10 +113,13 @@ void SdlAudio::Write(uint8_t reg, uint8_t value) {
   renderer_->Push(NowNs(), reg, value);
 }
 
-int64_t SdlAudio::NowNs() const {
+int64_t SdlAudio::SteadyNs() const {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - epochNs_ -
-         excludedNs_.load(std::memory_order_acquire);
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - epochNs_;
+}
+
+int64_t SdlAudio::NowNs() const {
+  return SteadyNs() - pausedTime_.EndedNs();
 }
 
 int64_t SdlAudio::ChipSamples() const {
@@ -130,14 +133,14 @@ void SdlAudio::SetGain(float gain) {
 
 void SdlAudio::Pause() {
   if (paused_.load(std::memory_order_relaxed)) return;
-  pausedAtNs_ = NowNs();
+  pausedTime_.Begin(SteadyNs());
   level_.SetTarget(0);
   paused_.store(true, std::memory_order_release);
 }
 
 void SdlAudio::Resume() {
   if (!paused_.load(std::memory_order_relaxed)) return;
-  excludedNs_.fetch_add(NowNs() - pausedAtNs_, std::memory_order_acq_rel);
+  pausedTime_.End(SteadyNs());
   level_.SetTarget(gain_);
   paused_.store(false, std::memory_order_release);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/sdl/local_clock.h"
 #include "platform/sdl/sound_level.h"
 
 namespace rowfall {
@@ -45,16 +46,17 @@ class SdlAudio {
   static void SDLCALL Callback(void* self, Uint8* stream, int bytes);
   void Fill(Uint8* out, int bytes);
   int64_t NowNs() const;
+  // The steady clock less the epoch, pauses and all.
+  int64_t SteadyNs() const;
   void Close();
 
   // Chip samples rendered at a time between the resampler's feeds.
   static constexpr size_t kChunkFrames = 64;
 
   int64_t epochNs_ = 0;
-  // The game's thread: when the pause began, on the steady clock less the epoch.
-  int64_t pausedAtNs_ = 0;
-  // Paused time left out of NowNs, written before paused_ is cleared.
-  std::atomic<int64_t> excludedNs_{0};
+  // The player's pauses, on the steady clock less the epoch; their ended spans are left out of
+  // NowNs, added before paused_ is cleared.
+  PausedTime pausedTime_;
   std::atomic<bool> paused_{false};
   float gain_ = 1;
   SoundLevel level_;

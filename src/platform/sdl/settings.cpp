@@ -8,6 +8,9 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/sdl/xdg_folders.h"
+#include "platform/shared/text_lines.h"
+
 namespace rowfall {
 namespace {
 
@@ -140,10 +143,7 @@ std::vector<std::string> ApplySettingsText(Settings& settings, std::string_view 
                                            std::string_view fileName) {
   std::vector<std::string> warnings;
   int number = 0;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  for (std::string_view line : TextLines(text)) {
     ++number;
     line = Trim(line.substr(0, line.find('#')));
     if (line.empty()) continue;
@@ -171,13 +171,9 @@ std::vector<std::string> ApplySettingsText(Settings& settings, std::string_view 
 }
 
 std::optional<std::string> SettingsFilePath(const char* xdgConfigHome, const char* home) {
-  constexpr std::string_view kTail = "/rowfall/rowfall.conf";
-  // Relative values of the XDG variables are to be ignored.
-  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
-    return std::string(xdgConfigHome) + std::string(kTail);
-  }
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.config" + std::string(kTail);
-  return std::nullopt;
+  const std::optional<std::string> config = XdgConfigFolder(xdgConfigHome, home);
+  if (!config) return std::nullopt;
+  return *config + "/rowfall/rowfall.conf";
 }
 
 std::vector<std::string> LoadSettingsFile(Settings& settings, const std::string& path) {

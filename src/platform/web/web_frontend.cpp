@@ -41,9 +41,11 @@ void WebFrontend::AtRefresh(const HeadlessMachine& machine, uint64_t refresh) {
   if (pace_ == Pace::kRealTime) {
     // The wait comes first, so that the picture shows when its refresh is due.
     Yield(pacer_.WaitFor(refresh, start));
+    show = pacer_.PictureDue();
     if (browser_.Paused()) {
       while (browser_.Paused()) Yield(kPausedPollMs);
       pacer_.Restart(refresh, browser_.NowMs());
+      show = true;
     }
     // The samples up to this refresh.
     const double chipStart = browser_.NowMs();
