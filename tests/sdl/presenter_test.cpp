@@ -1,5 +1,6 @@
-// The two ways of drawing the picture, on SDL's offscreen driver (where Mesa gives OpenGL
-// through EGL): the OpenGL shader and SDL's renderer must show the same picture.
+// The ways of drawing the picture, on SDL's offscreen driver (where Mesa gives OpenGL through
+// EGL): the OpenGL shader, the CPU look into the window surface and SDL's renderer must show
+// the same picture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/settings.h"
 #include "platform/sdl/surface_colours.h"
+#include "platform/sdl/surface_presenter.h"
 #include "test_picture.h"
 
 namespace rowfall {
@@ -43,11 +45,17 @@ class PresenterTest : public testing::Test {
     Settings settings;
     settings.window.kind = WindowChoice::Kind::kPixels;
     settings.window.pixels = size;
-    std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, why, choice);
+    settings.presenter = choice;
+    std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, why);
     if (video == nullptr) return false;
     drawn->presenter = video->Presenter().Name();
-    if (choice == PresenterChoice::kBest && !drawn->presenter.starts_with("OpenGL")) {
+    if (choice == PresenterChoice::kOpenGl && !drawn->presenter.starts_with("OpenGL")) {
       *why = "no OpenGL context on this machine; the window draws through " + drawn->presenter;
+      return false;
+    }
+    if (choice == PresenterChoice::kSurface &&
+        !drawn->presenter.starts_with("the window surface")) {
+      *why = "no window surface on this machine; the window draws through " + drawn->presenter;
       return false;
     }
     video->Presenter().Draw(TestPicture());
@@ -75,7 +83,7 @@ class WholeScale : public PresenterTest, public testing::WithParamInterface<Whol
 TEST_P(WholeScale, OpenGlDrawsTheRenderersPicturePixelForPixel) {
   std::string why;
   Drawn gl;
-  if (!Draw(PresenterChoice::kBest, GetParam().window, &gl, &why)) GTEST_SKIP() << why;
+  if (!Draw(PresenterChoice::kOpenGl, GetParam().window, &gl, &why)) GTEST_SKIP() << why;
   Drawn sdl;
   ASSERT_TRUE(Draw(PresenterChoice::kSdlRenderer, GetParam().window, &sdl, &why)) << why;
   ASSERT_EQ(gl.size, sdl.size);
@@ -96,7 +104,7 @@ TEST_P(WholeScale, OpenGlDrawsTheRenderersPicturePixelForPixel) {
 TEST_P(WholeScale, TheCpuLookDrawsTheShadersPicturePixelForPixel) {
   std::string why;
   Drawn gl;
-  if (!Draw(PresenterChoice::kBest, GetParam().window, &gl, &why)) GTEST_SKIP() << why;
+  if (!Draw(PresenterChoice::kOpenGl, GetParam().window, &gl, &why)) GTEST_SKIP() << why;
   ASSERT_EQ(gl.size, GetParam().window);
   const std::vector<uint32_t> cpu = DrawPicture(TestPicture(), gl.size, Look::kSharp, kArgb8888);
   size_t differing = 0;
@@ -145,22 +153,27 @@ uint32_t Expected(const IndexedPicture& picture, PixelRect rect, PixelSize presc
   return result;
 }
 
-TEST_P(SmoothScale, BothPresentersFollowTheSharpBilinearMapping) {
+TEST_P(SmoothScale, EveryPresenterFollowsTheSharpBilinearMapping) {
   // Where the picture is not a whole multiple, the blends at the blocks' edges are rounded by
   // each driver in its own way: within a step or two of 255.
   const PixelSize window = GetParam().window;
   const PixelRect rect = PictureRect(window);
   const PixelSize prescale = ChoosePrescale(PixelSize{rect.w, rect.h}, PixelSize{});
   const IndexedPicture picture = TestPicture();
-  for (const PresenterChoice choice : {PresenterChoice::kBest, PresenterChoice::kSdlRenderer}) {
+  for (const PresenterChoice choice :
+       {PresenterChoice::kOpenGl, PresenterChoice::kSurface, PresenterChoice::kSdlRenderer}) {
     std::string why;
     Drawn drawn;
     if (!Draw(choice, window, &drawn, &why)) {
-      ASSERT_EQ(choice, PresenterChoice::kBest) << why;
+      ASSERT_NE(choice, PresenterChoice::kSdlRenderer) << why;
       std::cout << "[ SKIPPED  ] " << why << "\n";
       continue;
     }
     ASSERT_EQ(drawn.size, window);
+    if (choice == PresenterChoice::kSurface) {
+      // The window surface shows the CPU look itself.
+      EXPECT_TRUE(drawn.argb == DrawPicture(picture, window, Look::kSharp, kArgb8888));
+    }
     int worst = 0;
     for (int y = 0; y < window.h; ++y) {
       for (int x = 0; x < window.w; ++x) {
@@ -182,27 +195,118 @@ INSTANTIATE_TEST_SUITE_P(Windows, SmoothScale,
                                          SmoothCase{"At1001x1000", {1001, 1000}}),
                          CaseName{});
 
-TEST_F(PresenterTest, SaysOnStandardErrorOnlyWhenItFallsBack) {
-  std::string error;
-  testing::internal::CaptureStderr();
-  std::unique_ptr<SdlVideo> video = SdlVideo::Open(Settings{}, &error);
-  const std::string said = testing::internal::GetCapturedStderr();
-  ASSERT_NE(video, nullptr) << error;
-  if (std::string(video->Presenter().Name()).starts_with("OpenGL")) {
-    EXPECT_EQ(said, "");
+TEST_F(PresenterTest, SaysOnStandardErrorOnlyWhatTheAutomaticChoiceWouldNotDraw) {
+  auto open = [](PresenterChoice choice, std::string* said, std::string* name) {
+    Settings settings;
+    settings.presenter = choice;
+    std::string error;
+    testing::internal::CaptureStderr();
+    std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, &error);
+    *said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(video, nullptr) << error;
+    *name = video->Presenter().Name();
+  };
+  std::string said;
+  std::string automatic;
+  open(PresenterChoice::kAuto, &said, &automatic);
+  EXPECT_EQ(said, "") << automatic;
+  std::string gl;
+  open(PresenterChoice::kOpenGl, &said, &gl);
+  if (!gl.starts_with("OpenGL")) GTEST_SKIP() << "no OpenGL here: " << said;
+  std::string surface;
+  std::string saidForSurface;
+  open(PresenterChoice::kSurface, &saidForSurface, &surface);
+  ASSERT_TRUE(surface.starts_with("the window surface")) << saidForSurface;
+  if (IsSoftwareRasteriser(gl)) {
+    // A software rasteriser: the window surface costs less, and OpenGL is only drawn with
+    // when asked for, which it says.
+    EXPECT_EQ(automatic, surface);
+    EXPECT_EQ(said, "rowfall: drawing through " + gl + ", as asked (presenter = gl)\n");
+    EXPECT_EQ(saidForSurface, "");
   } else {
-    EXPECT_TRUE(said.starts_with("rowfall: no OpenGL (")) << said;
+    EXPECT_EQ(automatic, gl);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(saidForSurface,
+              "rowfall: drawing through " + surface + ", as asked (presenter = surface)\n");
   }
-  video.reset();
-  // Asked for by name, the fallback says nothing.
-  testing::internal::CaptureStderr();
-  video = SdlVideo::Open(Settings{}, &error, PresenterChoice::kSdlRenderer);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  ASSERT_NE(video, nullptr) << error;
+  // Asked for by the environment to compare, SDL's renderer says nothing either.
+  open(PresenterChoice::kSdlRenderer, &said, &surface);
+  EXPECT_EQ(said, "");
 }
 
-TEST(PresenterFallback, WithoutOpenGlTheRendererDrawsAndSaysSo) {
-  // SDL's dummy video driver has no OpenGL at all: the window still opens and draws.
+// Draws `picture` through `video` and reads the window back.
+std::vector<uint32_t> ShownAfter(SdlVideo& video, const IndexedPicture& picture, PixelSize* size) {
+  video.Show(picture);
+  std::vector<uint32_t> argb;
+  EXPECT_TRUE(video.Presenter().ReadBack(&argb, size));
+  return argb;
+}
+
+// Draws `picture` through `video`: true if the window then shows the CPU look of it.
+bool ShowsTheLook(SdlVideo& video, const IndexedPicture& picture) {
+  PixelSize size{};
+  const std::vector<uint32_t> shown = ShownAfter(video, picture, &size);
+  return shown == DrawPicture(picture, size, Look::kSharp, kArgb8888);
+}
+
+TEST_F(PresenterTest, TheWindowSurfaceDrawsChangedRowsAndAllOfItAfterAnExposeOrAResize) {
+  Settings settings;
+  settings.window = WindowChoice{WindowChoice::Kind::kPixels, PixelSize{1280, 960}, 0};
+  settings.presenter = PresenterChoice::kSurface;
+  std::string error;
+  std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, &error);
+  ASSERT_NE(video, nullptr) << error;
+  auto* surface = dynamic_cast<SurfacePresenter*>(&video->Presenter());
+  if (surface == nullptr) GTEST_SKIP() << "no window surface: " << video->Presenter().Name();
+  auto rows = [&] {
+    std::vector<RowBand> bands;
+    for (const SDL_Rect& r : surface->DrawnRects()) {
+      EXPECT_EQ(r.x, 0);
+      bands.push_back(RowBand{r.y, r.y + r.h});
+    }
+    return bands;
+  };
+  IndexedPicture picture = TestPicture();
+  PixelSize size{};
+  std::vector<uint32_t> shown;
+  // The first picture: all of it.
+  EXPECT_TRUE(ShowsTheLook(*video, picture));
+  EXPECT_EQ(rows(), (std::vector<RowBand>{{0, 960}}));
+  // The same again: nothing.
+  video->Show(picture);
+  EXPECT_TRUE(rows().empty());
+  // Surface row 100 changed: the window rows that show it, 480 to 484 at 4.8 rows a row.
+  picture.pixels[100 * kScreenWidth + 5] ^= 0x40;
+  EXPECT_TRUE(ShowsTheLook(*video, picture));
+  EXPECT_EQ(rows(), (std::vector<RowBand>{{480, 485}}));
+  // Uncovered: all of it, though nothing changed.
+  SDL_WindowEvent exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.event = SDL_WINDOWEVENT_EXPOSED;
+  video->HandleWindowEvent(exposed);
+  ASSERT_TRUE(video->NeedsRepaint());
+  video->Show(picture);
+  EXPECT_EQ(rows(), (std::vector<RowBand>{{0, 960}}));
+  // The palette changed: all of it.
+  picture.palette[200] = DacColour{1, 2, 3};
+  video->Show(picture);
+  EXPECT_EQ(rows(), (std::vector<RowBand>{{0, 960}}));
+  // Resized: all of it, at the new size, with nothing left of the old.
+  SDL_SetWindowSize(video->Window(), 700, 500);
+  SDL_PumpEvents();
+  SDL_WindowEvent resized{};
+  resized.type = SDL_WINDOWEVENT;
+  resized.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  video->HandleWindowEvent(resized);
+  EXPECT_TRUE(ShowsTheLook(*video, picture));
+  video->Presenter().ReadBack(&shown, &size);
+  EXPECT_EQ(size, (PixelSize{700, 500}));
+  EXPECT_EQ(rows(), (std::vector<RowBand>{{0, 500}}));
+}
+
+TEST(PresenterFallback, WithoutOpenGlTheWindowSurfaceDrawsAndSaysNothing) {
+  // SDL's dummy video driver has no OpenGL at all: the window still opens and draws, into its
+  // surface, which is what the automatic choice takes there.
   const char* before = std::getenv("SDL_VIDEODRIVER");
   const std::string saved = before != nullptr ? before : "";
   setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -212,12 +316,22 @@ TEST(PresenterFallback, WithoutOpenGlTheRendererDrawsAndSaysSo) {
     ASSERT_NE(sdl, nullptr) << error;
     testing::internal::CaptureStderr();
     std::unique_ptr<SdlVideo> video = SdlVideo::Open(Settings{}, &error);
-    const std::string said = testing::internal::GetCapturedStderr();
+    std::string said = testing::internal::GetCapturedStderr();
     ASSERT_NE(video, nullptr) << error;
-    EXPECT_FALSE(std::string(video->Presenter().Name()).starts_with("OpenGL"));
-    EXPECT_TRUE(said.starts_with("rowfall: no OpenGL (")) << said;
-    EXPECT_NE(said.find("); drawing through SDL's software renderer\n"), std::string::npos) << said;
+    EXPECT_TRUE(std::string(video->Presenter().Name()).starts_with("the window surface"));
+    EXPECT_EQ(said, "");
     video->Show(TestPicture());
+    video.reset();
+    // Asked for OpenGL, it says why there is none and what draws instead, though that is what
+    // the automatic choice draws with.
+    Settings gl;
+    gl.presenter = PresenterChoice::kOpenGl;
+    testing::internal::CaptureStderr();
+    video = SdlVideo::Open(gl, &error);
+    said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(video, nullptr) << error;
+    EXPECT_TRUE(said.starts_with("rowfall: ")) << said;
+    EXPECT_TRUE(said.ends_with("; drawing through the window surface (dummy)\n")) << said;
   }
   setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
 }

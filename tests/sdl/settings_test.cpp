@@ -70,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FileCase{"TheLaterLineCounts",
                              "volume = 10\nvolume = 20\n",
                              With([](Settings& s) { s.volume = 20; }),
+                             {}},
+                    FileCase{"Presenter",
+                             "presenter = surface\n",
+                             With([](Settings& s) { s.presenter = PresenterChoice::kSurface; }),
                              {}}),
     CaseName{});
 
@@ -96,6 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "rowfall.conf:4: scale = -1: the scale is a whole number from 1 to 51; "
                   "line ignored",
                   "rowfall.conf:5: mute = : not yes or no; line ignored"}},
+        FileCase{"PresenterNotOfTheThree",
+                 "presenter = gl\npresenter = sdl-renderer\npresenter = GL\n",
+                 With([](Settings& s) { s.presenter = PresenterChoice::kOpenGl; }),
+                 {"rowfall.conf:2: presenter = sdl-renderer: the presenter is auto, gl or surface; "
+                  "line ignored",
+                  "rowfall.conf:3: presenter = GL: the presenter is auto, gl or surface; "
+                  "line ignored"}},
         FileCase{"CommandLineSpellingIsNotASetting",
                  "--mute = yes\nno-hints = yes\n",
                  Settings{},

@@ -244,6 +244,25 @@ std::unique_ptr<GlPresenter> GlPresenter::Create(SDL_Window* window, std::string
   return presenter;
 }
 
+std::optional<std::string> GlPresenter::RendererName(SDL_Window* window, std::string* error) {
+  bool es = false;
+  SDL_GLContext context = CreateContext(window, &es);
+  if (context == nullptr) {
+    *error = std::string("no OpenGL 2.1 or OpenGL ES 2 context: ") + SDL_GetError();
+    return std::nullopt;
+  }
+  decltype(&glGetString) getString = nullptr;
+  std::optional<std::string> name;
+  if (Load(&getString, "glGetString")) {
+    if (const auto* renderer = reinterpret_cast<const char*>(getString(GL_RENDERER))) {
+      name = renderer;
+    }
+  }
+  SDL_GL_DeleteContext(context);
+  if (!name.has_value()) *error = "the OpenGL driver does not name its renderer";
+  return name;
+}
+
 GlPresenter::~GlPresenter() {
   if (context_ == nullptr) return;
   if (gl_ != nullptr) {

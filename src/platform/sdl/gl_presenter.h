@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/sdl/picture_presenter.h"
@@ -19,6 +20,10 @@ class GlPresenter final : public PicturePresenter {
   // An OpenGL 2.1 or OpenGL ES 2 context on `window` (made with SDL_WINDOW_OPENGL), the
   // shader and the textures; nullptr and the reason in `error` when any of it cannot be had.
   static std::unique_ptr<GlPresenter> Create(SDL_Window* window, std::string* error);
+  // What OpenGL's driver calls its renderer (GL_RENDERER: "llvmpipe (LLVM 15.0.6, 256 bits)",
+  // a GPU's name), from a context made on `window` and let go again; nullopt and the reason in
+  // `error` when no context can be had.
+  static std::optional<std::string> RendererName(SDL_Window* window, std::string* error);
   ~GlPresenter() override;
   GlPresenter(const GlPresenter&) = delete;
   GlPresenter& operator=(const GlPresenter&) = delete;

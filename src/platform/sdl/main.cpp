@@ -146,12 +146,14 @@ int Play(const rowfall::Settings& settings, Session& session) {
     // The chip's sound outlives the game: the game's exit keys the voices off and resets the
     // chip, and the audio lets that last state ring out before it closes.
     rowfall::SdlAudio audio;
-    // ROWFALL_PRESENTER=sdl-renderer draws as where there is no OpenGL, to compare the two.
+    // ROWFALL_PRESENTER=sdl-renderer draws as where there is neither OpenGL nor a window
+    // surface, to compare the three.
+    rowfall::Settings shown = settings;
     const char* presenter = std::getenv("ROWFALL_PRESENTER");
-    const bool sdlRenderer = presenter != nullptr && std::string(presenter) == "sdl-renderer";
-    std::unique_ptr<rowfall::SdlMachine> machine = rowfall::SdlMachine::Open(
-        &audio, settings, &error,
-        sdlRenderer ? rowfall::PresenterChoice::kSdlRenderer : rowfall::PresenterChoice::kBest);
+    if (presenter != nullptr && std::string(presenter) == "sdl-renderer") {
+      shown.presenter = rowfall::PresenterChoice::kSdlRenderer;
+    }
+    std::unique_ptr<rowfall::SdlMachine> machine = rowfall::SdlMachine::Open(&audio, shown, &error);
     if (machine == nullptr) {
       std::fprintf(stderr, "rowfall: cannot open the window: %s\n", error.c_str());
       return 1;

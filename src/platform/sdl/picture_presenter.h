@@ -1,6 +1,6 @@
-// What draws the picture into the window: an OpenGL shader where the desktop gives an OpenGL
-// context, SDL's own renderer otherwise. Both draw the same thing: the picture's 4:3
-// rectangle (PictureRect) scaled in the two steps of picture_geometry.h, black bars around.
+// What draws the picture into the window: an OpenGL shader, the CPU look into the window's
+// surface, or SDL's own renderer where neither can be had (presenter_choice.h says which).
+// All draw the same thing: the picture laid out as look/geometry.h says, black bars around.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,11 @@ class PicturePresenter {
   virtual bool ReadBack(std::vector<uint32_t>* argb, PixelSize* size) = 0;
   // The drawing's contents (and on a lost device its textures) are gone.
   virtual void HandleRenderReset(bool deviceLost) = 0;
-  // A name for messages: "OpenGL 4.5 ..." or "SDL renderer opengl".
+  // The next Draw draws all of the window, not only what changed since the last picture: the
+  // window was uncovered, resized or moved to another screen.
+  virtual void RepaintWhole() {}
+  // A name for messages: "OpenGL 4.5 ...", "the window surface (x11)" or "SDL's opengl
+  // renderer".
   virtual const char* Name() const = 0;
 };
 

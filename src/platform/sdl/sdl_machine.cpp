@@ -43,8 +43,8 @@ void SleepFor(int64_t ns) {
 }  // namespace
 
 std::unique_ptr<SdlMachine> SdlMachine::Open(SdlAudio* audio, const Settings& settings,
-                                             std::string* error, PresenterChoice presenter) {
-  std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, error, presenter);
+                                             std::string* error) {
+  std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, error);
   if (video == nullptr) return nullptr;
   return std::unique_ptr<SdlMachine>(new SdlMachine(std::move(video), audio, settings));
 }

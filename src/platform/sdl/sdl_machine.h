@@ -42,8 +42,7 @@ class SdlMachine final : public Display,
   // Opens the window; nullptr and a reason in `error` if it cannot. SDL must have been
   // started (SdlLibrary). Register writes go to `audio`, or nowhere when it is null.
   static std::unique_ptr<SdlMachine> Open(SdlAudio* audio, const Settings& settings,
-                                          std::string* error,
-                                          PresenterChoice presenter = PresenterChoice::kBest);
+                                          std::string* error);
   ~SdlMachine() override;
   SdlMachine(const SdlMachine&) = delete;
   SdlMachine& operator=(const SdlMachine&) = delete;

@@ -5,6 +5,7 @@
 #include "platform/sdl/gl_presenter.h"
 #include "platform/sdl/picture_geometry.h"
 #include "platform/sdl/renderer_presenter.h"
+#include "platform/sdl/surface_presenter.h"
 #include "platform/sdl/window_icon.h"
 
 namespace rowfall {
@@ -31,38 +32,73 @@ SDL_Window* CreateWindow(PixelSize size, Uint32 extraFlags) {
   return window;
 }
 
+// What OpenGL's renderer is called, from a context on a hidden window of its own; nullopt
+// and the reason in `why` where there is no OpenGL.
+std::optional<std::string> ProbeOpenGl(std::string* why) {
+  SDL_Window* probe = SDL_CreateWindow("Rowfall", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                       16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (probe == nullptr) {
+    *why = std::string("no OpenGL window: ") + SDL_GetError();
+    return std::nullopt;
+  }
+  std::optional<std::string> name = GlPresenter::RendererName(probe, why);
+  SDL_DestroyWindow(probe);
+  return name;
+}
+
 }  // namespace
 
-std::unique_ptr<SdlVideo> SdlVideo::Open(const Settings& settings, std::string* error,
-                                         PresenterChoice choice) {
+std::unique_ptr<SdlVideo> SdlVideo::Open(const Settings& settings, std::string* error) {
   std::unique_ptr<SdlVideo> video(new SdlVideo);
   const PixelSize size = OpeningWindowSize(settings.window, UsableDesktop());
   // The window keeps its size for the way back from the full screen.
   const Uint32 fullScreen = settings.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-  std::string glError;
-  if (choice == PresenterChoice::kBest) {
-    video->window_ = CreateWindow(size, SDL_WINDOW_OPENGL | fullScreen);
-    if (video->window_ != nullptr) {
-      video->presenter_ = GlPresenter::Create(video->window_, &glError);
-      if (video->presenter_ == nullptr) {
-        SDL_DestroyWindow(video->window_);
-        video->window_ = nullptr;
-      }
+  std::string glWhy;
+  const std::optional<std::string> glRenderer =
+      settings.presenter == PresenterChoice::kSdlRenderer ? std::nullopt : ProbeOpenGl(&glWhy);
+  std::string reasons;
+  PresenterChoice opened = PresenterChoice::kAuto;
+  for (const PresenterChoice choice : PresenterOrder(settings.presenter, glRenderer)) {
+    const bool gl = choice == PresenterChoice::kOpenGl;
+    video->window_ = CreateWindow(size, (gl ? SDL_WINDOW_OPENGL : 0) | fullScreen);
+    std::string why;
+    if (video->window_ == nullptr) {
+      why = SDL_GetError();
+    } else if (gl) {
+      video->presenter_ = GlPresenter::Create(video->window_, &why);
+    } else if (choice == PresenterChoice::kSurface) {
+      video->presenter_ = SurfacePresenter::Create(video->window_, Look::kSharp, &why);
     } else {
-      glError = SDL_GetError();
+      video->presenter_ = RendererPresenter::Create(video->window_, &why);
     }
+    if (video->presenter_ != nullptr) {
+      opened = choice;
+      break;
+    }
+    if (gl && !glRenderer.has_value()) why = glWhy;
+    if (!reasons.empty()) reasons += "; ";
+    reasons += why;
+    if (video->window_ != nullptr) SDL_DestroyWindow(video->window_);
+    video->window_ = nullptr;
   }
   if (video->presenter_ == nullptr) {
-    video->window_ = CreateWindow(size, fullScreen);
-    if (video->window_ == nullptr) {
-      *error = SDL_GetError();
-      return nullptr;
-    }
-    video->presenter_ = RendererPresenter::Create(video->window_, error);
-    if (video->presenter_ == nullptr) return nullptr;
-    if (choice == PresenterChoice::kBest) {
-      std::fprintf(stderr, "rowfall: no OpenGL (%s); drawing through %s\n", glError.c_str(),
+    *error = reasons;
+    return nullptr;
+  }
+  // Said only when the window is drawn other than the automatic choice would draw it (asked
+  // for, or the last way left), or other than asked.
+  const PresenterChoice automatic = PresenterOrder(PresenterChoice::kAuto, glRenderer).front();
+  const bool notAsAsked =
+      settings.presenter != PresenterChoice::kAuto && opened != settings.presenter;
+  const bool comparing = settings.presenter == PresenterChoice::kSdlRenderer && !notAsAsked;
+  if ((opened != automatic && !comparing) || notAsAsked) {
+    if (!reasons.empty()) {
+      std::fprintf(stderr, "rowfall: %s; drawing through %s\n", reasons.c_str(),
                    video->presenter_->Name());
+    } else {
+      std::fprintf(stderr, "rowfall: drawing through %s, as asked (presenter = %s)\n",
+                   video->presenter_->Name(),
+                   std::string(PresenterChoiceName(settings.presenter)).c_str());
     }
   }
   // The pointer would only hide part of the picture; the game never uses it.
@@ -80,6 +116,7 @@ SdlVideo::~SdlVideo() {
 }
 
 void SdlVideo::Show(const IndexedPicture& picture) {
+  if (needsRepaint_) presenter_->RepaintWhole();
   presenter_->Draw(picture);
   presenter_->Present();
   needsRepaint_ = false;

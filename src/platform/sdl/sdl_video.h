@@ -14,21 +14,14 @@
 
 namespace rowfall {
 
-// Which presenter draws the picture.
-enum class PresenterChoice {
-  // OpenGL's shader where a context can be had, SDL's renderer otherwise (said on stderr).
-  kBest,
-  // SDL's renderer, as where there is no OpenGL.
-  kSdlRenderer,
-};
-
 class SdlVideo {
  public:
   // Opens the window on the desktop's first screen, at the size and on the full screen as the
-  // settings say; nullptr and a reason in `error` if there is no window to be had. SDL's video
-  // must have been started.
-  static std::unique_ptr<SdlVideo> Open(const Settings& settings, std::string* error,
-                                        PresenterChoice choice = PresenterChoice::kBest);
+  // settings say, drawn by the presenter they choose (presenter_choice.h); nullptr and a
+  // reason in `error` if there is no window to be had. Says on standard error which presenter
+  // draws only when it is not the one the automatic choice takes. SDL's video must have been
+  // started.
+  static std::unique_ptr<SdlVideo> Open(const Settings& settings, std::string* error);
   ~SdlVideo();
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;

@@ -74,8 +74,15 @@ std::optional<std::string> SetVolume(Settings& s, std::string_view value) {
   return std::nullopt;
 }
 
+std::optional<std::string> SetPresenter(Settings& s, std::string_view value) {
+  const std::optional<PresenterChoice> choice = PresenterChoiceFromName(value);
+  if (!choice) return std::string("the presenter is auto, gl or surface");
+  s.presenter = *choice;
+  return std::nullopt;
+}
+
 // The settings, in the order of the help text.
-constexpr std::array<SettingInfo, 7> kSettings{{
+constexpr std::array<SettingInfo, 8> kSettings{{
     {"fullscreen", true, "", "start on the full screen", "start in a window (the default)",
      [](Settings& s, std::string_view v) { return SetSwitch(s.fullScreen, v); }},
     {"window", false, "WxH", "open the window at W x H pixels (at least 320x240)", "", &SetWindow},
@@ -90,6 +97,9 @@ constexpr std::array<SettingInfo, 7> kSettings{{
     {"hints", true, "", "show the keys on the GAME OVER screen (the default)",
      "show no keys on the GAME OVER screen",
      [](Settings& s, std::string_view v) { return SetSwitch(s.hints, v); }},
+    {"presenter", false, "auto|gl|surface",
+     "what draws the window: OpenGL, the CPU, or the cheaper here (auto, the default)", "",
+     &SetPresenter},
 }};
 
 std::string_view Trim(std::string_view text) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sdl/picture_geometry.h"
+#include "platform/sdl/presenter_choice.h"
 
 namespace rowfall {
 
@@ -35,6 +36,7 @@ struct Settings {
   bool mute = false;
   bool focusPause = true;
   bool hints = true;
+  PresenterChoice presenter = PresenterChoice::kAuto;
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
