@@ -98,9 +98,8 @@ void Recorder::Wrap(Keyboard& keyboard, Clock& clock, Display& display) {
   display_ = &display;
 }
 
-void Recorder::Watch(const Game& game, RunObserver* next) {
+void Recorder::Watch(const Game& game) {
   game_ = &game;
-  next_ = next;
   Follow(game.Progress());
 }
 
@@ -170,20 +169,6 @@ void Recorder::Finish() {
   Flush("# the program exited");
 }
 
-void Recorder::OnGameStarted() {
-  if (next_ != nullptr) next_->OnGameStarted();
-}
-
-void Recorder::OnWaveStarted() {
-  PlaceTracker::OnWaveStarted();
-  if (next_ != nullptr) next_->OnWaveStarted();
-}
-
-void Recorder::BeforeFramePass() {
-  PlaceTracker::BeforeFramePass();
-  if (next_ != nullptr) next_->BeforeFramePass();
-}
-
 void Recorder::AfterFramePass() {
   const FramePosition here = Here();
   const FramePosition pass{here.game, here.wave, here.frame};
@@ -195,34 +180,12 @@ void Recorder::AfterFramePass() {
   if (waveEnds || !pending_.empty() || ++passesSinceFlush_ >= kFlushPasses) {
     Flush("at " + DescribePosition(pass) + " stop");
   }
-  if (next_ != nullptr) next_->AfterFramePass();
-}
-
-void Recorder::OnAttractLoop() {
-  PlaceTracker::OnAttractLoop();
-  if (next_ != nullptr) next_->OnAttractLoop();
-}
-
-void Recorder::BeforeAttractPoll() {
-  PlaceTracker::BeforeAttractPoll();
-  if (next_ != nullptr) next_->BeforeAttractPoll();
-}
-
-void Recorder::OnPause() {
-  PlaceTracker::OnPause();
-  if (next_ != nullptr) next_->OnPause();
-}
-
-void Recorder::AfterPause() {
-  PlaceTracker::AfterPause();
-  if (next_ != nullptr) next_->AfterPause();
 }
 
 void Recorder::OnGameEnded() {
   const FramePosition end = FramePosition::GameEnd(game_->Progress().game);
   AddCheckpoint(end);
   Flush("at " + DescribePosition(end) + " stop");
-  if (next_ != nullptr) next_->OnGameEnded();
 }
 
 std::string RecordedVersion(std::string_view script) {

@@ -80,23 +80,17 @@ class Recorder final : public Keyboard, public Clock, public PlaceTracker {
   // The machine's keyboard and clock, which the recorder stands in front of, and the display
   // whose surface the checkpoints hash.
   void Wrap(Keyboard& keyboard, Clock& clock, Display& display);
-  // The game whose state the checkpoints read; set before the program runs. `next`, when
-  // given, is told every event after the recorder.
-  void Watch(const Game& game, RunObserver* next = nullptr);
+  // The game whose state the checkpoints read; set before the program runs. Other listeners
+  // hear the program's events beside the recorder through RunObservers.
+  void Watch(const Game& game);
 
   // Keyboard and Clock: what the machine's own report, noted on the way.
   uint8_t ReadShiftState() override;
   Key PollKey() override;
   ClockReading ReadClock() override;
 
-  void OnGameStarted() override;
-  void OnWaveStarted() override;
-  void BeforeFramePass() override;
+  // The places the recording names are the tracker's; these two also write.
   void AfterFramePass() override;
-  void OnAttractLoop() override;
-  void BeforeAttractPoll() override;
-  void OnPause() override;
-  void AfterPause() override;
   void OnGameEnded() override;
 
   // Writes the rest: the program has exited, and the recording ends where the program did.
@@ -118,7 +112,6 @@ class Recorder final : public Keyboard, public Clock, public PlaceTracker {
   Clock* clock_ = nullptr;
   const Game* game_ = nullptr;
   Display* display_ = nullptr;
-  RunObserver* next_ = nullptr;
 
   std::string pending_;
   bool clockRead_ = false;

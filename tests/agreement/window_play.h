@@ -182,13 +182,15 @@ inline bool PlayInWindow(const std::string& path, std::string_view version, int 
       LoggedPort port(m);
       SeededClock clock(m);
       recorder->Wrap(m, clock, m);
-      // As in the window: the machine follows the program and tells the recorder after itself.
-      m.SetWatcher(recorder.get());
-      Machine parts{m, *recorder, *recorder, port, &m};
+      // As in the window: the machine follows the program, the recorder hears each event
+      // after it, and the player after the recorder.
+      m.AddListener(recorder.get());
+      Machine parts{m, *recorder, *recorder, port, &m.Events()};
       auto game = std::make_unique<Game>(parts);
       port.game = game.get();
       Player player(*game, m, joystick, escapeAfterPasses);
-      recorder->Watch(*game, &player);
+      recorder->Watch(*game);
+      m.AddListener(&player);
       game->RunProgram();
       recorder->Finish();
       played->lostACannon = player.LostACannon();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "machine/keyboard_bits.h"
+#include "machine/run_observers.h"
 #include "platform/headless/headless_machine.h"
 #include "replay/checkpoint.h"
 #include "replay/recorder.h"
@@ -98,11 +99,13 @@ Recorded PlayAndRecord(const std::string& path, uint32_t seed, uint64_t escapeAt
   recorder.onWriteFailure = [&](const std::string& reason) { out.failures.push_back(reason); };
   EXPECT_TRUE(recorder.Begin(&error)) << error;
   recorder.Wrap(hm, clock, hm);
-  Machine machine{hm, recorder, recorder, hm, &recorder};
+  RunObservers events{&recorder};
+  Machine machine{hm, recorder, recorder, hm, &events};
   auto game = std::make_unique<Game>(machine);
   const Game* watched = game.get();
   PassHashes hashes(watched, hm);
-  recorder.Watch(*game, &hashes);
+  recorder.Watch(*game);
+  events.Add(&hashes);
 
   std::mt19937 random(seed);
   const Key keys[] = {Key::Char(' '), Key::Char('='),    Key::Char('a'),

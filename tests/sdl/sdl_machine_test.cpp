@@ -498,8 +498,8 @@ class EventLog final : public RunObserver {
 
 TEST_F(SdlMachineTest, TellsItsWatcherOfEveryEvent) {
   EventLog log;
-  machine_->SetWatcher(&log);
-  RunObserver& observer = *machine_;
+  machine_->AddListener(&log);
+  RunObserver& observer = *machine_->AsMachine().observer;
   observer.OnAttractLoop();
   observer.BeforeAttractPoll();
   observer.OnGameStarted();

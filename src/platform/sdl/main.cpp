@@ -180,10 +180,10 @@ int Play(const rowfall::Settings& settings, Session& session) {
       clock = player.get();
       observer = player.get();
     }
-    // The window follows the program (the attract screen's hint) and tells the recorder or
-    // the replay of each event after itself.
-    m.SetWatcher(observer);
-    rowfall::Machine parts{m, *keyboard, *clock, m, &m};
+    // The window follows the program (the attract screen's hint); the recorder or the replay
+    // hears each event after it.
+    m.AddListener(observer);
+    rowfall::Machine parts{m, *keyboard, *clock, m, &m.Events()};
     auto game = std::make_unique<rowfall::Game>(parts);
     if (session.recorder != nullptr) session.recorder->Watch(*game);
     if (player != nullptr) player->Watch(*game);

@@ -146,41 +146,14 @@ void SdlMachine::WriteRegister(uint8_t reg, uint8_t value) {
 
 void SdlMachine::OnAttractLoop() {
   inAttractLoop_ = true;
-  if (watcher_ != nullptr) watcher_->OnAttractLoop();
 }
 
 void SdlMachine::OnGameStarted() {
   inAttractLoop_ = false;
-  if (watcher_ != nullptr) watcher_->OnGameStarted();
-}
-
-void SdlMachine::OnWaveStarted() {
-  if (watcher_ != nullptr) watcher_->OnWaveStarted();
 }
 
 void SdlMachine::BeforeFramePass() {
   ++framePasses_;
-  if (watcher_ != nullptr) watcher_->BeforeFramePass();
-}
-
-void SdlMachine::AfterFramePass() {
-  if (watcher_ != nullptr) watcher_->AfterFramePass();
-}
-
-void SdlMachine::BeforeAttractPoll() {
-  if (watcher_ != nullptr) watcher_->BeforeAttractPoll();
-}
-
-void SdlMachine::OnPause() {
-  if (watcher_ != nullptr) watcher_->OnPause();
-}
-
-void SdlMachine::AfterPause() {
-  if (watcher_ != nullptr) watcher_->AfterPause();
-}
-
-void SdlMachine::OnGameEnded() {
-  if (watcher_ != nullptr) watcher_->OnGameEnded();
 }
 
 Overlay SdlMachine::CurrentOverlay() const {

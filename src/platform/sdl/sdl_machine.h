@@ -12,6 +12,7 @@
 
 #include "look/indexed_picture.h"
 #include "machine/machine.h"
+#include "machine/run_observers.h"
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/local_clock.h"
 #include "platform/sdl/overlay.h"
@@ -47,10 +48,13 @@ class SdlMachine final : public Display,
   SdlMachine(const SdlMachine&) = delete;
   SdlMachine& operator=(const SdlMachine&) = delete;
 
-  Machine AsMachine() { return Machine{*this, *this, *this, *this, this}; }
-  // The machine must be the program's observer (the hint follows the attract loop); another
-  // observer (a recorder, a replay) is told of every event after it.
-  void SetWatcher(RunObserver* watcher) { watcher_ = watcher; }
+  Machine AsMachine() { return Machine{*this, *this, *this, *this, &Events()}; }
+  // What the program must be given as its observer: the machine itself first (the hint
+  // follows the attract loop), then every listener added, each told of every event in turn.
+  RunObserver& Events() { return events_; }
+  // A listener (a recorder, a replay) told of every event after the machine and the
+  // listeners added before it.
+  void AddListener(RunObserver* listener) { events_.Add(listener); }
 
   // Display.
   void SetGraphicsMode() override;
@@ -64,16 +68,10 @@ class SdlMachine final : public Display,
   ClockReading ReadClock() override;
   // FM port.
   void WriteRegister(uint8_t reg, uint8_t value) override;
-  // Run observer.
+  // Run observer: the machine's own part of Events().
   void OnAttractLoop() override;
   void OnGameStarted() override;
-  void OnWaveStarted() override;
   void BeforeFramePass() override;
-  void AfterFramePass() override;
-  void BeforeAttractPoll() override;
-  void OnPause() override;
-  void AfterPause() override;
-  void OnGameEnded() override;
 
   bool Paused() const { return inPause_; }
   // How often the machine has stood in a pause, and the frame passes the game has begun.
@@ -117,7 +115,7 @@ class SdlMachine final : public Display,
   SdlInput input_;
   SdlAudio* audio_;
   Settings settings_;
-  RunObserver* watcher_ = nullptr;
+  RunObservers events_{this};
   std::function<void()> insidePresent_;
 
   bool muted_ = false;

@@ -31,9 +31,8 @@ class WebMachine final : public Display, public Keyboard, public Clock, public F
   // The parts the program runs on: its keyboard and clock are read through the recorder,
   // which the program tells its events to. Record() names the game before it runs.
   Machine AsMachine() { return Machine{*this, recorder_, recorder_, *this, &recorder_}; }
-  // The game whose play is recorded; `next`, when given, is told every event after the
-  // recorder.
-  void Record(const Game& game, RunObserver* next = nullptr) { recorder_.Watch(game, next); }
+  // The game whose play is recorded.
+  void Record(const Game& game) { recorder_.Watch(game); }
 
   // Display.
   void SetGraphicsMode() override { core_.SetGraphicsMode(); }
