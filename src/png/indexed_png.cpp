@@ -59,14 +59,20 @@ bool WritePng(std::FILE* file, const uint8_t* pixels, const png_color* colours, 
 bool WriteIndexedPng(const std::string& path, std::span<const uint8_t, kScreenPixels> surface,
                      const std::array<std::array<uint8_t, 3>, kPaletteEntries>& palette,
                      std::string* error) {
-  png_color colours[kPaletteEntries];
-  for (size_t i = 0; i < palette.size(); ++i) {
-    colours[i] = {DacTo8Bit(palette[i][0]), DacTo8Bit(palette[i][1]), DacTo8Bit(palette[i][2])};
-  }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     *error = std::strerror(errno);
     return false;
+  }
+  return WriteIndexedPng(file, surface, palette, error);
+}
+
+bool WriteIndexedPng(std::FILE* file, std::span<const uint8_t, kScreenPixels> surface,
+                     const std::array<std::array<uint8_t, 3>, kPaletteEntries>& palette,
+                     std::string* error) {
+  png_color colours[kPaletteEntries];
+  for (size_t i = 0; i < palette.size(); ++i) {
+    colours[i] = {DacTo8Bit(palette[i][0]), DacTo8Bit(palette[i][1]), DacTo8Bit(palette[i][2])};
   }
   // libpng gathers whole chunks itself; unbuffered, a write that fails fails inside libpng,
   // which gives its reason.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -14,6 +15,10 @@ namespace rowfall {
 
 // Writes the file; on failure returns false with the reason in *error.
 bool WriteIndexedPng(const std::string& path, std::span<const uint8_t, kScreenPixels> surface,
+                     const std::array<std::array<uint8_t, 3>, kPaletteEntries>& palette,
+                     std::string* error);
+// The same into a file opened for writing, which it closes.
+bool WriteIndexedPng(std::FILE* file, std::span<const uint8_t, kScreenPixels> surface,
                      const std::array<std::array<uint8_t, 3>, kPaletteEntries>& palette,
                      std::string* error);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -64,6 +65,88 @@ ScriptRead ReadScript(const std::string& path, std::string* text, std::optional<
   if (!standardInput) close(fd);
   if (result == ScriptRead::Read) *text = std::move(data);
   return result;
+}
+
+std::string OutsideWorkingDirectory(const std::string& path) {
+  if (path.starts_with('/')) return "it is an absolute path";
+  for (size_t start = 0; start <= path.size();) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    if (path.compare(start, end - start, "..") == 0) return "it goes up a directory with \"..\"";
+    start = end + 1;
+  }
+  return "";
+}
+
+std::FILE* OpenInsideWorkingDirectory(const std::string& path, std::string* reason) {
+  if (std::string why = OutsideWorkingDirectory(path); !why.empty()) {
+    *reason = "outside the working directory: " + why;
+    return nullptr;
+  }
+  std::vector<std::string> names;
+  for (size_t start = 0; start <= path.size();) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string name = path.substr(start, end - start);
+    if (!name.empty() && name != ".") names.push_back(name);
+    start = end + 1;
+  }
+  if (names.empty()) {
+    *reason = "it names a directory";
+    return nullptr;
+  }
+  const auto linkOr = [&](const std::string& what) {
+    return errno == ELOOP ? what + " is a symbolic link, which a script's output never follows"
+                          : what + ": " + std::strerror(errno);
+  };
+  int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) {
+    *reason = std::strerror(errno);
+    return nullptr;
+  }
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    const int next =
+        openat(directory, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      // A symbolic link opened as a directory without following it fails as not being one.
+      struct stat info {};
+      if (errno == ENOTDIR &&
+          fstatat(directory, names[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(info.st_mode)) {
+        errno = ELOOP;
+      }
+      *reason = linkOr(QuotedPath(names[i]));
+      close(directory);
+      return nullptr;
+    }
+    close(directory);
+    directory = next;
+  }
+  // Not blocking: a pipe with nobody reading it is refused rather than waited for.
+  const int fd = openat(directory, names.back().c_str(),
+                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int openError = errno;
+  close(directory);
+  if (fd < 0) {
+    errno = openError;
+    // ENXIO: a pipe with nobody reading it.
+    *reason = errno == ENXIO ? "it is not a regular file" : linkOr("it");
+    return nullptr;
+  }
+  if (!RegularFileAt(fd)) {
+    close(fd);
+    *reason = "it is not a regular file";
+    return nullptr;
+  }
+  if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
+    *reason = std::strerror(errno);
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    *reason = std::strerror(errno);
+    close(fd);
+  }
+  return file;
 }
 
 ClaimedOutputs::~ClaimedOutputs() {

@@ -34,6 +34,16 @@ enum class ScriptRead { Read, Unreadable, TooLarge };
 ScriptRead ReadScript(const std::string& path, std::string* text, std::optional<FileId>* id,
                       std::string* reason);
 
+// Why a file a script names for an output would lie outside the working directory (an
+// absolute path, a ".." on the way), or empty when it stays inside.
+std::string OutsideWorkingDirectory(const std::string& path);
+
+// Opens a file a script names for an output, relative to the working directory, for writing
+// from its start (created if need be, emptied): only a regular file inside the working
+// directory, reached through no symbolic link, neither on the way nor at its end, so that a
+// shared script cannot write anywhere else. nullptr and the reason in *reason otherwise.
+std::FILE* OpenInsideWorkingDirectory(const std::string& path, std::string* reason);
+
 // One output named on the command line.
 struct OutputClaim {
   std::string option;  // "--fm-log", as the messages name it

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "replay/checkpoint.h"
@@ -38,18 +40,58 @@ std::string ClockLine(const ClockReading& r) {
 }  // namespace
 
 std::unique_ptr<RecordingFile> RecordingFile::Create(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  struct stat info {};
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      *error = std::strerror(errno);
+      return nullptr;
+    }
+    return std::unique_ptr<RecordingFile>(new RecordingFile(fd, false));
+  }
+  // The file named, through any symbolic links; the new one is made in its directory, so
+  // that the rename stays on one file system.
+  std::string target = path;
+  if (exists) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string name = directory + "." + base + ".XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
     *error = std::strerror(errno);
     return nullptr;
   }
-  struct stat info {};
-  const bool seekable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  return std::unique_ptr<RecordingFile>(new RecordingFile(fd, seekable));
+  // The new file keeps the old one's permissions; a new one gets the usual.
+  const mode_t umask = ::umask(0);
+  ::umask(umask);
+  const mode_t mode = exists ? info.st_mode & 07777 : 0666 & ~umask;
+  ::fchmod(fd, mode);
+  std::unique_ptr<RecordingFile> file(new RecordingFile(fd, true));
+  file->newPath_ = name;
+  file->targetPath_ = target;
+  return file;
 }
 
 RecordingFile::~RecordingFile() {
   ::close(fd_);
+  if (!newPath_.empty()) ::unlink(newPath_.c_str());
+}
+
+bool RecordingFile::Commit(std::string* error) {
+  if (newPath_.empty()) return true;
+  if (::rename(newPath_.c_str(), targetPath_.c_str()) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  newPath_.clear();
+  return true;
 }
 
 bool RecordingFile::Write(std::string_view text, std::string_view provisionalEnd,
@@ -64,6 +106,16 @@ bool RecordingFile::Write(std::string_view text, std::string_view provisionalEnd
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *error = n < 0 ? std::strerror(errno) : "nothing could be written";
+      if (seekable_ && done > 0) {
+        // What was written ends inside a line, perhaps followed by what is left of the old
+        // provisional end: the file is cut back to the last whole line written.
+        const size_t lastLine = block.rfind('\n', done - 1);
+        const size_t keep = lastLine == std::string::npos ? 0 : lastLine + 1;
+        if (::ftruncate(fd_, static_cast<off_t>(committed_ + keep)) == 0) {
+          size_ = committed_ + keep;
+          committed_ += std::min(keep, text.size());
+        }
+      }
       return false;
     }
     done += static_cast<size_t>(n);
@@ -195,6 +247,14 @@ std::string RecordedVersion(std::string_view script) {
   const size_t tail = rest.find(kHeaderTail);
   if (tail == std::string_view::npos || tail == 0) return {};
   return std::string(rest.substr(0, tail));
+}
+
+int DropCutLine(std::string* script) {
+  if (script->empty() || script->back() == '\n' || RecordedVersion(*script).empty()) return 0;
+  const size_t lastLine = script->rfind('\n');
+  if (lastLine == std::string::npos) return 0;  // the first line itself: nothing is left
+  script->resize(lastLine + 1);
+  return static_cast<int>(std::count(script->begin(), script->end(), '\n')) + 1;
 }
 
 }  // namespace rowfall::sim

@@ -29,16 +29,27 @@ class RecordingSink {
                      std::string* error) = 0;
 };
 
-// A file, created (or emptied) at once. Each write is one system call of the new lines and the
-// new provisional end in place of the old one; a file that cannot be written at a place (a
-// pipe, a terminal) gets the lines alone, appended.
+// A file. Each write is one system call of the new lines and the new provisional end in place
+// of the old one; a file that cannot be written at a place (a pipe, a terminal) gets the lines
+// alone, appended. A write that the disk cuts short (it is full, or the file reached the
+// size the process may write) is cut back to its last whole line, so the file never ends
+// inside a line.
 class RecordingFile final : public RecordingSink {
  public:
-  // nullptr, and the reason, when the file cannot be created.
+  // The recording is written to a new file beside `path`, which takes the place of `path`
+  // only at Commit: a run that never starts (no display) leaves an existing file as it was. A
+  // symbolic link is followed to the file it names. Where `path` names something other than a
+  // regular file (a pipe, a terminal, /dev/null) the recording goes to it at once. nullptr,
+  // and the reason, when the file cannot be created.
   static std::unique_ptr<RecordingFile> Create(const std::string& path, std::string* error);
+  // Removes the new file if it never took its place.
   ~RecordingFile() override;
   RecordingFile(const RecordingFile&) = delete;
   RecordingFile& operator=(const RecordingFile&) = delete;
+
+  // The new file takes the place of the old (renamed over it); false, and the reason, if it
+  // cannot. Writes before and after go on in the same file.
+  bool Commit(std::string* error);
 
   bool Write(std::string_view text, std::string_view provisionalEnd, std::string* error) override;
 
@@ -47,6 +58,8 @@ class RecordingFile final : public RecordingSink {
 
   int fd_;
   bool seekable_;
+  // Until Commit: the new file, and the file it is to replace.
+  std::string newPath_, targetPath_;
   uint64_t committed_ = 0;  // bytes written for good
   uint64_t size_ = 0;       // bytes in the file, with the provisional end
 };
@@ -122,5 +135,11 @@ class Recorder final : public Keyboard, public Clock, public PlaceTracker {
 
 // The version a recording names in its first line, or empty if it names none.
 std::string RecordedVersion(std::string_view script);
+
+// A recording (its first line names a version) whose last line has no newline at its end was
+// cut short as it was written or copied (a full disk, a killed copy): what is left of that
+// line may mean something else, or nothing, so it is dropped and its line number returned for
+// the player to say so; 0 when nothing was cut. A script written by hand is left as it is.
+int DropCutLine(std::string* script);
 
 }  // namespace rowfall::sim

@@ -147,6 +147,17 @@ void SimRun::Act(int line, const Action& action, const std::string& where) {
                                    ": it is the script or another output of the run");
       }
       std::string error;
+      if (!outputs_.screensAnywhere) {
+        std::FILE* file = OpenInsideWorkingDirectory(action.file, &error);
+        if (file == nullptr) {
+          throw RunFailure(line, "will not write " + QuotedPath(action.file) + ": " + error);
+        }
+        if (!WriteIndexedPng(file, hm_.Surface(), hm_.Palette(), &error)) {
+          throw RunFailure(line,
+                           "cannot write " + QuotedPath(action.file) + ": " + Printable(error));
+        }
+        break;
+      }
       if (!WriteIndexedPng(action.file, hm_.Surface(), hm_.Palette(), &error)) {
         throw RunFailure(line, "cannot write " + QuotedPath(action.file) + ": " + Printable(error));
       }

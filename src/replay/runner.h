@@ -28,6 +28,9 @@ struct RunOutputs {
   SoundFile* sound = nullptr;
   // Files that a screenshot must not overwrite: the script and the other outputs.
   std::vector<FileId> protectedFiles;
+  // Screenshots may be written anywhere, through symbolic links too; otherwise only inside
+  // the working directory (OpenInsideWorkingDirectory).
+  bool screensAnywhere = false;
 };
 
 enum class RunEnd { Stopped, Bound, Exited, CheckpointFailed };

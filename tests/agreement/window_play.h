@@ -175,7 +175,7 @@ inline bool PlayInWindow(const std::string& path, std::string_view version, int 
     std::unique_ptr<SdlMachine> machine;
     if (ok) {
       machine = SdlMachine::Open(nullptr, settings, error);
-      ok = machine != nullptr;
+      ok = machine != nullptr && file->Commit(error);
     }
     if (ok) {
       SdlMachine& m = *machine;

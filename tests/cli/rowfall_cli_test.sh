@@ -40,6 +40,19 @@ printf 'volume = 50\nvolume = loud\n' >"$out/config/rowfall/rowfall.conf"
 expect 1 0 "rowfall: $out/config/rowfall/rowfall.conf:2: volume = loud: the volume is a whole number from 0 to 100; line ignored
 rowfall: cannot start the display: no display found (neither DISPLAY nor WAYLAND_DISPLAY leads to one)" --
 
+# A recording that cannot start (no display) leaves an old one as it was, through a link too,
+# and nothing beside it.
+rm "$out/config/rowfall/rowfall.conf"
+mkdir -p "$out/rec"
+echo precious >"$out/rec/old.sim"
+ln -s old.sim "$out/rec/link.sim"
+for name in old.sim link.sim; do
+  expect 1 0 "rowfall: cannot start the display: no display found (neither DISPLAY nor WAYLAND_DISPLAY leads to one)" -- --record "$out/rec/$name"
+  [ "$(cat "$out/rec/old.sim")" = precious ] || fail "--record $name: the old recording is gone"
+  [ "$(ls -A "$out/rec" | tr '\n' ' ')" = "link.sim old.sim " ] ||
+    fail "--record $name left [$(ls -A "$out/rec")]"
+done
+
 # A failed write of what was asked for is a failure.
 if [ -w /dev/full ]; then
   for option in --help --version; do

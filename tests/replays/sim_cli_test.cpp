@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -158,10 +159,80 @@ TEST(SimCommand, OutputsThatAreTheScriptOrEachOtherAreRefused) {
   const Outcome discarded = SimWith("'" + script + "' --fm-log /dev/null --wav /dev/null");
   EXPECT_EQ(discarded.status, 0) << "outputs may share a file that is not a regular file: "
                                  << discarded.err;
-  const Outcome screen = Sim("at refresh 2 dump screen " + log + "\n", "--fm-log " + log);
+  const Outcome screen =
+      Sim("at refresh 2 dump screen " + log + "\n", "--dump-anywhere --fm-log " + log);
   EXPECT_EQ(screen.status, 1);
   EXPECT_EQ(screen.err, "rowfall-sim: " + TempPath("script.sim") + ":1: cannot write \"" + log +
                             "\": it is the script or another output of the run\n");
+}
+
+// A script's screenshots stay inside the working directory, whatever a shared script names:
+// no absolute path, no "..", no symbolic link on the way or at the end, no pipe; the
+// --dump-anywhere of tests and tools lifts the rule.
+TEST(SimCommand, AScriptWritesItsScreensOnlyInsideTheWorkingDirectory) {
+  const std::string base = TempPath("places");
+  const std::string work = base + "/work", elsewhere = base + "/elsewhere";
+  ASSERT_EQ(std::system(("rm -rf '" + base + "' && mkdir -p '" + work + "/sub' '" + elsewhere +
+                         "' && echo precious >'" + elsewhere + "/file' && ln -s '" + elsewhere +
+                         "/file' '" + work + "/link.png' && ln -s '" + elsewhere + "' '" + work +
+                         "/out' && mkfifo '" + work + "/fifo.png'")
+                            .c_str()),
+            0);
+  const struct {
+    const char* name;
+    bool anywhere;
+    int status;
+    std::string message;  // on stderr after "script.sim:1: "; empty for none
+    std::string written;  // the file the screenshot went to, empty for none
+  } cases[] = {
+      {"sub/shot.png", false, 0, "", work + "/sub/shot.png"},
+      {"./sub/../shot.png", false, 2,
+       "dump screen \"./sub/../shot.png\" lies outside the working directory: it goes up a "
+       "directory with \"..\" (--dump-anywhere allows it)",
+       ""},
+      {"../elsewhere/new.png", false, 2,
+       "dump screen \"../elsewhere/new.png\" lies outside the working directory: it goes up a "
+       "directory with \"..\" (--dump-anywhere allows it)",
+       ""},
+      {"/dev/null/x.png", false, 2,
+       "dump screen \"/dev/null/x.png\" lies outside the working directory: it is an absolute "
+       "path (--dump-anywhere allows it)",
+       ""},
+      {"link.png", false, 1,
+       "will not write \"link.png\": it is a symbolic link, which a script's output never "
+       "follows",
+       ""},
+      {"out/new.png", false, 1,
+       "will not write \"out/new.png\": \"out\" is a symbolic link, which a script's output "
+       "never follows",
+       ""},
+      {"fifo.png", false, 1, "will not write \"fifo.png\": it is not a regular file", ""},
+      {"link.png", true, 0, "", elsewhere + "/file"},
+      {"../elsewhere/new.png", true, 0, "", elsewhere + "/new.png"},
+  };
+  for (const auto& c : cases) {
+    const std::string script = TempPath("script.sim");
+    std::ofstream(script) << "at refresh 2 dump screen " << c.name << "\nat refresh 3 stop\n";
+    const std::string err = TempPath("stderr");
+    const int raw =
+        std::system(("cd '" + work + "' && '" + ROWFALL_SIM_PATH + "' '" + script + "' --quiet" +
+                     (c.anywhere ? " --dump-anywhere" : "") + " 2>'" + err + "'")
+                        .c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << c.name;
+    EXPECT_EQ(Slurp(err),
+              c.message.empty() ? "" : "rowfall-sim: " + script + ":1: " + c.message + "\n")
+        << c.name;
+    if (!c.written.empty()) {
+      EXPECT_EQ(Slurp(c.written).substr(1, 3), "PNG") << c.name;
+    }
+    if (!c.anywhere) {
+      EXPECT_EQ(Slurp(elsewhere + "/file"), "precious\n") << c.name;
+      EXPECT_FALSE(std::filesystem::exists(elsewhere + "/new.png")) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(base + "/shot.png")) << c.name;
+    }
+    if (!c.written.empty()) std::filesystem::remove(c.written);
+  }
+  std::filesystem::remove_all(base);
 }
 
 TEST(SimCommand, BadCommandLinesEndWithStatus2) {
@@ -194,7 +265,7 @@ TEST(SimCommand, BadCommandLinesEndWithStatus2) {
 }
 
 TEST(SimCommand, AScreenThatCannotBeWrittenIsOneLineWithLibpngsReason) {
-  const Outcome o = Sim("at refresh 2 dump screen /dev/full\n");
+  const Outcome o = Sim("at refresh 2 dump screen /dev/full\n", "--dump-anywhere");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "rowfall-sim: " + TempPath("script.sim") +
                        ":1: cannot write \"/dev/full\": libpng: Write Error\n");
@@ -237,6 +308,33 @@ TEST(SimCommand, AFailedCheckpointEndsTheRunWithStatus3AndOneLine) {
   }
 }
 
+TEST(SimCommand, AScriptsNameIsOneCleanLineInTheCheckpointMessage) {
+  const std::string script = TempPath("a\x1b[2J\nb.sim");
+  std::ofstream(script, std::ios::binary)
+      << "at refresh 1 key space\nat wave 1 frame 2 expect lives=2\nat wave 1 frame 9 stop\n";
+  const Outcome o = SimWith("'" + script + "'");
+  EXPECT_EQ(o.status, 3) << o.err;
+  EXPECT_TRUE(OneLine(o.err)) << o.err;
+  EXPECT_NE(o.err.find("a\\x1b[2J\\x0ab.sim:2: checkpoint at game 1 wave 1 frame 2 failed"),
+            std::string::npos)
+      << o.err;
+  std::remove(script.c_str());
+}
+
+// A recording whose last line has no end was cut short: what is left of that line ("at
+// refresh 1" of "at refresh 12 ...") would be refused as lying in the past.
+TEST(SimCommand, ARecordingWithACutLastLineRunsUpToItAndSaysSo) {
+  const Outcome o =
+      Sim("# rowfall 1.0 recording: replay it\nat refresh 5 dump state score\nat refresh 9 stop\n"
+          "at refresh 1");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "refresh=5 game=0 wave=0 frame=0 score=0\n");
+  EXPECT_NE(o.err.find(":4: the recording's last line is cut short (no newline at its end); "
+                       "the run goes up to it\n"),
+            std::string::npos)
+      << o.err;
+}
+
 TEST(SimCommand, QuietLeavesOnlyTheDumps) {
   const char* script =
       "at refresh 5 dump state score\n"
@@ -254,9 +352,10 @@ TEST(SimCommand, QuietLeavesOnlyTheDumps) {
 TEST(SimCommand, WritesTheRegisterLogFrameHashesAndSound) {
   const std::string fm = TempPath("fm.txt"), hashes = TempPath("hashes.txt");
   const std::string wav = TempPath("sound.wav"), png = TempPath("screen.png");
-  const Outcome o = Sim("at refresh 1 key space\nat wave 1 frame 70 dump screen " + png +
-                            "\nat wave 1 frame 70 stop\n",
-                        "--quiet --fm-log " + fm + " --frame-hashes=" + hashes + " --wav " + wav);
+  const Outcome o =
+      Sim("at refresh 1 key space\nat wave 1 frame 70 dump screen " + png +
+              "\nat wave 1 frame 70 stop\n",
+          "--quiet --dump-anywhere --fm-log " + fm + " --frame-hashes=" + hashes + " --wav " + wav);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_TRUE(Slurp(fm).starts_with("refresh=0 game=0 wave=0 frame=0 reg=0x01 val=0x00\n"));
   std::istringstream lines(Slurp(hashes));

@@ -3,9 +3,13 @@
 // and every checkpoint, even when the recording machine's pauses last other numbers of
 // refreshes. And what a recording leaves when its game is killed, or its file fills up.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -92,6 +96,7 @@ Recorded PlayAndRecord(const std::string& path, uint32_t seed, uint64_t escapeAt
   if (sink == nullptr) {
     file = RecordingFile::Create(path, &error);
     EXPECT_NE(file, nullptr) << error;
+    EXPECT_TRUE(file->Commit(&error)) << error;
     sink = file.get();
   }
   Recorder recorder(*sink, "test");
@@ -269,6 +274,7 @@ TEST(SimRecorder, TheProvisionalEndIsReplacedInPlace) {
   std::string error;
   auto file = RecordingFile::Create(path, &error);
   ASSERT_NE(file, nullptr) << error;
+  ASSERT_TRUE(file->Commit(&error)) << error;
   const auto contents = [&] {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -350,6 +356,149 @@ TEST(SimRecorder, TheVersionIsReadFromTheFirstLine) {
   EXPECT_EQ(RecordedVersion("clock 12:00:00.00\n# rowfall 1.0.0 recording\n"), "");
   EXPECT_EQ(RecordedVersion("# rowfall  recording\n"), "");
   EXPECT_EQ(RecordedVersion(""), "");
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The files in `directory` whose names begin with `prefix`.
+std::vector<std::string> FilesStartingWith(const std::string& directory,
+                                           const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(prefix) != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+// A recording is made beside its file and takes the file's place only once it is committed
+// (the window is open): a run that never starts leaves an old recording as it was, whatever
+// the name leads to, and leaves nothing else behind.
+TEST(SimRecorder, AnOldFileStaysAsItWasUntilTheRecordingTakesItsPlace) {
+  const struct {
+    const char* name;
+    bool exists;
+    bool throughALink;
+  } cases[] = {{"NoFileYet", false, false},
+               {"AnOldRecording", true, false},
+               {"ALinkToAnOldRecording", true, true}};
+  const std::string directory = ::testing::TempDir();
+  for (const auto& c : cases) {
+    const std::string prefix = "sim_recorder_" + std::to_string(::getpid()) + "_" + c.name;
+    const std::string target = directory + prefix + "_old.sim";
+    const std::string named = c.throughALink ? directory + prefix + "_link.sim" : target;
+    std::remove(target.c_str());
+    std::remove(named.c_str());
+    if (c.exists) {
+      std::ofstream(target) << "precious\n";
+      ::chmod(target.c_str(), 0600);
+    }
+    if (c.throughALink) {
+      ASSERT_EQ(::symlink(target.c_str(), named.c_str()), 0);
+    }
+    const size_t before = FilesStartingWith(directory, prefix).size();
+    for (const bool commit : {false, true}) {
+      std::string error;
+      auto file = RecordingFile::Create(named, &error);
+      ASSERT_NE(file, nullptr) << c.name << ": " << error;
+      Recorder recorder(*file, "test");
+      ASSERT_TRUE(recorder.Begin(&error)) << error;
+      EXPECT_EQ(Contents(target), c.exists ? "precious\n" : "") << c.name;
+      if (commit) {
+        ASSERT_TRUE(file->Commit(&error)) << c.name << ": " << error;
+        recorder.Finish();
+      }
+      file.reset();
+      EXPECT_EQ(FilesStartingWith(directory, prefix).size(), before + (!c.exists && commit))
+          << c.name << (commit ? ", committed" : "") << ": nothing is left beside it";
+      if (!commit) {
+        EXPECT_EQ(Contents(target), c.exists ? "precious\n" : "") << c.name;
+        continue;
+      }
+      EXPECT_TRUE(Contents(target).starts_with("# rowfall test recording")) << c.name;
+      struct stat info {};
+      ASSERT_EQ(::lstat(named.c_str(), &info), 0);
+      EXPECT_EQ(S_ISLNK(info.st_mode), c.throughALink) << c.name << ": the link stays a link";
+      ASSERT_EQ(::stat(target.c_str(), &info), 0);
+      if (c.exists) {
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name << ": its permissions kept";
+      }
+    }
+    std::remove(named.c_str());
+    std::remove(target.c_str());
+  }
+}
+
+// The disk fills up (here: the process may write files only this large, and the signal that
+// would end it is ignored, so a write stops short): the file is cut back to the last whole
+// line, never left ending inside one, and what stands replays as far as it goes.
+TEST(SimRecorder, AWriteCutShortByAFullDiskLeavesOnlyWholeLines) {
+  const std::string wholePath = TempPath("whole_for_cuts.sim");
+  const Recorded whole = PlayAndRecord(wholePath, 5, 9000, 0, 1);
+  ASSERT_GT(whole.script.size(), 3000u);
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  // Inside the first line's provisional end, inside the clock line's, and further on.
+  for (const rlim_t limit : {160, 700, 2999}) {
+    const std::string path = TempPath("cut.sim");
+    struct rlimit small = old;
+    small.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Recorded cut = PlayAndRecord(path, 5, 9000, 0, 1);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_EQ(cut.failures, (std::vector<std::string>{"File too large"})) << limit;
+    EXPECT_TRUE(cut.exited) << limit;
+    EXPECT_EQ(cut.hashes, whole.hashes) << limit << ": the game went on, the same";
+    ASSERT_FALSE(cut.script.empty()) << limit;
+    EXPECT_LE(cut.script.size(), limit);
+    EXPECT_TRUE(cut.script.ends_with("\n"))
+        << limit << ": " << cut.script.substr(cut.script.rfind('\n') + 1);
+    EXPECT_TRUE(whole.script.starts_with(cut.script)) << limit << ": only lines for good stand";
+    // No stop stands at its end: the replay runs on to a bound.
+    std::FILE* dumps = std::tmpfile();
+    auto run = std::make_unique<SimRun>(ParseScript(cut.script),
+                                        RunOutputs{dumps, nullptr, nullptr, nullptr, {}}, 20000);
+    const RunResult result = run->Run();
+    run.reset();
+    std::fclose(dumps);
+    EXPECT_NE(result.end, RunEnd::CheckpointFailed) << limit << ": " << result.failure;
+    std::remove(path.c_str());
+  }
+  std::signal(SIGXFSZ, oldHandler);
+  std::remove(wholePath.c_str());
+}
+
+// A recording whose last line lost its end was cut as it was written or copied: the line is
+// dropped and named, and the rest replays. A script written by hand may end without a newline.
+TEST(SimRecorder, ACutLastLineOfARecordingIsDroppedAndNamed) {
+  const std::string header = "# rowfall 1.0 recording: replay it\n";
+  const struct {
+    std::string script;
+    std::string left;
+    int cutLine;
+  } cases[] = {
+      {header + "clock 12:00:00.00\nat attract 1 poll 3 key scan:7", header + "clock 12:00:00.00\n",
+       3},
+      {header + "clock 12:00:00.00\nat game 1 wave 1 frame 15", header + "clock 12:00:00.00\n", 3},
+      {header + "clock 12:00:00.00\nat game 1 wave 1 frame 15 hold 0x0",
+       header + "clock 12:00:00.00\n", 3},
+      {header + "clock 12:00:00.00\n", header + "clock 12:00:00.00\n", 0},
+      {header + "clo", header, 2},
+      {"# rowfall 1.0 recording: repl", "# rowfall 1.0 recording: repl", 0},
+      {"clock 12:00:00.00\nat refresh 2 stop", "clock 12:00:00.00\nat refresh 2 stop", 0},
+      {"", "", 0},
+  };
+  for (const auto& c : cases) {
+    std::string script = c.script;
+    EXPECT_EQ(DropCutLine(&script), c.cutLine) << c.script;
+    EXPECT_EQ(script, c.left) << c.script;
+  }
 }
 
 }  // namespace

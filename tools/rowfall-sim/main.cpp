@@ -12,6 +12,7 @@
 #include "options.h"
 #include "replay/files.h"
 #include "replay/messages.h"
+#include "replay/recorder.h"
 #include "replay/runner.h"
 #include "replay/script.h"
 #include "replay/sound_file.h"
@@ -89,12 +90,37 @@ int Main(const std::vector<std::string>& args) {
                 << (kLargestScript >> 20) << " MiB\n";
       return kBadInput;
   }
+  if (const int cut = DropCutLine(&text)) {
+    std::cerr << "rowfall-sim: " << scriptName << ":" << cut
+              << ": the recording's last line is cut short (no newline at its end); the run "
+                 "goes up to it\n";
+  }
   Script script;
   try {
     script = ParseScript(text);
   } catch (const ScriptError& e) {
     std::cerr << "rowfall-sim: " << scriptName << ":" << e.line << ": " << e.what() << "\n";
     return kBadInput;
+  }
+
+  // A shared script writes its screenshots only inside the working directory; a name that
+  // leaves it is refused before anything runs.
+  if (!options.dumpAnywhere) {
+    const auto outside = [&](int line, const Action& action) {
+      if (action.kind != ActionKind::DumpScreen) return false;
+      const std::string why = OutsideWorkingDirectory(action.file);
+      if (why.empty()) return false;
+      std::cerr << "rowfall-sim: " << scriptName << ":" << line << ": dump screen "
+                << QuotedPath(action.file) << " lies outside the working directory: " << why
+                << " (--dump-anywhere allows it)\n";
+      return true;
+    };
+    for (const RefreshLine& l : script.atRefresh) {
+      if (outside(l.line, l.action)) return kBadInput;
+    }
+    for (const FrameLine& l : script.atFrame) {
+      if (outside(l.line, l.action)) return kBadInput;
+    }
   }
 
   // Every output is claimed before any is written, so a clash leaves every file as it was.
@@ -142,8 +168,12 @@ int Main(const std::vector<std::string>& args) {
 
   static char stdoutBuffer[1 << 16];
   std::setvbuf(stdout, stdoutBuffer, _IOFBF, sizeof stdoutBuffer);
-  const RunOutputs outputs{stdout, fmLog.get(), frameHashes.get(),
-                           options.wavPath.empty() ? nullptr : &sound, claimed.Protected()};
+  const RunOutputs outputs{stdout,
+                           fmLog.get(),
+                           frameHashes.get(),
+                           options.wavPath.empty() ? nullptr : &sound,
+                           claimed.Protected(),
+                           options.dumpAnywhere};
   RunResult result;
   try {
     // The game is large; it lives on the heap.
@@ -172,8 +202,8 @@ int Main(const std::vector<std::string>& args) {
   }
 
   if (result.end == RunEnd::CheckpointFailed) {
-    std::cerr << "rowfall-sim: " << options.scriptPath << ":" << result.failedLine << ": "
-              << result.failure << "\n";
+    std::cerr << "rowfall-sim: " << scriptName << ":" << result.failedLine << ": " << result.failure
+              << "\n";
     return kCheckpointFailed;
   }
   if (!options.quiet) {

@@ -13,7 +13,9 @@ const char* const kUsage =
     "  --wav FILE           render the run's sound to FILE\n"
     "  --frame-hashes FILE  write a hash of the surface after every frame pass to FILE\n"
     "  --max-refreshes N    end the run after N refreshes (default 10000000; 0: no bound)\n"
-    "  --quiet              print nothing but the script's dumps\n";
+    "  --quiet              print nothing but the script's dumps\n"
+    "  --dump-anywhere      let the script's \"dump screen\" write outside the working\n"
+    "                       directory and through symbolic links (for tests and tools)\n";
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options options;
@@ -56,6 +58,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
                          std::to_string(std::numeric_limits<uint64_t>::max()) + ")");
       }
       options.maxRefreshes = n;
+    } else if (arg == "--dump-anywhere" && !inlineValue) {
+      options.dumpAnywhere = true;
     } else if (arg == "--quiet" && !inlineValue) {
       options.quiet = true;
     } else if ((arg == "--help" || arg == "-h") && !inlineValue) {

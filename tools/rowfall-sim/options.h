@@ -18,6 +18,7 @@ struct Options {
   std::string frameHashesPath;  // empty: no hashes
   uint64_t maxRefreshes = kDefaultMaxRefreshes;
   bool quiet = false;
+  bool dumpAnywhere = false;  // a script's screenshots may leave the working directory
   bool help = false;
 };
 

@@ -17,7 +17,9 @@ struct RunOption {
 };
 
 constexpr std::array<RunOption, 4> kRunOptions{{
-    {"record", "FILE", "play as usual and record the game in FILE",
+    {"record", "FILE",
+     "play as usual and record the game in FILE; an existing FILE is replaced only once the "
+     "window is open",
      [](CommandLine& line, std::string_view value) -> std::optional<std::string> {
        if (value.empty()) return "the recording needs a file name";
        if (!line.replayPath.empty()) return "a replay is not recorded";

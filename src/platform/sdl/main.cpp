@@ -37,7 +37,8 @@ struct Session {
 constexpr int kBadArguments = 2;
 constexpr int kCheckpointFailed = 3;
 
-// The recording's file is made, and its first line written, before the window opens.
+// The recording's file is made beside FILE, and its first line written, before the window
+// opens; it replaces FILE once the window is open.
 int StartRecording(Session& session, const std::string& path) {
   std::string reason;
   session.recordPath = path;
@@ -70,6 +71,12 @@ int LoadReplay(Session& session, const std::string& path) {
       return kBadArguments;
   }
   const std::string name = sim::Printable(path);
+  if (const int cut = sim::DropCutLine(&text)) {
+    std::fprintf(stderr,
+                 "rowfall: %s:%d: the recording's last line is cut short (no newline at its "
+                 "end); the replay goes up to it\n",
+                 name.c_str(), cut);
+  }
   try {
     session.replay = sim::ParseScript(text);
   } catch (const sim::ScriptError& e) {
@@ -157,6 +164,12 @@ int Play(const rowfall::Settings& settings, Session& session) {
     if (machine == nullptr) {
       std::fprintf(stderr, "rowfall: cannot open the window: %s\n", error.c_str());
       return 1;
+    }
+    // The recording takes the place of an existing file only now that the game can run.
+    if (session.recordingFile != nullptr && !session.recordingFile->Commit(&error)) {
+      std::fprintf(stderr, "rowfall: cannot record in %s: %s\n",
+                   sim::QuotedPath(session.recordPath).c_str(), error.c_str());
+      return kBadArguments;
     }
     rowfall::SdlMachine& m = *machine;
     rowfall::Keyboard* keyboard = &m;
