@@ -32,9 +32,10 @@ cmake --build "$build" -j "$(nproc)" >"$work/build.log"
 deb=$build/rowfall_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { echo "FAIL: no $deb" >&2; exit 1; }
 
-# Only what is installed was built.
+# Only what is installed was built. (The game itself links the headless machine: it replays a
+# recording on it to make a video clip.)
 built=$(find "$build" -type f \( -name 'rowfall-sim' -o -name '*_tests' -o -name '*_bench' \
-  -o -name 'make-icon' -o -name 'librowfall_headless.a' \) -printf '%P\n')
+  -o -name 'make-icon' \) -printf '%P\n')
 [ -z "$built" ] || fail "the package build made more than the game: $built"
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
@@ -61,7 +62,8 @@ for pair in "Package=rowfall" "Version=$version" "Section=games" "Priority=optio
   "Maintainer=$maintainer" "Architecture=$(dpkg --print-architecture)"; do
   [ "$(field "${pair%%=*}")" = "${pair#*=}" ] || fail "${pair%%=*} is '$(field "${pair%%=*}")'"
 done
-for library in libsdl2-2.0-0 libadplug libstdc++6 libc6; do
+for library in libsdl2-2.0-0 libadplug libstdc++6 libc6 libavcodec59 libavformat59 libswscale6 \
+  libswresample4; do
   [[ "$(field Depends)" == *"$library"* ]] || fail "Depends lacks $library: $(field Depends)"
 done
 [[ "$(field Description)" == "fixed-screen arcade shooter"$'\n'* ]] || fail "Description"

@@ -241,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--f=1"},
                      CommandAction::kMisuse,
                      {},
-                     "option '--f' is ambiguous; possibilities: '--fullscreen' '--focus-pause'"},
+                     "option '--f' is ambiguous; possibilities: '--fullscreen' '--focus-pause' "
+                     "'--from'"},
         ArgumentCase{"MessagesNameTheWholeOption",
                      {"--vol"},
                      CommandAction::kMisuse,

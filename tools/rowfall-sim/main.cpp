@@ -1,6 +1,7 @@
 // rowfall-sim SCRIPT [options]: runs the real program on the headless machine, driven by a
 // script, and prints the dumps the script asks for. A development and test tool; the game
 // itself takes no arguments and writes no files.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include "replay/runner.h"
 #include "replay/script.h"
 #include "replay/sound_file.h"
+#include "video/clip.h"
 
 namespace rowfall::sim {
 namespace {
@@ -166,6 +168,18 @@ int Main(const std::vector<std::string>& args) {
     }
   }
 
+  if (!options.videoPath.empty()) {
+    // The clip is written under another name and renamed at the end: it must not replace
+    // the script or another output.
+    const auto existing = RegularFileNamed(options.videoPath);
+    const auto& kept = claimed.Protected();
+    if (existing && std::find(kept.begin(), kept.end(), *existing) != kept.end()) {
+      std::cerr << "rowfall-sim: --video " << QuotedPath(options.videoPath)
+                << ": it is the script or another output of the run\n";
+      return kBadInput;
+    }
+  }
+
   static char stdoutBuffer[1 << 16];
   std::setvbuf(stdout, stdoutBuffer, _IOFBF, sizeof stdoutBuffer);
   const RunOutputs outputs{stdout,
@@ -175,10 +189,37 @@ int Main(const std::vector<std::string>& args) {
                            claimed.Protected(),
                            options.dumpAnywhere};
   RunResult result;
+  const char* clipEnd = nullptr;
   try {
-    // The game is large; it lives on the heap.
-    auto run = std::make_unique<SimRun>(script, outputs, options.maxRefreshes);
-    result = run->Run();
+    if (options.videoPath.empty()) {
+      // The game is large; it lives on the heap.
+      auto run = std::make_unique<SimRun>(script, outputs, options.maxRefreshes);
+      result = run->Run();
+    } else {
+      video::ClipRequest request;
+      request.path = options.videoPath;
+      request.size = options.videoSize;
+      request.quality = options.videoQuality;
+      request.from = options.from;
+      request.to = options.to;
+      request.progress = !options.quiet;
+      const video::ClipOutcome clip =
+          video::MakeClip(script, outputs, options.maxRefreshes, request);
+      if (clip.status != video::ClipOutcome::Status::kMade) {
+        std::fflush(stdout);
+        std::cerr << "rowfall-sim: " << clip.message << "\n";
+        return clip.status == video::ClipOutcome::Status::kBadRequest ? kBadInput : kRunFailed;
+      }
+      result = clip.run;
+      using Ending = video::ClipOutcome::Ending;
+      if (clip.ending != Ending::kRun) {
+        clipEnd = clip.ending == Ending::kClipEnd ? "the clip ended" : "the script is over";
+      }
+      if (!options.quiet) {
+        std::cerr << "rowfall-sim: " << QuotedPath(options.videoPath) << ": refreshes " << clip.from
+                  << " to " << clip.to - 1 << "\n";
+      }
+    }
   } catch (const RunFailure& e) {
     std::fflush(stdout);
     std::cerr << "rowfall-sim: ";
@@ -207,10 +248,12 @@ int Main(const std::vector<std::string>& args) {
     return kCheckpointFailed;
   }
   if (!options.quiet) {
+    // A clip that ends before the run would leaves the rest of the script unplayed on purpose.
+    if (clipEnd != nullptr) result.unreachedLines.clear();
     for (int line : result.unreachedLines) {
       std::cerr << "rowfall-sim: " << scriptName << ":" << line << ": never reached\n";
     }
-    std::cerr << "rowfall-sim: " << EndText(result.end);
+    std::cerr << "rowfall-sim: " << (clipEnd != nullptr ? clipEnd : EndText(result.end));
     if (result.end == RunEnd::Stopped) std::cerr << " by line " << result.stopLine;
     std::cerr << " at refresh " << result.last.refresh << " (game " << result.last.game << " wave "
               << result.last.wave << " frame " << result.last.frame << "), " << result.framePasses

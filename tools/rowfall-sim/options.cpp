@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <variant>
 
 #include "replay/messages.h"
 
@@ -12,6 +13,11 @@ const char* const kUsage =
     "  --fm-log FILE        write every FM register write to FILE\n"
     "  --wav FILE           render the run's sound to FILE\n"
     "  --frame-hashes FILE  write a hash of the surface after every frame pass to FILE\n"
+    "  --video FILE         make a video clip of the run in FILE (.mp4, .webm or .mkv)\n"
+    "  --video-quality N    0 (smallest file) to 100 (best picture), default 75\n"
+    "  --from POINT         start the clip at POINT: a refresh number, \"game G\" or\n"
+    "                       \"game G wave W\" (its start)\n"
+    "  --to POINT           end the clip before refresh POINT, or with game G or its wave W\n"
     "  --max-refreshes N    end the run after N refreshes (default 10000000; 0: no bound)\n"
     "  --quiet              print nothing but the script's dumps\n"
     "  --dump-anywhere      let the script's \"dump screen\" write outside the working\n"
@@ -20,6 +26,7 @@ const char* const kUsage =
 Options ParseOptions(const std::vector<std::string>& args) {
   Options options;
   bool haveScript = false;
+  std::string clipOption;  // the last option that only a clip takes
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     std::optional<std::string> inlineValue;
@@ -49,6 +56,26 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.wavPath = file();
     } else if (arg == "--frame-hashes") {
       options.frameHashesPath = file();
+    } else if (arg == "--video") {
+      options.videoPath = file();
+    } else if (arg == "--video-quality" || arg == "--from" || arg == "--to") {
+      const std::string text = value();
+      std::string wrong;
+      const auto take = [&](auto parsed, auto* into) {
+        if (auto* v = std::get_if<0>(&parsed)) {
+          *into = *v;
+        } else {
+          wrong = std::get<1>(parsed);
+        }
+      };
+      if (arg == "--video-quality") {
+        take(video::ParseVideoQuality(text), &options.videoQuality);
+      } else {
+        take(video::ParseCutPoint(text), arg == "--from" ? &options.from : &options.to);
+      }
+      if (!wrong.empty())
+        throw UsageError("bad value " + QuotedWord(text) + " for " + arg + ": " + wrong);
+      clipOption = arg;
     } else if (arg == "--max-refreshes") {
       const std::string text = value();
       uint64_t n = 0;
@@ -75,6 +102,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (!haveScript && !options.help) throw UsageError("no script given");
+  if (!clipOption.empty() && options.videoPath.empty() && !options.help) {
+    throw UsageError("option " + clipOption + " needs --video");
+  }
   return options;
 }
 

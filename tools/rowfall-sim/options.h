@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "video/clip_options.h"
+
 namespace rowfall::sim {
 
 inline constexpr uint64_t kDefaultMaxRefreshes = 10'000'000;
@@ -16,6 +18,11 @@ struct Options {
   std::string fmLogPath;        // empty: no register log
   std::string wavPath;          // empty: no sound
   std::string frameHashesPath;  // empty: no hashes
+  std::string videoPath;        // empty: no clip
+  video::VideoSize videoSize{true, 320, 200};
+  int videoQuality = video::kDefaultQuality;
+  video::CutPoint from;
+  video::CutPoint to;
   uint64_t maxRefreshes = kDefaultMaxRefreshes;
   bool quiet = false;
   bool dumpAnywhere = false;  // a script's screenshots may leave the working directory

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <variant>
 
 namespace rowfall {
 namespace {
@@ -16,7 +17,18 @@ struct RunOption {
   std::optional<std::string> (*apply)(CommandLine& line, std::string_view value);
 };
 
-constexpr std::array<RunOption, 4> kRunOptions{{
+// A clip's option: the parsed value goes to `field`.
+template <typename T, auto Parse, T CommandLine::*field, const char* name>
+std::optional<std::string> ClipOption(CommandLine& line, std::string_view value) {
+  auto parsed = Parse(value);
+  if (const auto* wrong = std::get_if<std::string>(&parsed)) return *wrong;
+  line.*field = std::get<T>(parsed);
+  line.clipOption = name;
+  return std::nullopt;
+}
+constexpr char kVideoQuality[] = "--video-quality", kFrom[] = "--from", kTo[] = "--to";
+
+constexpr std::array<RunOption, 8> kRunOptions{{
     {"record", "FILE",
      "play as usual and record the game in FILE; an existing FILE is replaced only once the "
      "window is open",
@@ -33,6 +45,18 @@ constexpr std::array<RunOption, 4> kRunOptions{{
        line.replayPath = value;
        return std::nullopt;
      }},
+    {"video", "FILE", "replay into a video FILE (.mp4, .webm or .mkv)",
+     [](CommandLine& line, std::string_view value) -> std::optional<std::string> {
+       if (value.empty()) return "the clip needs a file name";
+       line.videoPath = value;
+       return std::nullopt;
+     }},
+    {"video-quality", "N", "0 smallest file to 100 best picture (default 75)",
+     ClipOption<int, video::ParseVideoQuality, &CommandLine::videoQuality, kVideoQuality>},
+    {"from", "POINT", "start at refresh N, 'game G' or 'game G wave W'",
+     ClipOption<video::CutPoint, video::ParseCutPoint, &CommandLine::from, kFrom>},
+    {"to", "POINT", "end before refresh N, or with game G or its wave W",
+     ClipOption<video::CutPoint, video::ParseCutPoint, &CommandLine::to, kTo>},
     {"help", "", "show this text and exit",
      [](CommandLine& line, std::string_view) -> std::optional<std::string> {
        line.action = CommandAction::kShowHelp;
@@ -164,6 +188,12 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
       return Misuse(option + "=" + settingValue + ": " + *fault);
     }
     line.settings.emplace_back(found.setting, settingValue);
+  }
+  if (!line.videoPath.empty() && line.replayPath.empty()) {
+    return Misuse("option '--video' needs a recording to replay (--replay FILE)");
+  }
+  if (!line.clipOption.empty() && line.videoPath.empty()) {
+    return Misuse("option '" + line.clipOption + "' needs '--video FILE'");
   }
   return line;
 }

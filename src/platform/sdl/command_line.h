@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/sdl/settings.h"
+#include "video/clip_options.h"
 
 namespace rowfall {
 
@@ -31,6 +32,15 @@ struct CommandLine {
   // game played. At most one of them.
   std::string recordPath;
   std::string replayPath;
+  // --video FILE: the replay made into a video clip instead of shown; with its size, quality
+  // and the part of the recording it shows.
+  std::string videoPath;
+  video::VideoSize videoSize{true, 320, 200};
+  int videoQuality = video::kDefaultQuality;
+  video::CutPoint from;
+  video::CutPoint to;
+  // The last option given that only a clip takes.
+  std::string clipOption;
   // The settings given, in order, as setting and value; already checked.
   std::vector<std::pair<const SettingInfo*, std::string>> settings;
 

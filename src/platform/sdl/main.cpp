@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/game.h"
+#include "machine/refresh.h"
 #include "platform/sdl/command_line.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_audio.h"
@@ -20,6 +21,7 @@
 #include "replay/player.h"
 #include "replay/recorder.h"
 #include "replay/script.h"
+#include "video/clip.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ int StartRecording(Session& session, const std::string& path) {
 
 // The recording is read and checked whole before the window opens, with rowfall-sim's
 // messages.
-int LoadReplay(Session& session, const std::string& path) {
+int LoadReplay(Session& session, const std::string& path, bool headless) {
   std::string text, reason;
   std::optional<sim::FileId> id;
   const std::string quoted = sim::QuotedPath(path);
@@ -83,7 +85,7 @@ int LoadReplay(Session& session, const std::string& path) {
     std::fprintf(stderr, "rowfall: %s:%d: %s\n", name.c_str(), e.line, e.what());
     return kBadArguments;
   }
-  if (!session.replay->atRefresh.empty()) {
+  if (!headless && !session.replay->atRefresh.empty()) {
     std::fprintf(stderr,
                  "rowfall: %s:%d: a refresh number does not carry over to the window, whose "
                  "pauses last as long as its clock says; name the place by the program's events\n",
@@ -138,6 +140,45 @@ int ReportReplay(const sim::ScriptPlayer& player, const std::string& path) {
   }
   std::fprintf(stderr, "rowfall: replay of %s: %s; %s\n", name.c_str(), how.c_str(),
                checks.c_str());
+  return 0;
+}
+
+// --replay FILE --video CLIP: the recording replayed on the headless machine, as fast as it
+// goes, into the clip; no window opens.
+int MakeVideo(const Session& session, const rowfall::CommandLine& line) {
+  rowfall::video::ClipRequest request;
+  request.path = line.videoPath;
+  request.size = line.videoSize;
+  request.quality = line.videoQuality;
+  request.from = line.from;
+  request.to = line.to;
+  // The recording's run, bounded as rowfall-sim bounds a run (about 40 hours of refreshes).
+  constexpr uint64_t kMostRefreshes = 10'000'000;
+  const sim::RunOutputs outputs{stdout, nullptr, nullptr, nullptr, {}};
+  rowfall::video::ClipOutcome clip;
+  try {
+    clip = rowfall::video::MakeClip(*session.replay, outputs, kMostRefreshes, request);
+  } catch (const sim::RunFailure& e) {
+    std::fprintf(stderr, "rowfall: %s\n", sim::Printable(e.what()).c_str());
+    return 1;
+  }
+  using Status = rowfall::video::ClipOutcome::Status;
+  if (clip.status != Status::kMade) {
+    std::fprintf(stderr, "rowfall: %s\n", clip.message.c_str());
+    return clip.status == Status::kBadRequest ? kBadArguments : 1;
+  }
+  const std::string name = sim::Printable(session.replayPath);
+  if (clip.run.end == sim::RunEnd::CheckpointFailed) {
+    std::fprintf(stderr, "rowfall: %s:%d: %s\n", name.c_str(), clip.run.failedLine,
+                 clip.run.failure.c_str());
+    return kCheckpointFailed;
+  }
+  const uint64_t refreshes = clip.to - clip.from;
+  std::fprintf(
+      stderr, "rowfall: video of %s in %s: refreshes %llu to %llu, %.1f s\n", name.c_str(),
+      sim::QuotedPath(line.videoPath).c_str(), static_cast<unsigned long long>(clip.from),
+      static_cast<unsigned long long>(clip.to - 1),
+      static_cast<double>(refreshes) * 1000.0 / static_cast<double>(rowfall::kRefreshMilliHz));
   return 0;
 }
 
@@ -259,7 +300,10 @@ int main(int argc, char** argv) {
     if (const int status = StartRecording(session, line.recordPath)) return status;
   }
   if (!line.replayPath.empty()) {
-    if (const int status = LoadReplay(session, line.replayPath)) return status;
+    if (const int status = LoadReplay(session, line.replayPath, !line.videoPath.empty())) {
+      return status;
+    }
   }
+  if (!line.videoPath.empty()) return MakeVideo(session, line);
   return Play(GatherSettings(line), session);
 }

@@ -1,0 +1,61 @@
+// A video file written through FFmpeg's libraries: one picture per display refresh, at the
+// refresh's exact rate as the time base, and the chip's sound beside it. The file is written
+// under a temporary name in the same directory and takes its own name only once it is whole,
+// so a failure never leaves a half-written file where the clip belongs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "video/clip_format.h"
+#include "video/clip_options.h"
+
+namespace rowfall::video {
+
+struct ClipSettings {
+  int width = 320;
+  int height = 200;
+  int quality = kDefaultQuality;
+};
+
+// The display's rate as a fraction of whole numbers, reduced: refreshes per second.
+struct Rational {
+  int num = 0;
+  int den = 1;
+};
+Rational RefreshRate();
+
+class ClipWriter {
+ public:
+  // Checks that the encoders exist and the settings suit them, then creates the temporary
+  // file. nullptr, with the reason (no file named), when it cannot.
+  static std::unique_ptr<ClipWriter> Open(const std::string& path, const ClipFormat& format,
+                                          const ClipSettings& settings, std::string* reason);
+  // Without Finish, the temporary file is removed.
+  ~ClipWriter();
+  ClipWriter(const ClipWriter&) = delete;
+  ClipWriter& operator=(const ClipWriter&) = delete;
+
+  // The next refresh's picture: width x height pixels of 0x00RRGGBB (the top byte is not
+  // looked at), rows `pitch` pixels apart. False once anything has failed; see Error().
+  bool AddPicture(const uint32_t* pixels, int pitch);
+  // Sound at the chip's rate (49 716 Hz), mono, continuing where the last call ended.
+  bool AddSound(std::span<const int16_t> samples);
+  // Flushes the encoders, completes the file and gives it its name.
+  bool Finish();
+
+  // Why the last call failed: the system's or the library's words.
+  const std::string& Error() const;
+  int64_t Pictures() const;
+  // The temporary file, for tests.
+  const std::string& TemporaryPath() const;
+
+ private:
+  struct Parts;
+  explicit ClipWriter(std::unique_ptr<Parts> parts);
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace rowfall::video

@@ -1,0 +1,74 @@
+#!/bin/sh
+# video_cli_test.sh ROWFALL ROWFALL_SIM RECORDING: video clips from both command lines, with no
+# display: the statuses, the one-line messages, the progress bar only on a terminal, and no
+# file left where a clip failed.
+set -u
+rowfall=$1 sim=$2 recording=$3
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# run STATUS STDERR-PATTERN -- COMMAND...: the status, and a grep pattern stderr must match.
+run() {
+  status=$1 pattern=$2
+  shift 3
+  (cd "$out" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$out/config" "$@") \
+    >"$out/stdout" 2>"$out/stderr"
+  got=$?
+  [ "$got" = "$status" ] || fail "$*: status $got, not $status ($(cat "$out/stderr"))"
+  grep -q -e "$pattern" "$out/stderr" || fail "$*: stderr was [$(cat "$out/stderr")]"
+}
+# no_files: nothing is left in the working directory.
+no_files() {
+  left=$(cd "$out" && ls -A | grep -v -e '^stdout$' -e '^stderr$' -e '^config$')
+  [ -z "$left" ] || fail "$1 left $left"
+  (cd "$out" && rm -f -- $left)
+}
+
+# The game replays into a clip without a window; rowfall-sim does the same for any script.
+run 0 "^rowfall: video of .* in \"clip.mkv\": refreshes 1 to 29, 0.4 s$" -- \
+  "$rowfall" --replay "$recording" --video clip.mkv --to 30
+[ -s "$out/clip.mkv" ] || fail "rowfall made no clip.mkv"
+rm -f "$out/clip.mkv"
+run 0 "^rowfall-sim: \"clip.mp4\": refreshes 10 to 39$" -- \
+  "$sim" "$recording" --video clip.mp4 --from 10 --to 40
+[ -s "$out/clip.mp4" ] || fail "rowfall-sim made no clip.mp4"
+rm -f "$out/clip.mp4"
+
+# The progress bar is for a terminal only: not a byte of it on a file or a pipe...
+grep -q "$(printf '\r')" "$out/stderr" && fail "a progress bar went to a file"
+# ...and on a terminal, the share done.
+if script -qec "true" /dev/null >/dev/null 2>&1; then
+  (cd "$out" && script -qec "'$sim' '$recording' --video clip.mkv --to 400" /dev/null) \
+    >"$out/stdout" 2>&1
+  grep -q "100%" "$out/stdout" || fail "no progress bar on a terminal: [$(cat "$out/stdout")]"
+  rm -f "$out/clip.mkv"
+fi
+
+# Bad input: one line naming the file or the option, status 2, nothing written.
+run 2 "^rowfall: cannot write \"clip.avi\": its extension names no video format (.mp4, .webm or .mkv)$" -- \
+  "$rowfall" --replay "$recording" --video clip.avi
+run 2 "^rowfall-sim: cannot write \"none/clip.mp4\": No such file or directory$" -- \
+  "$sim" "$recording" --video none/clip.mp4
+run 2 "^rowfall-sim: --from game 1 wave 2: never comes; game 1 has 1 wave$" -- \
+  "$sim" "$recording" --video clip.mp4 --from "game 1 wave 2"
+run 2 "^rowfall: option '--video' needs a recording to replay (--replay FILE)$" -- \
+  "$rowfall" --video clip.mp4
+run 2 "^rowfall: option '--to' needs '--video FILE'$" -- "$rowfall" --replay "$recording" --to 5
+run 2 "^rowfall-sim: option --from needs --video$" -- "$sim" "$recording" --from 5
+run 2 "^rowfall-sim: bad value \"101\" for --video-quality: " -- \
+  "$sim" "$recording" --video clip.mp4 --video-quality 101
+run 2 "^rowfall-sim: --video \"$(basename "$recording")\": it is the script" -- \
+  sh -c "cp '$recording' . && '$sim' '$(basename "$recording")' --video '$(basename "$recording")'"
+rm -f "$out/$(basename "$recording")"
+no_files "a refused clip"
+
+# A write that fails while the clip is made (a file size limit fails as a full disk does):
+# status 1, one line, and neither the clip nor its temporary file is left.
+run 1 "^rowfall-sim: cannot write \"clip.mkv\": File too large$" -- \
+  sh -c "ulimit -f 128; exec '$sim' '$recording' --quiet --video clip.mkv"
+no_files "a failed clip"
+
+[ "$failures" = 0 ] && echo "all video command-line checks passed"
+exit "$failures"
