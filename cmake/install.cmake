@@ -1,11 +1,13 @@
 # Installing the game like any desktop game: the binary, its menu entry, icons in the hicolor
 # theme, a section-6 manual page, the software-centre description and the copyright file; and a
 # Debian package of the same tree (`cpack --preset deb`, from the `package` build, which builds
-# the game alone). The development tools (rowfall-sim, make-icon) are never installed.
+# the game alone). debian/ packages the same install for dpkg-buildpackage, with debhelper
+# doing what ROWFALL_DEBIAN_PACKAGE does here (stripping, the changelog, the copyright file).
+# The development tools (rowfall-sim, make-icon) are never installed.
 #
-# lintian (Debian 12's, 2.116.3) says nothing about the package at any level, informational and
-# pedantic included (`lintian -I --pedantic -E`; tests/package checks it). Choices made on
-# purpose that a packager may wonder about:
+# lintian (Debian 12's, 2.116.3) says nothing about either package at any level, informational
+# and pedantic included, nor about the source package (`lintian -I --pedantic -E`;
+# tests/package checks it). Choices made on purpose that a packager may wonder about:
 #   - a native package (version 1.0.0, no Debian revision): it is built from this tree by its
 #     own developers, so Debian's changelog is share/doc/rowfall/changelog.gz. A "-1" revision
 #     would ask for changelog.Debian.gz and, as a first upload, a closed Debian bug that the
@@ -24,6 +26,9 @@ set(ROWFALL_RELEASE_EPOCH 1797724800)
 
 option(ROWFALL_DEBIAN_PACKAGE
        "Lay out the install tree as the Debian package does (the package preset sets this)" OFF)
+# debian/rules turns this off: debhelper installs the copyright file and the changelog itself.
+option(ROWFALL_INSTALL_COPYRIGHT "Install the copyright file, and the licence or the changelog"
+       ON)
 # The packager's own name and address; nothing is made up when neither this nor Debian's usual
 # DEBFULLNAME and DEBEMAIL is set: the package build then stops and says what to set.
 set(maintainer_default "")
@@ -65,7 +70,10 @@ rowfall_gzip(rowfall_manual ${ROWFALL_GENERATED_DATA_DIR}/rowfall.6)
 # README's uninstall can remove those left empty. A folder of an earlier install from this
 # build under the same prefix that is still there stays in the list.
 set(rowfall_install_folders ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR}/applications
-    ${CMAKE_INSTALL_MANDIR}/man6 ${CMAKE_INSTALL_DATADIR}/metainfo ${CMAKE_INSTALL_DOCDIR})
+    ${CMAKE_INSTALL_MANDIR}/man6 ${CMAKE_INSTALL_DATADIR}/metainfo)
+if(ROWFALL_INSTALL_COPYRIGHT)
+  list(APPEND rowfall_install_folders ${CMAKE_INSTALL_DOCDIR})
+endif()
 file(GLOB icon_folders RELATIVE ${ROWFALL_DATA_DIR}/icons LIST_DIRECTORIES true
      ${ROWFALL_DATA_DIR}/icons/hicolor/*/apps)
 foreach(folder IN LISTS icon_folders)
@@ -92,14 +100,16 @@ install(FILES ${ROWFALL_GENERATED_DATA_DIR}/${ROWFALL_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The copyright file in Debian's machine-readable form, in share/doc/rowfall. It points at
 # Debian's copy of the licence; elsewhere the licence's text goes beside it.
-install(FILES ${ROWFALL_DATA_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-if(ROWFALL_DEBIAN_PACKAGE)
+if(NOT ROWFALL_INSTALL_COPYRIGHT)
+elseif(ROWFALL_DEBIAN_PACKAGE)
+  install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   configure_file(${ROWFALL_DATA_DIR}/debian/changelog.in ${ROWFALL_GENERATED_DATA_DIR}/changelog
                  @ONLY)
   rowfall_gzip(rowfall_debian_changelog ${ROWFALL_GENERATED_DATA_DIR}/changelog)
   install(FILES ${ROWFALL_GENERATED_DATA_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 else()
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # cpack --preset deb, after configuring and building the package preset, writes

@@ -13,7 +13,7 @@ set -euo pipefail
 declare -A package_sets=(
   [player]="g++ make cmake pkg-config libsdl2-dev libadplug-dev libpng-dev zlib1g-dev libavcodec-dev libavformat-dev libswscale-dev libswresample-dev"
   [developer]="libgtest-dev libgmock-dev libbenchmark-dev clang clang-format imagemagick libegl-mesa0 libgl1-mesa-dri xvfb xdotool x11-utils ffmpeg weston"
-  [packager]="dpkg-dev lintian"
+  [packager]="dpkg-dev debhelper lintian"
   [web]="emscripten dpkg-dev chromium chromium-driver python3-selenium"
 )
 

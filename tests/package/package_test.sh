@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package, built as README's packaging section builds it (the package preset, then
-# cpack): what it holds, its control fields, lintian's verdict at every level, its copyright and
-# changelog, that a second cpack run gives the same bytes, and that the build made only the game.
+# The Debian packages, built as README's packaging section builds them. With cpack (the package
+# preset, then cpack): what it holds, its control fields, lintian's verdict at every level, its
+# copyright and changelog, that a second cpack run gives the same bytes, and that the build made
+# only the game. From debian/: the source package made from the tree and built by
+# dpkg-buildpackage into the same binary package, lintian-clean on both.
 #   package_test.sh SOURCE_DIR WORK_DIR VERSION CXX_COMPILER OTHER_BUILD_DIR
 set -euo pipefail
 src=$1 work=$2 version=$3 cxx=$4 other_build=$5
@@ -101,5 +103,70 @@ rm "$deb"
 (cd "$build" && cpack) >"$work/cpack-again.log"
 [ "$(sha256sum <"$deb")" = "$first" ] || fail "a second cpack run gave other bytes"
 
+# The source package, as a distribution builds it: dpkg-source makes it from the tree (never
+# from a build inside it, nor from .git), then dpkg-buildpackage builds the source and binary
+# packages from what it unpacks to, the game alone, in parallel.
+source_work=$work/source
+mkdir -p "$source_work"
+(cd "$source_work" && dpkg-source -b "$src") >"$work/dpkg-source.log" 2>&1 ||
+  { echo "FAIL: dpkg-source -b: $(cat "$work/dpkg-source.log")" >&2; exit 1; }
+dsc=$source_work/rowfall_${version}.dsc
+[ -f "$dsc" ] || { echo "FAIL: no $dsc" >&2; exit 1; }
+tarball=$source_work/rowfall_${version}.tar.xz
+contents=$(tar tf "$tarball" | cut -d/ -f2- | sort)
+for path in CMakeLists.txt debian/control debian/rules debian/changelog debian/source/format \
+  src/platform/sdl/main.cpp data/rowfall.6.in; do
+  grep -qx "$path" <<<"$contents" || fail "the source package lacks $path"
+done
+stray=$(grep -E '(^|/)(build|out|\.git)(/|$)' <<<"$contents" | head -5 || true)
+[ -z "$stray" ] || fail "the source package holds a build or git's files: $stray"
+[ "$(sed -n 's/^Format: //p' "$dsc")" = "3.0 (native)" ] || fail "the source format is not 3.0 (native)"
+[ "$(sed -n 's/^Version: //p' "$dsc")" = "$version" ] ||
+  fail "debian/changelog's version is not the game's $version"
+for library in libsdl2-dev libadplug-dev libpng-dev libavcodec-dev libavformat-dev \
+  libswscale-dev libswresample-dev; do
+  grep -q "^Build-Depends:.*\b$library\b" "$dsc" || fail "Build-Depends lacks $library"
+done
+
+(cd "$source_work" && dpkg-source -x "$dsc" unpacked) >>"$work/dpkg-source.log" 2>&1
+status=0
+(cd "$source_work/unpacked" &&
+  DEB_BUILD_OPTIONS="parallel=$(nproc) nocheck" dpkg-buildpackage -us -uc) \
+  >"$work/dpkg-buildpackage.log" 2>&1 || status=$?
+[ "$status" -eq 0 ] ||
+  { echo "FAIL: dpkg-buildpackage (status $status): $(tail -30 "$work/dpkg-buildpackage.log")" >&2; exit 1; }
+changes=$source_work/rowfall_${version}_$(dpkg --print-architecture).changes
+debian_deb=$source_work/rowfall_${version}_$(dpkg --print-architecture).deb
+[ -f "$changes" ] && [ -f "$debian_deb" ] || { echo "FAIL: no .changes or .deb" >&2; exit 1; }
+built=$(find "$source_work/unpacked" -type f \( -name 'rowfall-sim' -o -name '*_tests' \
+  -o -name '*_bench' -o -name 'make-icon' -o -name 'librowfall_headless.a' \) -printf '%P\n')
+[ -z "$built" ] || fail "dpkg-buildpackage made more than the game: $built"
+
+# The same package as cpack's: the same files, in /usr/games and /usr/share, and the same
+# fields but the maintainer's.
+debian_files=$(dpkg-deb -c "$debian_deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+[ "$debian_files" = "$expected" ] ||
+  fail "dpkg-buildpackage's file list differs:$(diff <(echo "$expected") <(echo "$debian_files") | sed 's/^/\n  /')"
+for name in Package Version Section Priority Architecture Description; do
+  [ "$(dpkg-deb -f "$debian_deb" "$name")" = "$(field "$name")" ] ||
+    fail "$name differs from cpack's: '$(dpkg-deb -f "$debian_deb" "$name")'"
+done
+for library in libsdl2-2.0-0 libadplug libstdc++6 libc6; do
+  [[ "$(dpkg-deb -f "$debian_deb" Depends)" == *"$library"* ]] || fail "Depends lacks $library"
+done
+debian_extracted=$work/debian-extracted
+dpkg-deb -x "$debian_deb" "$debian_extracted"
+readelf -d "$debian_extracted/usr/games/rowfall" | grep -q 'BIND_NOW' ||
+  fail "dpkg-buildpackage's game is not bound at start-up"
+[ "$(gzip -dc "$debian_extracted/usr/share/doc/rowfall/changelog.gz" | head -1)" = \
+  "rowfall ($version) unstable; urgency=medium" ] || fail "dpkg-buildpackage's changelog"
+# debian/changelog dates the release as the build's own changelog does.
+[ "$(gzip -dc "$debian_extracted/usr/share/doc/rowfall/changelog.gz" | sed -n 's/^ -- .*>  //p')" = \
+  "$(sed -n 's/^ -- .*>  //p' <<<"$changelog")" ] || fail "debian/changelog's date is not the release's"
+
+# lintian at every level on the source package and every binary one (.changes names them all).
+lintian_out=$(lintian --info --pedantic --display-experimental "$changes" 2>/dev/null) || true
+[ -z "$lintian_out" ] || fail "lintian says of the source package's build:"$'\n'"$lintian_out"
+
 [ "$failures" -eq 0 ] || exit 1
-echo "package: $(basename "$deb") ${first%% *}"
+echo "package: $(basename "$deb") ${first%% *}; source package: $(basename "$dsc")"

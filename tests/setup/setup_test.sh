@@ -81,7 +81,7 @@ expect_lines stderr "$err" 2
 
 run player-set 0 no 0 "" player
 expect_in install "$(install_call)" "libsdl2-dev libadplug-dev libpng-dev"
-for developer_only in clang clang-format libgtest-dev libgmock-dev libbenchmark-dev lintian; do
+for developer_only in clang clang-format libgtest-dev libgmock-dev libbenchmark-dev lintian debhelper; do
   expect_not_in install "$(install_call)" " $developer_only "
 done
 
@@ -96,7 +96,7 @@ done
 expect_not_in install "$(install_call)" " lintian "
 
 run packager-set 0 no 0 "" player packager
-for package in libsdl2-dev dpkg-dev lintian; do
+for package in libsdl2-dev dpkg-dev debhelper lintian; do
   expect_in install "$(install_call)" " $package "
 done
 expect_not_in install "$(install_call)" " clang-format "
