@@ -112,7 +112,6 @@ class Recorder final : public Keyboard, public Clock, public PlaceTracker {
   // Told once, with the reason, when a write fails; the recording stops there and the game
   // goes on.
   std::function<void(const std::string& reason)> onWriteFailure;
-  bool Failed() const { return failed_; }
 
  private:
   void Add(const std::string& line);

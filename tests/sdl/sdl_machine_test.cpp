@@ -410,6 +410,30 @@ TEST_F(SdlMachineTest, EscapeWhilePausedLeavesThroughTheGamesExit) {
   EXPECT_FALSE(machine_->Paused());
 }
 
+// The game's own pauses wait on the time of day: through a player's pause it must stand still,
+// or a pause of the game's that the player interrupted would be over when play resumes.
+TEST_F(SdlMachineTest, TheTimeOfDayStandsStillWhileThePlayerPauses) {
+  std::vector<ClockReading> inPause;
+  machine_->SetInsidePresent([&] {
+    if (!machine_->Paused() || !inPause.empty()) return;
+    inPause.push_back(machine_->ReadClock());
+    // Far more than a hundredth of the desktop's time passes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    inPause.push_back(machine_->ReadClock());
+    SDL_Event resume = KeyPressEvent(SDLK_p);
+    SDL_PushEvent(&resume);
+  });
+  SDL_Event pause = KeyPressEvent(SDLK_p);
+  SDL_PushEvent(&pause);
+  machine_->WaitRetrace();  // stands in the pause until P comes again
+  machine_->SetInsidePresent(nullptr);
+  ASSERT_EQ(inPause.size(), 2u);
+  const auto hundredths = [](const ClockReading& r) {
+    return ((r.hours * 60 + r.minutes) * 60 + r.seconds) * 100 + r.hundredths;
+  };
+  EXPECT_EQ(hundredths(inPause[1]), hundredths(inPause[0]));
+}
+
 TEST_F(SdlMachineTest, ThePausedPictureIsDimmedWithTheWordsOverACopy) {
   machine_->SetPaletteEntry(245, 20, 20, 20);
   std::fill_n(machine_->Pixels(), kScreenPixels, uint8_t{245});

@@ -95,12 +95,15 @@ precision mediump float;
 #endif
 )";
 
+// Every shader's size of the game's surface, kSurface, from the machine's own.
+const std::string kSurfaceSize = "const vec2 kSurface = vec2(" + std::to_string(kScreenWidth) +
+                                 ".0, " + std::to_string(kScreenHeight) + ".0);\n";
+
 // The palette lookup, drawn into the 320 x 200 colour picture: each pixel's index, and its
 // colour from the palette, or for index 0 its row's colour of entry 0.
 constexpr const char* kColourShader = R"(
 uniform sampler2D uIndices;
 uniform sampler2D uColours;
-const vec2 kSurface = vec2(320.0, 200.0);
 const vec2 kColours = vec2(256.0, 2.0);
 
 void main() {
@@ -122,7 +125,6 @@ constexpr const char* kScaleShader = R"(
 uniform sampler2D uPicture;
 uniform vec2 uPrescale;
 varying vec2 vPosition;
-const vec2 kSurface = vec2(320.0, 200.0);
 
 void main() {
   vec2 position = vPosition;
@@ -281,7 +283,7 @@ bool GlPresenter::Build(std::string* error) {
   const char* version = es_ ? "#version 100\n" : "#version 110\n";
   auto compile = [&](GLenum kind, const char* source) -> GLuint {
     const GLuint shader = gl.CreateShader(kind);
-    const std::array<const char*, 3> parts{version, kPrecision, source};
+    const std::array<const char*, 4> parts{version, kPrecision, kSurfaceSize.c_str(), source};
     gl.ShaderSource(shader, static_cast<GLsizei>(parts.size()), parts.data(), nullptr);
     gl.CompileShader(shader);
     GLint ok = GL_FALSE;

@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "machine/refresh.h"
 #include "platform/sdl/command_line.h"
+#include "platform/sdl/environment.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_library.h"
@@ -197,7 +198,7 @@ int Play(const rowfall::Settings& settings, Session& session) {
     // ROWFALL_PRESENTER=sdl-renderer draws as where there is neither OpenGL nor a window
     // surface, to compare the three.
     rowfall::Settings shown = settings;
-    const char* presenter = std::getenv("ROWFALL_PRESENTER");
+    const char* presenter = rowfall::ReadEnvironment().presenter;
     if (presenter != nullptr && std::string(presenter) == "sdl-renderer") {
       shown.presenter = rowfall::PresenterChoice::kSdlRenderer;
     }
@@ -268,8 +269,9 @@ int Print(const std::string& text) {
 // The defaults, then the settings file, then the command line.
 rowfall::Settings GatherSettings(const rowfall::CommandLine& line) {
   rowfall::Settings settings;
+  const rowfall::Environment environment = rowfall::ReadEnvironment();
   const std::optional<std::string> path =
-      rowfall::SettingsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+      rowfall::SettingsFilePath(environment.xdgConfigHome, environment.home);
   if (path) {
     for (const std::string& warning : rowfall::LoadSettingsFile(settings, *path)) {
       std::fprintf(stderr, "rowfall: %s\n", warning.c_str());
@@ -291,7 +293,7 @@ int main(int argc, char** argv) {
       return Print(rowfall::VersionText(ROWFALL_VERSION));
     case rowfall::CommandAction::kMisuse:
       std::fputs(rowfall::MisuseText(line).c_str(), stderr);
-      return 2;
+      return kBadArguments;
     case rowfall::CommandAction::kPlay:
       break;
   }

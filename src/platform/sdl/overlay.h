@@ -1,7 +1,7 @@
 // What the window draws over the game's picture: the pause (the picture dimmed, "PAUSED" and
 // the keys to resume or quit) and, on the attract screen, a hint of the keys. The game reads
 // its pixels back, so none of this touches its surface or its palette: it is drawn on copies
-// of them, in palette entries the game never uses (111 to 244), just before they are shown.
+// of them, in palette entries the game never uses (kFreeEntries), just before they are shown.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,17 @@
 
 namespace rowfall {
 
-// The entries the overlay draws with; the game leaves 111 to 244 alone.
-inline constexpr uint8_t kOverlayText = 111;
-inline constexpr uint8_t kOverlayPanel = 112;
-inline constexpr uint8_t kOverlayFrame = 113;
-inline constexpr uint8_t kOverlayHint = 114;
-static_assert(kOverlayText >= 111 && kOverlayHint <= 244);
+// The palette entries the game never uses: past the two of each of the 55 invaders (1 to 110)
+// and before its fixed colours (245 to 255).
+inline constexpr uint8_t kFirstFreeEntry = 111;
+inline constexpr uint8_t kLastFreeEntry = 244;
+
+// The entries the overlay draws with.
+inline constexpr uint8_t kOverlayText = kFirstFreeEntry;
+inline constexpr uint8_t kOverlayPanel = kFirstFreeEntry + 1;
+inline constexpr uint8_t kOverlayFrame = kFirstFreeEntry + 2;
+inline constexpr uint8_t kOverlayHint = kFirstFreeEntry + 3;
+static_assert(kOverlayHint <= kLastFreeEntry);
 
 // The hint on the attract screen, in the play area's lower part.
 inline constexpr std::string_view kHintLines[] = {

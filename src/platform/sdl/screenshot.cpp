@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/sdl/environment.h"
 #include "platform/sdl/xdg_folders.h"
 #include "platform/shared/text_lines.h"
 #include "png/indexed_png.h"
@@ -111,14 +112,15 @@ std::optional<std::string> SaveScreenshot(const std::string& folder, const std::
 }
 
 std::optional<std::string> ScreenshotFolder() {
-  const char* home = std::getenv("HOME");
-  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const Environment environment = ReadEnvironment();
+  const char* home = environment.home;
+  const char* config = environment.xdgConfigHome;
   std::string userDirs;
   if (const std::optional<std::string> configDir = XdgConfigFolder(config, home)) {
     std::ifstream file(*configDir + "/user-dirs.dirs");
     userDirs.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
-  return PicturesFolder(std::getenv("XDG_PICTURES_DIR"), userDirs, home);
+  return PicturesFolder(environment.xdgPicturesDir, userDirs, home);
 }
 
 }  // namespace rowfall

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/sdl/alsa_messages.h"
+#include "platform/sdl/environment.h"
 #include "platform/sdl/wayland_messages.h"
 
 namespace rowfall {
@@ -20,7 +21,7 @@ bool OnlyAnInvisibleDisplay() {
   if (current == nullptr) return true;
   const std::string_view driver = current;
   if (driver != "offscreen" && driver != "dummy") return false;
-  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const char* requested = ReadEnvironment().sdlVideoDriver;
   return requested == nullptr || std::string_view(requested).find(driver) == std::string_view::npos;
 }
 

@@ -53,6 +53,7 @@ SdlMachine::SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio, const S
     : video_(std::move(video)), audio_(audio), settings_(settings), muted_(settings.mute) {
   if (audio_ != nullptr) audio_->SetGain(GainForVolume(settings_.volume, muted_));
   TightenTimerSlack();
+  timingLog_ = TimingLog::FromEnvironment();
   if (timingLog_ != nullptr) timingLog_->SetPresenter(video_->Presenter().Name());
   const int64_t now = MonotonicNs();
   pictureStartNs_ = now;

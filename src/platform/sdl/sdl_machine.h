@@ -129,7 +129,7 @@ class SdlMachine final : public Display,
   uint64_t pauses_ = 0;
   std::atomic<uint64_t> framePasses_{0};
   RetracePacer pacer_;
-  std::unique_ptr<TimingLog> timingLog_ = TimingLog::FromEnvironment();
+  std::unique_ptr<TimingLog> timingLog_;
   EntryZeroTimeline entryZero_;
 
   std::array<uint8_t, kScreenPixels> surface_{};

@@ -38,7 +38,6 @@ class SoundLevel {
   void Apply(std::span<int16_t> samples);
   // The audio thread: true once the gain has come down to a target of 0.
   bool Silent() const { return current_ == 0 && Target() == 0; }
-  float Current() const { return current_; }
 
  private:
   std::atomic<float> target_;

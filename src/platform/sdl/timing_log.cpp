@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sdl/environment.h"
+
 namespace rowfall {
 
 std::unique_ptr<TimingLog> TimingLog::FromEnvironment() {
-  const char* path = std::getenv("ROWFALL_TIMING_LOG");
+  const char* path = ReadEnvironment().timingLog;
   if (path == nullptr || *path == '\0') return nullptr;
   return std::make_unique<TimingLog>(path);
 }

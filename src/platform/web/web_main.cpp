@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -145,6 +146,13 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_run_script(const char* text, int fast) 
   std::FILE* dumpsFile = open_memstream(&dumps, &dumpsSize);
   std::FILE* hashesFile = open_memstream(&hashes, &hashesSize);
   std::FILE* fmLogFile = open_memstream(&fmLog, &fmLogSize);
+  if (dumpsFile == nullptr || hashesFile == nullptr || fmLogFile == nullptr) {
+    for (std::FILE* file : {dumpsFile, hashesFile, fmLogFile}) {
+      if (file != nullptr) std::fclose(file);
+    }
+    for (char* buffer : {dumps, hashes, fmLog}) std::free(buffer);
+    return Answer("the page has no memory left for the run's outputs");
+  }
   rowfall::WebFrontend frontend(browser, fast != 0 ? rowfall::WebFrontend::Pace::kFast
                                                    : rowfall::WebFrontend::Pace::kRealTime);
   rowfall::sim::RunOutputs outputs;

@@ -1,0 +1,18 @@
+#include "platform/sdl/environment.h"
+
+#include <cstdlib>
+
+namespace rowfall {
+
+Environment ReadEnvironment() {
+  Environment e;
+  e.home = std::getenv("HOME");
+  e.xdgConfigHome = std::getenv("XDG_CONFIG_HOME");
+  e.xdgPicturesDir = std::getenv("XDG_PICTURES_DIR");
+  e.sdlVideoDriver = std::getenv("SDL_VIDEODRIVER");
+  e.timingLog = std::getenv("ROWFALL_TIMING_LOG");
+  e.presenter = std::getenv("ROWFALL_PRESENTER");
+  return e;
+}
+
+}  // namespace rowfall
