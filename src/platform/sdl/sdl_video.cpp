@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_video.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/sdl/gl_presenter.h"
 #include "platform/sdl/picture_geometry.h"
@@ -32,6 +33,13 @@ SDL_Window* CreateWindow(PixelSize size, Uint32 extraFlags) {
   return window;
 }
 
+// SDL 2's Wayland driver has no window surface of its own (only one backed by its renderer,
+// which costs what OpenGL does): no need to open a window to find that out.
+bool WithoutWindowSurfaces() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::string_view(driver) == "wayland";
+}
+
 // What OpenGL's renderer is called, from a context on a hidden window of its own; nullopt
 // and the reason in `why` where there is no OpenGL.
 std::optional<std::string> ProbeOpenGl(std::string* why) {
@@ -60,8 +68,13 @@ std::unique_ptr<SdlVideo> SdlVideo::Open(const Settings& settings, std::string* 
   PresenterChoice opened = PresenterChoice::kAuto;
   for (const PresenterChoice choice : PresenterOrder(settings.presenter, glRenderer)) {
     const bool gl = choice == PresenterChoice::kOpenGl;
-    video->window_ = CreateWindow(size, (gl ? SDL_WINDOW_OPENGL : 0) | fullScreen);
     std::string why;
+    if (choice == PresenterChoice::kSurface && WithoutWindowSurfaces()) {
+      if (!reasons.empty()) reasons += "; ";
+      reasons += "no window surface under Wayland in SDL 2";
+      continue;
+    }
+    video->window_ = CreateWindow(size, (gl ? SDL_WINDOW_OPENGL : 0) | fullScreen);
     if (video->window_ == nullptr) {
       why = SDL_GetError();
     } else if (gl) {
