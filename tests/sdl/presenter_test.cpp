@@ -41,8 +41,10 @@ class PresenterTest : public testing::Test {
 
   // Draws the picture in a window of `size` and reads the window back; false (and a reason)
   // if the asked-for presenter is not to be had.
-  static bool Draw(PresenterChoice choice, PixelSize size, Drawn* drawn, std::string* why) {
+  static bool Draw(PresenterChoice choice, PixelSize size, Drawn* drawn, std::string* why,
+                   Look look = Look::kSharp) {
     Settings settings;
+    settings.look = look;
     settings.window.kind = WindowChoice::Kind::kPixels;
     settings.window.pixels = size;
     settings.presenter = choice;
@@ -194,6 +196,60 @@ INSTANTIATE_TEST_SUITE_P(Windows, SmoothScale,
                                          SmoothCase{"At1366x768", {1366, 768}},
                                          SmoothCase{"At1001x1000", {1001, 1000}}),
                          CaseName{});
+
+struct LookCase {
+  const char* name;
+  PixelSize window;
+  Look look;
+  // The most any component of the shader's picture may differ from the CPU look's: 0 where
+  // nothing is blended.
+  int tolerance;
+};
+
+class LookCases : public PresenterTest, public testing::WithParamInterface<LookCase> {};
+
+TEST_P(LookCases, EveryPresenterDrawsTheCpuLook) {
+  const LookCase& c = GetParam();
+  const std::vector<uint32_t> cpu = DrawPicture(TestPicture(), c.window, c.look, kArgb8888);
+  for (const PresenterChoice choice :
+       {PresenterChoice::kOpenGl, PresenterChoice::kSurface, PresenterChoice::kSdlRenderer}) {
+    std::string why;
+    Drawn drawn;
+    if (!Draw(choice, c.window, &drawn, &why, c.look)) {
+      ASSERT_NE(choice, PresenterChoice::kSdlRenderer) << why;
+      std::cout << "[ SKIPPED  ] " << why << "\n";
+      continue;
+    }
+    ASSERT_EQ(drawn.size, c.window) << drawn.presenter;
+    int worst = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < cpu.size(); ++i) {
+      for (const int shift : {16, 8, 0}) {
+        const int off = std::abs(Channel(drawn.argb[i], shift) - Channel(cpu[i], shift));
+        if (off > worst) {
+          worst = off;
+          at = i;
+        }
+      }
+    }
+    // Only the shader blends by itself; the others show the CPU look as it is.
+    const int tolerance = choice == PresenterChoice::kOpenGl ? c.tolerance : 0;
+    EXPECT_LE(worst, tolerance) << drawn.presenter << " at ("
+                                << at % static_cast<size_t>(c.window.w) << ", "
+                                << at / static_cast<size_t>(c.window.w) << ")";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, LookCases,
+    testing::Values(LookCase{"Sharp1600x1200", {1600, 1200}, Look::kSharp, 0},
+                    LookCase{"Sharp1280x960", {1280, 960}, Look::kSharp, 2},
+                    LookCase{"Whole1280x960", {1280, 960}, Look::kWhole, 0},
+                    LookCase{"Whole1366x768", {1366, 768}, Look::kWhole, 0},
+                    LookCase{"Scanlines1600x1300", {1600, 1300}, Look::kScanlines, 0},
+                    LookCase{"Scanlines1280x960", {1280, 960}, Look::kScanlines, 2},
+                    LookCase{"Scanlines640x480", {640, 480}, Look::kScanlines, 2}),
+    CaseName{});
 
 TEST_F(PresenterTest, SaysOnStandardErrorOnlyWhatTheAutomaticChoiceWouldNotDraw) {
   auto open = [](PresenterChoice choice, std::string* said, std::string* name) {

@@ -74,6 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FileCase{"Presenter",
                              "presenter = surface\n",
                              With([](Settings& s) { s.presenter = PresenterChoice::kSurface; }),
+                             {}},
+                    FileCase{"Look",
+                             "look = scanlines\n",
+                             With([](Settings& s) { s.look = Look::kScanlines; }),
                              {}}),
     CaseName{});
 
@@ -100,6 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "rowfall.conf:4: scale = -1: the scale is a whole number from 1 to 51; "
                   "line ignored",
                   "rowfall.conf:5: mute = : not yes or no; line ignored"}},
+        FileCase{
+            "LookNotOfTheThree",
+            "look = whole\nlook = crt\n",
+            With([](Settings& s) { s.look = Look::kWhole; }),
+            {"rowfall.conf:2: look = crt: the look is sharp, whole or scanlines; line ignored"}},
         FileCase{"PresenterNotOfTheThree",
                  "presenter = gl\npresenter = sdl-renderer\npresenter = GL\n",
                  With([](Settings& s) { s.presenter = PresenterChoice::kOpenGl; }),

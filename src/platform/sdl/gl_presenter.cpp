@@ -119,11 +119,16 @@ void main() {
 // hardware's smooth sampling; uPrescale: the whole-number factors of the nearest-neighbour
 // step. For each window pixel: the two prescaled pixels either side of its sampling point, the
 // surface texels they repeat and the share of the second (SharpBilinearTexel in
-// picture_geometry.h); then one sample placed that share past the first texel's centre, which
-// the smooth sampling blends in exactly that share.
+// look/geometry.h); then one sample placed that share past the first texel's centre, which
+// the smooth sampling blends in exactly that share. The scanline look (uLines: the picture's
+// height in rows and its top's distance from the window's bottom edge; a height of 0 for the
+// other looks) darkens each row whose next row's centre falls in a later surface row, as
+// ScanlineRow does: the sums are whole numbers, and the half added before each division keeps
+// a quotient that is whole from falling just below it.
 constexpr const char* kScaleShader = R"(
 uniform sampler2D uPicture;
 uniform vec2 uPrescale;
+uniform vec2 uLines;
 varying vec2 vPosition;
 
 void main() {
@@ -132,7 +137,14 @@ void main() {
   vec2 first = clamp(floor(base / uPrescale), vec2(0.0), kSurface - 1.0);
   vec2 second = clamp(floor((base + 1.0) / uPrescale), vec2(0.0), kSurface - 1.0);
   vec2 weight = (position - base) * (second - first);
-  gl_FragColor = texture2D(uPicture, (first + 0.5 + weight) / kSurface);
+  vec4 colour = texture2D(uPicture, (first + 0.5 + weight) / kSurface);
+  if (uLines.x >= 2.0 * kSurface.y) {
+    float across = (uLines.y - gl_FragCoord.y) * kSurface.y;
+    float here = floor((across + 0.5) / uLines.x);
+    float next = floor((across + kSurface.y + 0.5) / uLines.x);
+    if (next > here) colour.rgb *= 0.4;
+  }
+  gl_FragColor = colour;
 }
 )";
 
@@ -219,9 +231,11 @@ SDL_GLContext CreateContext(SDL_Window* window, bool* es) {
 
 }  // namespace
 
-std::unique_ptr<GlPresenter> GlPresenter::Create(SDL_Window* window, std::string* error) {
+std::unique_ptr<GlPresenter> GlPresenter::Create(SDL_Window* window, Look look,
+                                                 std::string* error) {
   std::unique_ptr<GlPresenter> presenter(new GlPresenter);
   presenter->window_ = window;
+  presenter->look_ = look;
   bool es = false;
   presenter->context_ = CreateContext(window, &es);
   presenter->es_ = es;
@@ -334,6 +348,7 @@ bool GlPresenter::Build(std::string* error) {
   gl.Uniform1i(gl.GetUniformLocation(scaleProgram_, "uPicture"), 2);
   prescaleLocation_ = gl.GetUniformLocation(scaleProgram_, "uPrescale");
   prescaledLocation_ = gl.GetUniformLocation(scaleProgram_, "uPrescaled");
+  linesLocation_ = gl.GetUniformLocation(scaleProgram_, "uLines");
 
   // Two triangles over the whole viewport.
   constexpr std::array<GLfloat, 8> kCorners{-1, -1, 1, -1, -1, 1, 1, 1};
@@ -407,15 +422,19 @@ void GlPresenter::Draw(const IndexedPicture& picture) {
   SDL_GL_GetDrawableSize(window_, &drawable.w, &drawable.h);
   gl.Viewport(0, 0, drawable.w, drawable.h);
   gl.Clear(GL_COLOR_BUFFER_BIT);
-  const PixelRect rect = PictureRect(drawable);
+  const PictureLayout layout = LayOut(drawable, look_);
+  const PixelRect& rect = layout.picture;
   if (rect.w <= 0 || rect.h <= 0) return;
-  const PixelSize prescale = ChoosePrescale(PixelSize{rect.w, rect.h}, PixelSize{});
+  const PixelSize prescale = layout.prescale;
   gl.Viewport(rect.x, drawable.h - rect.y - rect.h, rect.w, rect.h);
   gl.UseProgram(scaleProgram_);
   gl.Uniform2f(prescaleLocation_, static_cast<GLfloat>(prescale.w),
                static_cast<GLfloat>(prescale.h));
   gl.Uniform2f(prescaledLocation_, static_cast<GLfloat>(kScreenWidth * prescale.w),
                static_cast<GLfloat>(kScreenHeight * prescale.h));
+  const bool lines = look_ == Look::kScanlines;
+  gl.Uniform2f(linesLocation_, lines ? static_cast<GLfloat>(rect.h) : 0.0f,
+               static_cast<GLfloat>(drawable.h - rect.y));
   gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

@@ -1,8 +1,9 @@
 // The picture drawn by the GPU with one draw over the window. The 64 000 palette indices, the
 // 256 palette entries and each row's colour of entry 0 are uploaded as small textures; a
 // shader looks the colours up into a 320 x 200 picture on the GPU, and one draw over the
-// window scales it in the same step as the two-step scaling of picture_geometry.h
-// (SharpBilinearTexel is the mapping it follows), with one smooth sample a pixel.
+// window scales it in the same step as the two-step scaling of look/geometry.h
+// (SharpBilinearTexel is the mapping it follows, LayOut where the picture goes for each look),
+// with one smooth sample a pixel, darkening the scanline look's rows as ScanlineRow says.
 #pragma once
 
 #include <SDL.h>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "look/geometry.h"
 #include "platform/sdl/picture_presenter.h"
 
 namespace rowfall {
@@ -19,7 +21,7 @@ class GlPresenter final : public PicturePresenter {
  public:
   // An OpenGL 2.1 or OpenGL ES 2 context on `window` (made with SDL_WINDOW_OPENGL), the
   // shader and the textures; nullptr and the reason in `error` when any of it cannot be had.
-  static std::unique_ptr<GlPresenter> Create(SDL_Window* window, std::string* error);
+  static std::unique_ptr<GlPresenter> Create(SDL_Window* window, Look look, std::string* error);
   // What OpenGL's driver calls its renderer (GL_RENDERER: "llvmpipe (LLVM 15.0.6, 256 bits)",
   // a GPU's name), from a context made on `window` and let go again; nullopt and the reason in
   // `error` when no context can be had.
@@ -54,6 +56,8 @@ class GlPresenter final : public PicturePresenter {
   unsigned quad_ = 0;
   int prescaleLocation_ = -1;
   int prescaledLocation_ = -1;
+  int linesLocation_ = -1;
+  Look look_ = Look::kSharp;
 };
 
 }  // namespace rowfall

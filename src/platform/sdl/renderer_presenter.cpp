@@ -1,14 +1,14 @@
 #include "platform/sdl/renderer_presenter.h"
 
-#include "platform/sdl/surface_colours.h"
+#include <algorithm>
+#include <array>
 
 namespace rowfall {
 namespace {
 
 SDL_Renderer* CreateRenderer(SDL_Window* window) {
   // No SDL_RENDERER_PRESENTVSYNC: the machine paces the pictures itself.
-  constexpr std::array<Uint32, 3> kFlagChoices{
-      SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE, SDL_RENDERER_TARGETTEXTURE, 0};
+  constexpr std::array<Uint32, 2> kFlagChoices{SDL_RENDERER_ACCELERATED, 0};
   for (const Uint32 flags : kFlagChoices) {
     if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags)) return renderer;
   }
@@ -17,73 +17,57 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
 
 }  // namespace
 
-std::unique_ptr<RendererPresenter> RendererPresenter::Create(SDL_Window* window,
+std::unique_ptr<RendererPresenter> RendererPresenter::Create(SDL_Window* window, Look look,
                                                              std::string* error) {
   std::unique_ptr<RendererPresenter> presenter(new RendererPresenter);
   presenter->renderer_ = CreateRenderer(window);
-  if (presenter->renderer_ == nullptr || !presenter->CreateFrameTexture()) {
+  if (presenter->renderer_ == nullptr) {
     *error = SDL_GetError();
     return nullptr;
   }
+  presenter->lookChoice_ = look;
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(presenter->renderer_, &info) == 0) {
     presenter->maxTexture_ = PixelSize{info.max_texture_width, info.max_texture_height};
     presenter->name_ = std::string("SDL's ") + info.name + " renderer";
   }
-  presenter->canPrescale_ = SDL_RenderTargetSupported(presenter->renderer_) == SDL_TRUE;
   return presenter;
 }
 
 RendererPresenter::~RendererPresenter() {
-  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-  if (frame_ != nullptr) SDL_DestroyTexture(frame_);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
 }
 
-bool RendererPresenter::CreateFrameTexture() {
-  if (frame_ != nullptr) SDL_DestroyTexture(frame_);
-  frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                             kScreenWidth, kScreenHeight);
-  if (frame_ == nullptr) return false;
-  SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
-  return true;
-}
-
-bool RendererPresenter::PreparePrescaled(PixelSize factors) {
-  if (!canPrescale_) return false;
-  if (prescaled_ != nullptr && factors == prescale_) return true;
-  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-  prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                 kScreenWidth * factors.w, kScreenHeight * factors.h);
-  if (prescaled_ == nullptr) {
-    // Drawing straight from the surface still works, only less evenly.
-    canPrescale_ = false;
-    return false;
-  }
-  SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-  prescale_ = factors;
+bool RendererPresenter::Prepare(PixelSize size) {
+  // A window larger than the renderer's textures gets the picture drawn at their limit and
+  // stretched the rest of the way.
+  if (maxTexture_.w > 0) size.w = std::min(size.w, maxTexture_.w);
+  if (maxTexture_.h > 0) size.h = std::min(size.h, maxTexture_.h);
+  if (texture_ != nullptr && size == textureSize_) return true;
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               size.w, size.h);
+  if (texture_ == nullptr) return false;
+  textureSize_ = size;
+  look_.emplace(size, lookChoice_);
   return true;
 }
 
 void RendererPresenter::Draw(const IndexedPicture& picture) {
-  if (frame_ == nullptr && !CreateFrameTexture()) return;
-  ColourPicture(picture, argb_);
-  SDL_UpdateTexture(frame_, nullptr, argb_.data(), kScreenWidth * sizeof(uint32_t));
   int outputW = 0;
   int outputH = 0;
   SDL_GetRendererOutputSize(renderer_, &outputW, &outputH);
-  const PixelRect rect = PictureRect(PixelSize{outputW, outputH});
-  const SDL_Rect target{rect.x, rect.y, rect.w, rect.h};
-  const bool prescaled = rect.w > 0 && rect.h > 0 &&
-                         PreparePrescaled(ChoosePrescale(PixelSize{rect.w, rect.h}, maxTexture_));
-  if (prescaled) {
-    SDL_SetRenderTarget(renderer_, prescaled_);
-    SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, prescaled ? prescaled_ : frame_, nullptr, &target);
+  if (outputW <= 0 || outputH <= 0 || !Prepare(PixelSize{outputW, outputH})) return;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  look_->Draw(picture, 0, textureSize_.h, static_cast<uint32_t*>(pixels),
+              static_cast<size_t>(pitch), kArgb8888);
+  SDL_UnlockTexture(texture_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
 }
 
 void RendererPresenter::Present() {
@@ -98,11 +82,11 @@ bool RendererPresenter::ReadBack(std::vector<uint32_t>* argb, PixelSize* size) {
 }
 
 void RendererPresenter::HandleRenderReset(bool deviceLost) {
-  // Every texture's contents are gone; a lost device takes the textures themselves.
+  // A lost device takes the texture with it; the picture is drawn whole every time.
   if (deviceLost) {
-    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-    prescaled_ = nullptr;
-    CreateFrameTexture();
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    textureSize_ = PixelSize{};
   }
 }
 

@@ -1,14 +1,15 @@
-// The picture drawn through SDL's own renderer, where no OpenGL context can be had: the
-// picture coloured by the CPU, uploaded, scaled by whole numbers into an intermediate image
-// with nearest-neighbour sampling, then smoothly into the window (two draws).
+// The picture drawn through SDL's own renderer, where neither OpenGL nor the window's own
+// surface can be had: the CPU look (look/cpu_look.h) drawn at the window's size into a
+// texture, which the renderer copies to the window one pixel for one.
 #pragma once
 
 #include <SDL.h>
 
-#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "look/cpu_look.h"
 #include "platform/sdl/picture_presenter.h"
 
 namespace rowfall {
@@ -16,7 +17,8 @@ namespace rowfall {
 class RendererPresenter final : public PicturePresenter {
  public:
   // nullptr and the reason in `error` if SDL has no renderer for `window`.
-  static std::unique_ptr<RendererPresenter> Create(SDL_Window* window, std::string* error);
+  static std::unique_ptr<RendererPresenter> Create(SDL_Window* window, Look look,
+                                                   std::string* error);
   ~RendererPresenter() override;
   RendererPresenter(const RendererPresenter&) = delete;
   RendererPresenter& operator=(const RendererPresenter&) = delete;
@@ -29,19 +31,16 @@ class RendererPresenter final : public PicturePresenter {
 
  private:
   RendererPresenter() = default;
-  bool CreateFrameTexture();
-  // The intermediate image for the nearest-neighbour step, made anew when the factors change;
-  // false if the renderer cannot draw into textures.
-  bool PreparePrescaled(PixelSize factors);
+  // The texture and the look's tables for an output of `size`; false if there is no texture.
+  bool Prepare(PixelSize size);
 
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* frame_ = nullptr;
-  SDL_Texture* prescaled_ = nullptr;
-  PixelSize prescale_{};
+  SDL_Texture* texture_ = nullptr;
+  PixelSize textureSize_{};
   PixelSize maxTexture_{};
-  bool canPrescale_ = true;
+  Look lookChoice_ = Look::kSharp;
+  std::optional<CpuLook> look_;
   std::string name_;
-  std::array<uint32_t, kScreenPixels> argb_{};
 };
 
 }  // namespace rowfall

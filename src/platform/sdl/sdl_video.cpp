@@ -78,11 +78,11 @@ std::unique_ptr<SdlVideo> SdlVideo::Open(const Settings& settings, std::string* 
     if (video->window_ == nullptr) {
       why = SDL_GetError();
     } else if (gl) {
-      video->presenter_ = GlPresenter::Create(video->window_, &why);
+      video->presenter_ = GlPresenter::Create(video->window_, settings.look, &why);
     } else if (choice == PresenterChoice::kSurface) {
-      video->presenter_ = SurfacePresenter::Create(video->window_, Look::kSharp, &why);
+      video->presenter_ = SurfacePresenter::Create(video->window_, settings.look, &why);
     } else {
-      video->presenter_ = RendererPresenter::Create(video->window_, &why);
+      video->presenter_ = RendererPresenter::Create(video->window_, settings.look, &why);
     }
     if (video->presenter_ != nullptr) {
       opened = choice;

@@ -81,8 +81,15 @@ std::optional<std::string> SetPresenter(Settings& s, std::string_view value) {
   return std::nullopt;
 }
 
+std::optional<std::string> SetLook(Settings& s, std::string_view value) {
+  const std::optional<Look> look = LookFromName(value);
+  if (!look) return std::string("the look is sharp, whole or scanlines");
+  s.look = *look;
+  return std::nullopt;
+}
+
 // The settings, in the order of the help text.
-constexpr std::array<SettingInfo, 8> kSettings{{
+constexpr std::array<SettingInfo, 9> kSettings{{
     {"fullscreen", true, "", "start on the full screen", "start in a window (the default)",
      [](Settings& s, std::string_view v) { return SetSwitch(s.fullScreen, v); }},
     {"window", false, "WxH", "open the window at W x H pixels (at least 320x240)", "", &SetWindow},
@@ -97,6 +104,9 @@ constexpr std::array<SettingInfo, 8> kSettings{{
     {"hints", true, "", "show the keys on the GAME OVER screen (the default)",
      "show no keys on the GAME OVER screen",
      [](Settings& s, std::string_view v) { return SetSwitch(s.hints, v); }},
+    {"look", false, "sharp|whole|scanlines",
+     "the picture: sharp 4:3 (the default), whole-number blocks only, or with scanlines", "",
+     &SetLook},
     {"presenter", false, "auto|gl|surface",
      "what draws the window: OpenGL, the CPU, or the cheaper here (auto, the default)", "",
      &SetPresenter},

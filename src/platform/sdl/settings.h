@@ -37,6 +37,7 @@ struct Settings {
   bool focusPause = true;
   bool hints = true;
   PresenterChoice presenter = PresenterChoice::kAuto;
+  Look look = Look::kSharp;
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
