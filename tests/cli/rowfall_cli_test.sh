@@ -31,6 +31,9 @@ expect 2 0 "rowfall: unexpected argument 'x'
 Try 'rowfall --help'." -- -- x
 expect 2 0 "rowfall: --volume=200: the volume is a whole number from 0 to 100
 Try 'rowfall --help'." -- --volume=200
+# A key the window keeps is refused for moving or firing.
+expect 2 0 "rowfall: --key-fire=P: P pauses the game and cannot be bound
+Try 'rowfall --help'." -- --key-fire=P
 
 # Without a display: Rowfall's own line and nothing before it, even with `--` and a settings
 # file with a bad line (its warning comes first, and is the only other line).

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
 
 namespace rowfall {
 namespace {
@@ -66,6 +70,69 @@ TEST(Overlay, TheHintFitsOnTheScreenBelowThePlayersRow) {
     }
   }
 }
+
+struct HintCase {
+  const char* name;
+  KeyBindings bindings;
+  // The lines before the fixed ones.
+  std::vector<std::string> controls;
+};
+
+KeyBindings Keys(std::optional<std::vector<std::string_view>> left,
+                 std::optional<std::vector<std::string_view>> right,
+                 std::optional<std::vector<std::string_view>> fire) {
+  KeyBindings b;
+  b.keys = {std::move(left), std::move(right), std::move(fire)};
+  return b;
+}
+
+class HintCases : public testing::TestWithParam<HintCase> {};
+
+// Moving and firing first, from the keys bound, then the window's own keys; every line inside
+// the play area, in glyphs the font has, and the whole hint below kHintTop.
+TEST_P(HintCases, TheKeysBoundComeFirst) {
+  const std::vector<std::string> lines = HintLines(GetParam().bindings);
+  std::vector<std::string> expected = GetParam().controls;
+  for (const std::string_view rest : kHintLines) expected.emplace_back(rest);
+  EXPECT_EQ(lines, expected);
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), static_cast<size_t>(kHintLineCharacters)) << line;
+    for (const char ch : line) EXPECT_TRUE(OverlayFontHas(ch)) << line << ": " << int{ch};
+  }
+  IndexedPicture c = Copies();
+  ComposeOverlay(Overlay{false, true}, c, lines);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      if (c.pixels[static_cast<size_t>(y * kScreenWidth + x)] == kOverlayHint) {
+        EXPECT_GE(y, kHintTop);
+      }
+    }
+  }
+  // The first line is drawn: its row holds hint pixels.
+  const int firstRow = kHintBottomLine - static_cast<int>(lines.size() - 1) * kHintLineSpacing + 3;
+  EXPECT_NE(std::count(c.pixels.begin() + firstRow * kScreenWidth,
+                       c.pixels.begin() + (firstRow + 1) * kScreenWidth, kOverlayHint),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bindings, HintCases,
+    testing::Values(
+        HintCase{"Defaults", {}, {"CTRL \x1B LEFT \xB7 ALT \x1A RIGHT", "RSHIFT SPACE FIRE"}},
+        HintCase{"LettersFitOnOneLine",
+                 Keys({{"A"}}, {{"D"}}, {{"W"}}),
+                 {"A LEFT \xB7 D RIGHT \xB7 W FIRE"}},
+        // Left Ctrl alone is named for its side; Left given to fire leaves move-left.
+        HintCase{"OneSideOfAModifierAndAMovedKey",
+                 Keys({{"LeftCtrl"}}, std::nullopt, {{"Left", "Up", "Down"}}),
+                 {"LCTRL LEFT \xB7 ALT \x1A RIGHT", "\x1B \x18 \x19 FIRE"}},
+        // More keys than a line holds: as many as fit.
+        HintCase{
+            "TooManyKeysForALine",
+            Keys({{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "N", "O", "Q", "R"}},
+                 {{"PageDown", "Backspace"}}, {{"Enter"}}),
+            {"A B C D E F G H I J K L N O LEFT", "PAGEDOWN BACKSPACE RIGHT", "ENTER FIRE"}}),
+    CaseName{});
 
 TEST(Overlay, TheFontDrawsAGlyphAtItsPlaceAndClipsAtTheEdges) {
   std::array<uint8_t, kScreenPixels> surface{};

@@ -127,10 +127,48 @@ bool TypesCharacter(SDL_Keycode keycode) {
 
 }  // namespace
 
-uint8_t ShiftStateFromKeyboard(std::span<const uint8_t> held, uint16_t modState) {
-  uint8_t bits = 0;
+std::optional<SDL_Scancode> HeldScancodeOf(std::string_view name) {
   for (const SdlKey& key : kSdlKeys) {
-    if (key.key.heldBits != 0 && Held(held, key.scancode)) bits |= key.key.heldBits;
+    if (key.key.name == name) return key.scancode;
+  }
+  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
+    return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (name[0] - 'A'));
+  }
+  if (name.size() == 1 && name[0] >= '1' && name[0] <= '9') {
+    return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (name[0] - '1'));
+  }
+  if (name == "0") return SDL_SCANCODE_0;
+  return std::nullopt;
+}
+
+KeyboardMap KeyboardMapFor(const KeyBindings& bindings) {
+  KeyboardMap map;
+  uint8_t controlBits = 0;
+  for (const GameControl control : kGameControls) {
+    controlBits |= ControlBit(control);
+    for (const std::string_view name : BoundKeys(bindings, control)) {
+      if (const std::optional<SDL_Scancode> code = HeldScancodeOf(name)) {
+        map.held.emplace_back(*code, ControlBit(control));
+      }
+    }
+  }
+  for (const SdlKey& key : kSdlKeys) {
+    const auto own = static_cast<uint8_t>(key.key.heldBits & ~controlBits);
+    if (own != 0) map.held.emplace_back(key.scancode, own);
+  }
+  return map;
+}
+
+const KeyboardMap& DefaultKeyboardMap() {
+  static const KeyboardMap map = KeyboardMapFor(KeyBindings{});
+  return map;
+}
+
+uint8_t ShiftStateFromKeyboard(std::span<const uint8_t> held, uint16_t modState,
+                               const KeyboardMap& map) {
+  uint8_t bits = 0;
+  for (const auto& [scancode, keyBits] : map.held) {
+    if (Held(held, scancode)) bits |= keyBits;
   }
   if ((modState & KMOD_SCROLL) != 0) bits |= kScrollLock;
   if ((modState & KMOD_NUM) != 0) bits |= kNumLock;
@@ -139,9 +177,9 @@ uint8_t ShiftStateFromKeyboard(std::span<const uint8_t> held, uint16_t modState)
 }
 
 uint8_t ShiftStateSeen(bool focused, std::span<const uint8_t> heldByScancode, uint16_t modState,
-                       uint8_t padBits) {
-  if (!focused) return ShiftStateFromKeyboard({}, modState);
-  return ShiftStateFromKeyboard(heldByScancode, modState) | padBits;
+                       uint8_t padBits, const KeyboardMap& map) {
+  if (!focused) return ShiftStateFromKeyboard({}, modState, map);
+  return ShiftStateFromKeyboard(heldByScancode, modState, map) | padBits;
 }
 
 KeyPress TranslateKeyDown(SDL_Keycode keycode, uint16_t modState, bool repeat) {

@@ -1,5 +1,6 @@
 #include "platform/sdl/overlay.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -66,6 +67,10 @@ constexpr std::array kFont{
     G('\xB7', "     ", "     ", "     ", "  #  ", "     ", "     ", "     "),
     G('.', "     ", "     ", "     ", "     ", "     ", "     ", "  #  "),
     G('-', "     ", "     ", "     ", "#####", "     ", "     ", "     "),
+    G(kArrowLeft, "     ", "  #  ", " #   ", "#####", " #   ", "  #  ", "     "),
+    G(kArrowRight, "     ", "  #  ", "   # ", "#####", "   # ", "  #  ", "     "),
+    G(kArrowUp, "  #  ", " ### ", "# # #", "  #  ", "  #  ", "  #  ", "  #  "),
+    G(kArrowDown, "  #  ", "  #  ", "  #  ", "  #  ", "# # #", " ### ", "  #  "),
 };
 
 #undef G
@@ -97,7 +102,73 @@ void DrawCentred(std::span<uint8_t, kScreenPixels> surface, int y, std::string_v
   DrawOverlayText(surface, (kScreenWidth - inked) / 2, y, text, colour, scale);
 }
 
+// How the hint names a key: the arrows by their glyphs, a modifier bound on both sides by its
+// plain name, others in capitals.
+std::string KeyLabel(std::string_view name, const std::vector<std::string_view>& keys) {
+  const auto bound = [&](std::string_view other) {
+    return std::find(keys.begin(), keys.end(), other) != keys.end();
+  };
+  if (name == "Left") return std::string(1, kArrowLeft);
+  if (name == "Right") return std::string(1, kArrowRight);
+  if (name == "Up") return std::string(1, kArrowUp);
+  if (name == "Down") return std::string(1, kArrowDown);
+  std::string label;
+  for (const std::string_view side : {"Left", "Right"}) {
+    if (!name.starts_with(side)) continue;
+    const std::string_view modifier = name.substr(side.size());
+    const std::string other =
+        std::string(side == "Left" ? "Right" : "Left") + std::string(modifier);
+    label = bound(other) ? std::string(modifier)
+                         : std::string(side.substr(0, 1)) + std::string(modifier);
+    // Both sides make one label, given where the left one stands.
+    if (bound(other) && side == "Right") return {};
+  }
+  if (label.empty()) label = name;
+  for (char& c : label) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return label;
+}
+
+// "CTRL \x1B LEFT": the control's keys, as many as fit on a line, and what they do.
+std::string ControlHint(const KeyBindings& bindings, GameControl control) {
+  constexpr std::string_view kWhat[] = {"LEFT", "RIGHT", "FIRE"};
+  const std::string_view what = kWhat[static_cast<size_t>(control)];
+  const std::vector<std::string_view> keys = BoundKeys(bindings, control);
+  std::string text;
+  for (const std::string_view key : keys) {
+    const std::string label = KeyLabel(key, keys);
+    if (label.empty()) continue;
+    if (!text.empty() && text.size() + 1 + label.size() + 1 + what.size() >
+                             static_cast<size_t>(kHintLineCharacters)) {
+      break;
+    }
+    text += (text.empty() ? "" : " ") + label;
+  }
+  if (text.empty()) return {};
+  return text + " " + std::string(what);
+}
+
 }  // namespace
+
+std::vector<std::string> HintLines(const KeyBindings& bindings) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const GameControl control : kGameControls) {
+    const std::string part = ControlHint(bindings, control);
+    if (part.empty()) continue;
+    const std::string joined = line.empty() ? part : line + " \xB7 " + part;
+    if (joined.size() <= static_cast<size_t>(kHintLineCharacters)) {
+      line = joined;
+    } else {
+      lines.push_back(line);
+      line = part;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  for (const std::string_view rest : kHintLines) lines.emplace_back(rest);
+  return lines;
+}
 
 bool OverlayFontHas(char c) {
   return FindGlyph(c) != nullptr;
@@ -126,13 +197,23 @@ DacColour Dimmed(DacColour colour) {
 }
 
 void ComposeOverlay(const Overlay& overlay, IndexedPicture& picture) {
+  static const std::vector<std::string> kDefaultHint = HintLines(KeyBindings{});
+  ComposeOverlay(overlay, picture, kDefaultHint);
+}
+
+void ComposeOverlay(const Overlay& overlay, IndexedPicture& picture,
+                    std::span<const std::string> hintLines) {
   const std::span<uint8_t, kScreenPixels> surface(picture.pixels);
   DacPalette& palette = picture.palette;
   if (overlay.hint) {
     palette[kOverlayHint] = kOverlayHintColour;
-    for (size_t line = 0; line < std::size(kHintLines); ++line) {
-      DrawCentred(surface, kHintTop + static_cast<int>(line) * kHintLineSpacing, kHintLines[line],
-                  kOverlayHint);
+    // The last lines, when there are more than fit between kHintTop and the bottom.
+    constexpr size_t kMostLines = (kHintBottomLine - kHintTop) / kHintLineSpacing + 1;
+    const size_t count = std::min(hintLines.size(), kMostLines);
+    const std::span<const std::string> shown = hintLines.last(count);
+    for (size_t line = 0; line < shown.size(); ++line) {
+      const int y = kHintBottomLine - static_cast<int>(shown.size() - 1 - line) * kHintLineSpacing;
+      DrawCentred(surface, y, shown[line], kOverlayHint);
     }
   }
   if (!overlay.paused) return;

@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "look/indexed_picture.h"
 #include "machine/machine.h"
+#include "platform/sdl/key_bindings.h"
 
 namespace rowfall {
 
@@ -25,14 +28,30 @@ inline constexpr uint8_t kOverlayFrame = kFirstFreeEntry + 2;
 inline constexpr uint8_t kOverlayHint = kFirstFreeEntry + 3;
 static_assert(kOverlayHint <= kLastFreeEntry);
 
-// The hint on the attract screen, in the play area's lower part.
+// The hint on the attract screen, in the play area's lower part: first the keys that move and
+// fire (HintLines), then these. Its last line stands at kHintBottomLine; however many lines
+// the keys bound take, none reaches above kHintTop.
 inline constexpr std::string_view kHintLines[] = {
     "ANY KEY PLAYS \xB7 ESC QUITS",
     "P PAUSES \xB7 M MUTES",
     "F11 FULL SCREEN \xB7 F12 SCREENSHOT",
 };
-inline constexpr int kHintTop = 170;
+inline constexpr int kHintTop = 140;
+inline constexpr int kHintBottomLine = 190;
 inline constexpr int kHintLineSpacing = 10;
+// A line of the hint holds at most this many characters: the play area's width.
+inline constexpr int kHintLineCharacters = 32;
+
+// The font's arrows, for the arrow keys.
+inline constexpr char kArrowLeft = '\x1B';
+inline constexpr char kArrowRight = '\x1A';
+inline constexpr char kArrowUp = '\x18';
+inline constexpr char kArrowDown = '\x19';
+
+// The whole hint for the keys bound: the keys of each control and what it does (as
+// "CTRL \x1B LEFT \xB7 ALT \x1A RIGHT", "RSHIFT SPACE FIRE"), then kHintLines. Each line
+// within kHintLineCharacters, in glyphs the font has.
+std::vector<std::string> HintLines(const KeyBindings& bindings);
 
 struct Overlay {
   bool paused = false;
@@ -50,8 +69,11 @@ int DrawOverlayText(std::span<uint8_t, kScreenPixels> surface, int x, int y, std
 bool OverlayFontHas(char c);
 
 // Draws `overlay` on a picture made of copies of the game's surface and palette (and the
-// colours entry 0 took row by row). With nothing to draw it stays as it is.
+// colours entry 0 took row by row), the hint with `hintLines` (HintLines), or those of the
+// default keys. With nothing to draw it stays as it is.
 void ComposeOverlay(const Overlay& overlay, IndexedPicture& picture);
+void ComposeOverlay(const Overlay& overlay, IndexedPicture& picture,
+                    std::span<const std::string> hintLines);
 
 // The overlay's own colours.
 inline constexpr DacColour kOverlayTextColour{63, 63, 63};

@@ -59,6 +59,11 @@ KeyPress::Kind SdlInput::HandleEvent(const SDL_Event& event) {
   return KeyPress::Kind::kNothing;
 }
 
+void SdlInput::SetBindings(const KeyBindings& bindings) {
+  bindings_ = bindings;
+  keyboardMap_ = KeyboardMapFor(bindings);
+}
+
 void SdlInput::Type(Key key) {
   if (paused_ && key.IsChar(kEscapeCode)) RequestQuit();
   if (!quitRequested_ && !paused_) queue_.Push(key);
@@ -81,14 +86,27 @@ uint8_t SdlInput::ShiftState() const {
   const std::span<const uint8_t> keys(held, static_cast<size_t>(count));
   uint8_t padBits = 0;
   for (SDL_GameController* controller : controllers_) {
+    const auto button = [controller](SDL_GameControllerButton b) {
+      return SDL_GameControllerGetButton(controller, b) != 0;
+    };
+    const auto axis = [controller](SDL_GameControllerAxis a) {
+      return SDL_GameControllerGetAxis(controller, a);
+    };
     PadState pad;
-    pad.dpadLeft = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT) != 0;
-    pad.dpadRight = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT) != 0;
-    pad.south = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_A) != 0;
-    pad.leftStickX = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
-    padBits |= PadShiftBits(pad);
+    pad.dpadLeft = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    pad.dpadRight = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    pad.south = button(SDL_CONTROLLER_BUTTON_A);
+    pad.leftStickX = axis(SDL_CONTROLLER_AXIS_LEFTX);
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX && b < 32; ++b) {
+      if (button(static_cast<SDL_GameControllerButton>(b))) pad.otherButtons |= uint32_t{1} << b;
+    }
+    pad.leftStickY = axis(SDL_CONTROLLER_AXIS_LEFTY);
+    pad.leftTrigger = axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+    pad.rightTrigger = axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+    padBits |= PadShiftBits(pad, bindings_);
   }
-  return ShiftStateSeen(focused_, keys, static_cast<uint16_t>(SDL_GetModState()), padBits);
+  return ShiftStateSeen(focused_, keys, static_cast<uint16_t>(SDL_GetModState()), padBits,
+                        keyboardMap_);
 }
 
 void SdlInput::AddController(int deviceIndex) {

@@ -25,6 +25,9 @@ class SdlInput {
   // window to act on; anything else as KeyPress::Kind::kNothing.
   KeyPress::Kind HandleEvent(const SDL_Event& event);
 
+  // The keys and buttons that move and fire from now on.
+  void SetBindings(const KeyBindings& bindings);
+
   // While paused nothing typed enters the queue; Escape (or a controller's Back) asks to quit.
   void SetPaused(bool paused) { paused_ = paused; }
   bool Focused() const { return focused_; }
@@ -51,6 +54,8 @@ class SdlInput {
   bool quitRequested_ = false;
   bool escapeOffered_ = false;
   std::vector<SDL_GameController*> controllers_;
+  KeyBindings bindings_;
+  KeyboardMap keyboardMap_ = DefaultKeyboardMap();
 };
 
 }  // namespace rowfall

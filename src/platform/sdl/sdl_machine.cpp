@@ -50,7 +50,12 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(SdlAudio* audio, const Settings& se
 }
 
 SdlMachine::SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio, const Settings& settings)
-    : video_(std::move(video)), audio_(audio), settings_(settings), muted_(settings.mute) {
+    : video_(std::move(video)),
+      audio_(audio),
+      settings_(settings),
+      hintLines_(HintLines(settings.bindings)),
+      muted_(settings.mute) {
+  input_.SetBindings(settings.bindings);
   if (audio_ != nullptr) audio_->SetGain(GainForVolume(settings_.volume, muted_));
   TightenTimerSlack();
   timingLog_ = TimingLog::FromEnvironment();
@@ -175,7 +180,7 @@ bool SdlMachine::Present(int64_t pictureStartNs) {
   composed_.pixels = surface_;
   composed_.palette = palette_;
   entryZero_.ShadeRows(pictureStartNs, composed_.entryZeroByRow);
-  ComposeOverlay(CurrentOverlay(), composed_);
+  ComposeOverlay(CurrentOverlay(), composed_, hintLines_);
   // Entry 0 of the palette is never used: the rows carry its colour.
   const bool changed =
       !shownAny_ || composed_.entryZeroByRow != shown_.entryZeroByRow ||

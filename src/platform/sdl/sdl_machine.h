@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "look/indexed_picture.h"
 #include "machine/machine.h"
@@ -116,6 +117,8 @@ class SdlMachine final : public Display,
   SdlAudio* audio_;
   Settings settings_;
   RunObservers events_{this};
+  // The attract screen's hint, from the keys bound.
+  std::vector<std::string> hintLines_;
   std::function<void()> insidePresent_;
 
   bool muted_ = false;

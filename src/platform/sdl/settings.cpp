@@ -88,8 +88,24 @@ std::optional<std::string> SetLook(Settings& s, std::string_view value) {
   return std::nullopt;
 }
 
+template <GameControl control>
+std::optional<std::string> SetKeys(Settings& s, std::string_view value) {
+  std::vector<std::string_view> keys;
+  if (std::optional<std::string> fault = ParseKeyList(value, &keys)) return fault;
+  s.bindings.keys[static_cast<size_t>(control)] = std::move(keys);
+  return std::nullopt;
+}
+
+template <GameControl control>
+std::optional<std::string> SetPad(Settings& s, std::string_view value) {
+  std::vector<std::string_view> buttons;
+  if (std::optional<std::string> fault = ParsePadList(value, &buttons)) return fault;
+  s.bindings.pad[static_cast<size_t>(control)] = std::move(buttons);
+  return std::nullopt;
+}
+
 // The settings, in the order of the help text.
-constexpr std::array<SettingInfo, 9> kSettings{{
+constexpr std::array<SettingInfo, 15> kSettings{{
     {"fullscreen", true, "", "start on the full screen", "start in a window (the default)",
      [](Settings& s, std::string_view v) { return SetSwitch(s.fullScreen, v); }},
     {"window", false, "WxH", "open the window at W x H pixels (at least 320x240)", "", &SetWindow},
@@ -110,6 +126,19 @@ constexpr std::array<SettingInfo, 9> kSettings{{
     {"presenter", false, "auto|gl|surface",
      "what draws the window: OpenGL, the CPU, or the cheaper here (auto, the default)", "",
      &SetPresenter},
+    {"key-left", false, "KEYS", "keys that move left (default LeftCtrl RightCtrl Left)", "",
+     &SetKeys<GameControl::kLeft>},
+    {"key-right", false, "KEYS", "keys that move right (default LeftAlt RightAlt Right)", "",
+     &SetKeys<GameControl::kRight>},
+    {"key-fire", false, "KEYS", "keys that fire (default RightShift Space)", "",
+     &SetKeys<GameControl::kFire>},
+    {"pad-left", false, "BUTTONS", "controller buttons that move left (default dpleft stick-left)",
+     "", &SetPad<GameControl::kLeft>},
+    {"pad-right", false, "BUTTONS",
+     "controller buttons that move right (default dpright stick-right)", "",
+     &SetPad<GameControl::kRight>},
+    {"pad-fire", false, "BUTTONS", "controller buttons that fire (default a)", "",
+     &SetPad<GameControl::kFire>},
 }};
 
 std::string_view Trim(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sdl/key_bindings.h"
 #include "platform/sdl/picture_geometry.h"
 #include "platform/sdl/presenter_choice.h"
 
@@ -38,6 +39,7 @@ struct Settings {
   bool hints = true;
   PresenterChoice presenter = PresenterChoice::kAuto;
   Look look = Look::kSharp;
+  KeyBindings bindings{};
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
