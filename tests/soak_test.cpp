@@ -30,6 +30,7 @@ namespace rowfall {
 namespace {
 
 constexpr uint64_t kShortSoakFrames = 300'000;
+constexpr uint64_t kLeastSoakFrames = 1;
 constexpr uint32_t kDefaultSeed = 20240611;
 
 // A setting of the soak: plain decimal digits within `most`, nothing else (no sign, blanks or
@@ -40,15 +41,16 @@ struct Setting {
   std::string error;  // empty when the setting was good
 };
 
-Setting ReadSetting(const char* name, const char* text, uint64_t fallback, uint64_t most) {
+Setting ReadSetting(const char* name, const char* text, uint64_t fallback, uint64_t most,
+                    uint64_t least = 0) {
   if (text == nullptr || *text == '\0') return {fallback, ""};
   const std::string_view digits(text);
   uint64_t value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error != std::errc() || end != digits.data() + digits.size() || value > most ||
-      !std::isdigit(static_cast<unsigned char>(digits.front()))) {
-    return {fallback, std::string(name) + "=" + text + " is not a whole number from 0 to " +
-                          std::to_string(most)};
+      value < least || !std::isdigit(static_cast<unsigned char>(digits.front()))) {
+    return {fallback, std::string(name) + "=" + text + " is not a whole number from " +
+                          std::to_string(least) + " to " + std::to_string(most)};
   }
   return {value, ""};
 }
@@ -218,7 +220,7 @@ class RandomPlayer final : public RunObserver {
 TEST(Soak, RandomPlayKeepsTheGameWhole) {
   const Setting framesSetting =
       ReadSetting("ROWFALL_SOAK_FRAMES", std::getenv("ROWFALL_SOAK_FRAMES"), kShortSoakFrames,
-                  std::numeric_limits<uint64_t>::max());
+                  std::numeric_limits<uint64_t>::max(), kLeastSoakFrames);
   const Setting seedSetting = ReadSetting("ROWFALL_SOAK_SEED", std::getenv("ROWFALL_SOAK_SEED"),
                                           kDefaultSeed, std::numeric_limits<uint32_t>::max());
   ASSERT_EQ(framesSetting.error, "");
@@ -271,6 +273,23 @@ TEST(Soak, SettingsAreWholeNumbersOnly) {
     } else {
       EXPECT_NE(s.error.find("is not a whole number from 0 to 4294967295"), std::string::npos)
           << shown << ": " << s.error;
+    }
+  }
+}
+
+// A soak of no frames would play one and fail; it is refused like any other bad number.
+TEST(Soak, TheFramesAreOneOrMore) {
+  const uint64_t most = std::numeric_limits<uint64_t>::max();
+  const struct {
+    const char* text;
+    bool good;
+  } cases[] = {{"0", false}, {"00", false}, {"1", true}, {"300000", true}};
+  for (const auto& c : cases) {
+    const Setting s = ReadSetting("ROWFALL_SOAK_FRAMES", c.text, 7, most, kLeastSoakFrames);
+    EXPECT_EQ(s.error.empty(), c.good) << c.text << ": " << s.error;
+    if (!c.good) {
+      EXPECT_EQ(s.error, std::string("ROWFALL_SOAK_FRAMES=") + c.text +
+                             " is not a whole number from 1 to " + std::to_string(most));
     }
   }
 }

@@ -44,6 +44,16 @@ std::string OutsideWorkingDirectory(const std::string& path);
 // shared script cannot write anywhere else. nullptr and the reason in *reason otherwise.
 std::FILE* OpenInsideWorkingDirectory(const std::string& path, std::string* reason);
 
+enum class FileRead { kRead, kMissing, kNotRegular, kTooLarge, kUnreadable };
+
+// Reads a whole file that the game reads (its settings, the desktop's folders, a recording):
+// opened without blocking and read only when it is a regular file of at most `limit` bytes, so
+// that a FIFO, a device (/dev/zero) or a directory in its place is never waited for nor read
+// without end. kNotRegular, kTooLarge and kUnreadable come with a reason for a message
+// ("it is a pipe, not a regular file").
+FileRead ReadRegularFile(const std::string& path, size_t limit, std::string* text,
+                         std::string* reason);
+
 // One output named on the command line.
 struct OutputClaim {
   std::string option;  // "--fm-log", as the messages name it

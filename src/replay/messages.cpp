@@ -36,7 +36,7 @@ std::string Printable(std::string_view text, size_t limit) {
       out += c;
     }
   }
-  if (cut) out += "...";
+  if (cut) out += "\xE2\x80\xA6";  // …
   return out;
 }
 

@@ -166,10 +166,18 @@ std::vector<Expectation> ParseExpectations(LineReader& in) {
         in.Fail("\"expect\" takes one slot of " + Quoted(name) + ", as " + std::string(name) +
                 "[i]");
       }
+      // Every value the variable can hold, the most negative one too, whose magnitude an
+      // int cannot hold.
       const bool negative = text.starts_with('-');
-      const auto magnitude = Decimal<int>(negative ? text.substr(1) : text);
-      if (!magnitude) in.Fail("bad value " + Quoted(text) + " for " + Quoted(name));
-      expectation.value = negative ? -*magnitude : *magnitude;
+      const auto magnitude = Decimal<int64_t>(negative ? text.substr(1) : text);
+      const int64_t value = magnitude ? (negative ? -*magnitude : *magnitude) : 0;
+      if (!magnitude || value < std::numeric_limits<int>::min() ||
+          value > std::numeric_limits<int>::max()) {
+        in.Fail("bad value " + Quoted(text) + " for " + Quoted(name) + " (a whole number from " +
+                std::to_string(std::numeric_limits<int>::min()) + " to " +
+                std::to_string(std::numeric_limits<int>::max()) + ")");
+      }
+      expectation.value = static_cast<int>(value);
     }
     expectations.push_back(expectation);
   }

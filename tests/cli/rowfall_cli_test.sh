@@ -56,6 +56,12 @@ for name in old.sim link.sim; do
     fail "--record $name left [$(ls -A "$out/rec")]"
 done
 
+# A replay is read only from a regular file: a pipe is never waited for, a device never read.
+mkfifo "$out/rec/pipe.sim"
+expect 2 0 "rowfall: cannot read the recording \"$out/rec/pipe.sim\": it is a pipe, not a regular file" -- --replay "$out/rec/pipe.sim"
+expect 2 0 "rowfall: cannot read the recording \"/dev/zero\": it is a device, not a regular file" -- --replay /dev/zero
+expect 2 0 "rowfall: cannot read the recording \"$out/rec/none.sim\": No such file or directory" -- --replay "$out/rec/none.sim"
+
 # A failed write of what was asked for is a failure.
 if [ -w /dev/full ]; then
   for option in --help --version; do

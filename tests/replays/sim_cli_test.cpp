@@ -85,7 +85,7 @@ TEST(SimCommand, BadScriptsStopBeforeRunningWithStatus2AndTheLine) {
       {"at refresh 1 dump screen \x1b[2Jshot.png\n",
        ":1: control byte \\x1b in the file name \"\\x1b[2Jshot.png\"\n"},
       {"at refresh 1 dump state " + std::string(5000, 'x') + "\n",
-       ":1: unknown variable \"" + std::string(40, 'x') + "...\"\n"},
+       ":1: unknown variable \"" + std::string(40, 'x') + "…\"\n"},
       {"at refresh 1 key \x07\n", ":1: unknown key \"\\x07\"\n"},
   };
   for (const auto& c : cases) {
@@ -253,7 +253,7 @@ TEST(SimCommand, BadCommandLinesEndWithStatus2) {
       {"second.sim", "more than one script"},
       {"--fm-log \"$(printf 'fm\\033[2J.txt')\"",
        "control byte \\x1b in the file name \"fm\\x1b[2J.txt\" for --fm-log\n"},
-      {"--" + std::string(300, 'q'), "unknown option \"--" + std::string(38, 'q') + "...\"\n"},
+      {"--" + std::string(300, 'q'), "unknown option \"--" + std::string(38, 'q') + "…\"\n"},
   };
   for (const auto& c : cases) {
     const Outcome o = Sim(kShortRun, c.args);

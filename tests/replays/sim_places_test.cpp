@@ -3,6 +3,7 @@
 // the checkpoints ("expect") that recordings carry.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -307,6 +308,16 @@ TEST(SimCheckpoints, TheFirstFailedCheckpointStopsTheRunNamingEveryWrongValue) {
   EXPECT_EQ(message.find('\n'), std::string::npos) << "one line";
 }
 
+TEST(SimCheckpoints, TakeEveryValueAVariableCanHold) {
+  const Script script = ParseScript(
+      "at wave 1 frame 1 expect score=-2147483648 lives=2147483647 level=-0 invaderX[1]=0\n");
+  ASSERT_EQ(script.atFrame.size(), 1u);
+  std::vector<int> values;
+  for (const Expectation& e : script.atFrame[0].action.expect) values.push_back(e.value);
+  EXPECT_EQ(values, (std::vector<int>{std::numeric_limits<int>::min(),
+                                      std::numeric_limits<int>::max(), 0, 0}));
+}
+
 TEST(SimCheckpoints, RefusesBadExpectations) {
   const struct {
     const char* line;
@@ -318,6 +329,11 @@ TEST(SimCheckpoints, RefusesBadExpectations) {
       {"at wave 1 frame 1 expect =5\n", "expected NAME=VALUE"},
       {"at wave 1 frame 1 expect lifes=2\n", "unknown variable \"lifes\""},
       {"at wave 1 frame 1 expect score=12a\n", "bad value \"12a\" for \"score\""},
+      {"at wave 1 frame 1 expect score=2147483648\n",
+       "bad value \"2147483648\" for \"score\" (a whole number from -2147483648 to 2147483647)"},
+      {"at wave 1 frame 1 expect score=-2147483649\n", "bad value \"-2147483649\""},
+      {"at wave 1 frame 1 expect score=--1\n", "bad value \"--1\""},
+      {"at wave 1 frame 1 expect score=-\n", "bad value \"-\""},
       {"at wave 1 frame 1 expect invaderX=3\n", "one slot of \"invaderX\""},
       {"at wave 1 frame 1 expect hash=12345\n", "bad hash \"12345\""},
       {"at wave 1 frame 1 expect hash=0123456789abcdeg\n", "bad hash"},

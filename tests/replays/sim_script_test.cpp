@@ -224,7 +224,7 @@ TEST(SimScript, RefusesBadLinesNamingThem) {
       {"at refresh x stop\n", 1, "bad number \"x\" for refresh (1 to 2147483647)"},
       {"at refresh 1 key \x1b[31m\n", 1, "unknown key \"\\x1b[31m\""},
       {"at refresh 1 jump_and_a_word_far_too_long_to_repeat_in_full_on_one_line\n", 1,
-       "unknown action \"jump_and_a_word_far_too_long_to_repeat_i...\""},
+       "unknown action \"jump_and_a_word_far_too_long_to_repeat_i…\""},
       {"at refresh 1 dump screen\n", 1, "missing file name"},
       {"at refresh 1 dump screen a\x7f.png\n", 1,
        "control byte \\x7f in the file name \"a\\x7f.png\""},

@@ -172,7 +172,29 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--help=all"},
                      CommandAction::kMisuse,
                      {},
-                     "option '--help' doesn't allow an argument"}),
+                     "option '--help' doesn't allow an argument"},
+        // What the command line holds is echoed as one clean line of readable length.
+        ArgumentCase{"ControlBytesInAValue",
+                     {"--volume=\x1b[31m"},
+                     CommandAction::kMisuse,
+                     {},
+                     "--volume=\\x1b[31m: the volume is a whole number from 0 to 100"},
+        ArgumentCase{"ControlBytesInAnOperand",
+                     {"\x1b[2J\n"},
+                     CommandAction::kMisuse,
+                     {},
+                     "unexpected argument '\\x1b[2J\\x0a'"},
+        ArgumentCase{"ALongValueCutShort",
+                     {"--scale", "12345678901234567890123456789012345678901234567890"},
+                     CommandAction::kMisuse,
+                     {},
+                     "--scale=1234567890123456789012345678901234567890\u2026: the scale is a "
+                     "whole number from 1 to 51"},
+        ArgumentCase{"ALongOptionCutShort",
+                     {"--bogus-bogus-bogus-bogus-bogus-bogus-bogus"},
+                     CommandAction::kMisuse,
+                     {},
+                     "unrecognized option '--bogus-bogus-bogus-bogus-bogus-bogus-bo\u2026'"}),
     CaseName{});
 
 // Prefixes of long options, against a table of names of its own so that each case keeps its

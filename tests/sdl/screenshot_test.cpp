@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,55 @@ TEST_F(Screenshots, AFailureIsAReasonNotACrash) {
   std::string error;
   EXPECT_FALSE(SaveScreenshot(file, local_, surface_, palette_, &error).has_value());
   EXPECT_EQ(error.rfind(file + "/Rowfall: ", 0), 0u) << error;
+}
+
+// The desktop's folders file is read only when it is a small regular file: a pipe there never
+// freezes the game at F12, a link to a device is never read; the default folder is used, with
+// the reason.
+TEST_F(Screenshots, TheDesktopsFoldersAreReadOnlyFromASmallRegularFile) {
+  const std::string config = dir_ + "/config", userDirs = config + "/user-dirs.dirs";
+  ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+  const std::string home = dir_ + "/home";
+  const struct {
+    const char* name;
+    void (*make)(const std::string& path);
+    std::string folder;
+    const char* reason;  // empty: no warning
+  } cases[] = {
+      {"AFile",
+       [](const std::string& path) {
+         std::FILE* f = std::fopen(path.c_str(), "w");
+         std::fputs("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", f);
+         std::fclose(f);
+       },
+       home + "/Bilder", ""},
+      {"APipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       home + "/Pictures", "it is a pipe, not a regular file"},
+      {"ALinkToADevice",
+       [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); },
+       home + "/Pictures", "it is a device, not a regular file"},
+      {"TooLarge",
+       [](const std::string& path) {
+         std::FILE* f = std::fopen(path.c_str(), "w");
+         for (size_t i = 0; i <= kLargestUserDirs; ++i) std::fputc('#', f);
+         std::fclose(f);
+       },
+       home + "/Pictures", "it is larger than 64 KiB"},
+  };
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  unsetenv("XDG_PICTURES_DIR");
+  for (const auto& c : cases) {
+    std::remove(userDirs.c_str());
+    c.make(userDirs);
+    std::string warning;
+    EXPECT_EQ(ScreenshotFolder(&warning), c.folder) << c.name;
+    EXPECT_EQ(warning, *c.reason == '\0'
+                           ? ""
+                           : userDirs + ": cannot read the desktop's folders: " + c.reason)
+        << c.name;
+  }
+  std::remove(userDirs.c_str());
 }
 
 }  // namespace

@@ -67,10 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
                              "mute = yes",
                              With([](Settings& s) { s.mute = true; }),
                              {}},
-                    FileCase{"TheLaterLineCounts",
-                             "volume = 10\nvolume = 20\n",
-                             With([](Settings& s) { s.volume = 20; }),
-                             {}},
+                    FileCase{"TheLaterLineCountsNamingBoth",
+                             "volume = 10\nscale = 2\nvolume = 20\n\nscale = 3\nvolume = 30\n",
+                             With([](Settings& s) {
+                               s.volume = 30;
+                               s.window = {WindowChoice::Kind::kScale, {}, 3};
+                             }),
+                             {"rowfall.conf:3: volume is set again, after line 1; this line "
+                              "counts",
+                              "rowfall.conf:5: scale is set again, after line 2; this line counts",
+                              "rowfall.conf:6: volume is set again, after line 3; this line "
+                              "counts"}},
                     FileCase{"Presenter",
                              "presenter = surface\n",
                              With([](Settings& s) { s.presenter = PresenterChoice::kSurface; }),
@@ -116,6 +123,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "line ignored",
                   "rowfall.conf:3: presenter = GL: the presenter is auto, gl or surface; "
                   "line ignored"}},
+        FileCase{"ABadLineIsNoSettingToRepeat",
+                 "volume = loud\nvolume = 20\n",
+                 With([](Settings& s) { s.volume = 20; }),
+                 {"rowfall.conf:1: volume = loud: the volume is a whole number from 0 to 100; "
+                  "line ignored"}},
+        // What the file holds is echoed as one clean line: control bytes escaped, a long
+        // value cut short.
+        FileCase{"ControlBytesAndLongValues",
+                 "volume = \x1b[2J\x07\n\x1b]0;title\x07 = 1\nscale = "
+                 "1234567890123456789012345678901234567890123\n",
+                 Settings{},
+                 {"rowfall.conf:1: volume = \\x1b[2J\\x07: the volume is a whole number from "
+                  "0 to 100; line ignored",
+                  "rowfall.conf:2: unknown setting '\\x1b]0;title\\x07'; line ignored",
+                  "rowfall.conf:3: scale = 1234567890123456789012345678901234567890\u2026: the "
+                  "scale is a whole number from 1 to 51; line ignored"}},
         FileCase{"CommandLineSpellingIsNotASetting",
                  "--mute = yes\nno-hints = yes\n",
                  Settings{},
@@ -178,6 +201,42 @@ TEST(SettingsFile, MissingIsQuietUnreadableIsOneWarning) {
 
   rmdir(folderInstead.c_str());
   std::remove(good.c_str());
+  rmdir(folder);
+}
+
+// Whatever stands where the settings file should be, the game goes on with one warning: it
+// never waits for a pipe's writer, nor reads a device or a huge file without end.
+TEST(SettingsFile, OnlyASmallRegularFileIsRead) {
+  char folder[] = "/tmp/rowfall-settings-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  const std::string fifo = dir + "/fifo.conf", large = dir + "/large.conf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  {
+    std::ofstream out(large);
+    out << "volume = 30\n" << std::string(kLargestSettingsFile, '#') << "\n";
+  }
+  const std::string link = dir + "/zero.conf";
+  ASSERT_EQ(symlink("/dev/zero", link.c_str()), 0);
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {fifo, "it is a pipe, not a regular file"},
+      {link, "it is a device, not a regular file"},
+      {dir, "it is a directory, not a regular file"},
+      {large, "it is larger than 64 KiB"},
+  };
+  for (const auto& c : cases) {
+    Settings settings;
+    EXPECT_EQ(LoadSettingsFile(settings, c.path),
+              std::vector<std::string>{c.path + ": cannot read the settings: " + c.reason +
+                                       "; the defaults stand"});
+    EXPECT_EQ(settings, Settings{}) << c.path;
+  }
+  std::remove(link.c_str());
+  std::remove(large.c_str());
+  std::remove(fifo.c_str());
   rmdir(folder);
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <variant>
 
+#include "replay/messages.h"
+
 namespace rowfall {
 namespace {
 
@@ -177,7 +179,8 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
 
     if (found.run != nullptr) {
       if (std::optional<std::string> fault = found.run->apply(line, value)) {
-        return Misuse(option + "=" + std::string(value) + ": " + *fault);
+        return Misuse(option + "=" + sim::Printable(value, sim::kLongestQuotedWord) + ": " +
+                      *fault);
       }
       if (line.action != CommandAction::kPlay) return line;
       continue;
@@ -185,7 +188,8 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
     const std::string settingValue =
         found.setting->isSwitch ? (found.negated ? "no" : "yes") : std::string(value);
     if (std::optional<std::string> fault = ApplySetting(scratch, *found.setting, settingValue)) {
-      return Misuse(option + "=" + settingValue + ": " + *fault);
+      return Misuse(option + "=" + sim::Printable(settingValue, sim::kLongestQuotedWord) + ": " +
+                    *fault);
     }
     line.settings.emplace_back(found.setting, settingValue);
   }

@@ -39,6 +39,8 @@ struct Session {
 
 constexpr int kBadArguments = 2;
 constexpr int kCheckpointFailed = 3;
+// What the system or a library says about a failure is cut to this length in a message.
+constexpr size_t kLongestReason = 300;
 
 // The recording's file is made beside FILE, and its first line written, before the window
 // opens; it replaces FILE once the window is open.
@@ -59,16 +61,19 @@ int StartRecording(Session& session, const std::string& path) {
 // messages.
 int LoadReplay(Session& session, const std::string& path, bool headless) {
   std::string text, reason;
-  std::optional<sim::FileId> id;
   const std::string quoted = sim::QuotedPath(path);
-  switch (sim::ReadScript(path, &text, &id, &reason)) {
-    case sim::ScriptRead::Read:
+  switch (sim::ReadRegularFile(path, sim::kLargestScript, &text, &reason)) {
+    case sim::FileRead::kRead:
       break;
-    case sim::ScriptRead::Unreadable:
+    case sim::FileRead::kMissing:
+      reason = std::strerror(ENOENT);
+      [[fallthrough]];
+    case sim::FileRead::kNotRegular:
+    case sim::FileRead::kUnreadable:
       std::fprintf(stderr, "rowfall: cannot read the recording %s: %s\n", quoted.c_str(),
                    reason.c_str());
       return kBadArguments;
-    case sim::ScriptRead::TooLarge:
+    case sim::FileRead::kTooLarge:
       std::fprintf(stderr, "rowfall: the recording %s is larger than %zu MiB\n", quoted.c_str(),
                    sim::kLargestScript >> 20);
       return kBadArguments;
@@ -187,7 +192,8 @@ int Play(const rowfall::Settings& settings, Session& session) {
   std::string error;
   std::unique_ptr<rowfall::SdlLibrary> sdl = rowfall::SdlLibrary::Start(&error);
   if (sdl == nullptr) {
-    std::fprintf(stderr, "rowfall: cannot start the display: %s\n", error.c_str());
+    std::fprintf(stderr, "rowfall: cannot start the display: %s\n",
+                 sim::Printable(error, kLongestReason).c_str());
     return 1;
   }
   rowfall::InstallQuitSignalHandlers();
@@ -204,7 +210,8 @@ int Play(const rowfall::Settings& settings, Session& session) {
     }
     std::unique_ptr<rowfall::SdlMachine> machine = rowfall::SdlMachine::Open(&audio, shown, &error);
     if (machine == nullptr) {
-      std::fprintf(stderr, "rowfall: cannot open the window: %s\n", error.c_str());
+      std::fprintf(stderr, "rowfall: cannot open the window: %s\n",
+                   sim::Printable(error, kLongestReason).c_str());
       return 1;
     }
     // The recording takes the place of an existing file only now that the game can run.

@@ -15,6 +15,8 @@
 #include "platform/sdl/xdg_folders.h"
 #include "platform/shared/text_lines.h"
 #include "png/indexed_png.h"
+#include "replay/files.h"
+#include "replay/messages.h"
 
 namespace rowfall {
 namespace {
@@ -111,14 +113,24 @@ std::optional<std::string> SaveScreenshot(const std::string& folder, const std::
   return std::nullopt;
 }
 
-std::optional<std::string> ScreenshotFolder() {
+std::optional<std::string> ScreenshotFolder(std::string* warning) {
   const Environment environment = ReadEnvironment();
   const char* home = environment.home;
   const char* config = environment.xdgConfigHome;
   std::string userDirs;
   if (const std::optional<std::string> configDir = XdgConfigFolder(config, home)) {
-    std::ifstream file(*configDir + "/user-dirs.dirs");
-    userDirs.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const std::string path = *configDir + "/user-dirs.dirs";
+    std::string reason;
+    switch (sim::ReadRegularFile(path, kLargestUserDirs, &userDirs, &reason)) {
+      case sim::FileRead::kRead:
+      case sim::FileRead::kMissing:
+        break;
+      case sim::FileRead::kNotRegular:
+      case sim::FileRead::kTooLarge:
+      case sim::FileRead::kUnreadable:
+        *warning = sim::Printable(path) + ": cannot read the desktop's folders: " + reason;
+        break;
+    }
   }
   return PicturesFolder(environment.xdgPicturesDir, userDirs, home);
 }

@@ -33,7 +33,13 @@ std::optional<std::string> SaveScreenshot(const std::string& folder, const std::
                                           std::span<const uint8_t, kScreenPixels> surface,
                                           const SixBitPalette& palette, std::string* error);
 
+// user-dirs.dirs is read only up to this size (the desktop writes a few hundred bytes).
+inline constexpr size_t kLargestUserDirs = size_t{64} << 10;
+
 // Where the screenshots go on this desktop, from the environment; nullopt without a home.
-std::optional<std::string> ScreenshotFolder();
+// A user-dirs.dirs that cannot be read, is larger than kLargestUserDirs or is not a regular
+// file (a pipe, a device: never waited for or read) counts as missing, with the reason in
+// `warning`.
+std::optional<std::string> ScreenshotFolder(std::string* warning);
 
 }  // namespace rowfall

@@ -11,6 +11,7 @@
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_audio.h"
+#include "replay/messages.h"
 
 namespace rowfall {
 namespace {
@@ -274,13 +275,16 @@ void SdlMachine::TakeScreenshot() {
   std::tm local{};
   localtime_r(&now, &local);
   std::string error = "no home folder to put it in";
-  const std::optional<std::string> folder = ScreenshotFolder();
+  std::string warning;
+  const std::optional<std::string> folder = ScreenshotFolder(&warning);
+  if (!warning.empty()) std::fprintf(stderr, "rowfall: %s\n", warning.c_str());
   const std::optional<std::string> path =
       folder ? SaveScreenshot(*folder, local, surface_, palette, &error) : std::nullopt;
   if (path) {
-    std::fprintf(stderr, "rowfall: screenshot saved as %s\n", path->c_str());
+    std::fprintf(stderr, "rowfall: screenshot saved as %s\n", sim::Printable(*path).c_str());
   } else {
-    std::fprintf(stderr, "rowfall: cannot save the screenshot: %s\n", error.c_str());
+    std::fprintf(stderr, "rowfall: cannot save the screenshot: %s\n",
+                 sim::Printable(error).c_str());
   }
 }
 

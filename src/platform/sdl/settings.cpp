@@ -1,15 +1,12 @@
 #include "platform/sdl/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 
 #include "platform/sdl/xdg_folders.h"
 #include "platform/shared/text_lines.h"
+#include "replay/files.h"
+#include "replay/messages.h"
 
 namespace rowfall {
 namespace {
@@ -163,10 +160,11 @@ PixelSize OpeningWindowSize(const WindowChoice& choice, PixelSize usableDesktop)
 }
 
 std::string Quoted(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted.push_back('\'');
-  return quoted;
+  return '\'' + sim::Printable(text, sim::kLongestQuotedWord) + '\'';
+}
+
+std::string ShownValue(std::string_view value) {
+  return sim::Printable(value, sim::kLongestQuotedWord);
 }
 
 std::span<const SettingInfo> AllSettings() {
@@ -191,14 +189,16 @@ std::optional<std::string> ApplySetting(Settings& settings, const SettingInfo& s
 std::vector<std::string> ApplySettingsText(Settings& settings, std::string_view text,
                                            std::string_view fileName) {
   std::vector<std::string> warnings;
+  const std::string file = sim::Printable(fileName);
+  // The line that last set each setting.
+  std::array<int, kSettings.size()> setBy{};
   int number = 0;
   for (std::string_view line : TextLines(text)) {
     ++number;
     line = Trim(line.substr(0, line.find('#')));
     if (line.empty()) continue;
     const auto warn = [&](const std::string& what) {
-      warnings.push_back(std::string(fileName) + ":" + std::to_string(number) + ": " + what +
-                         "; line ignored");
+      warnings.push_back(file + ":" + std::to_string(number) + ": " + what + "; line ignored");
     };
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
@@ -213,8 +213,16 @@ std::vector<std::string> ApplySettingsText(Settings& settings, std::string_view 
       continue;
     }
     if (std::optional<std::string> fault = ApplySetting(settings, *setting, value)) {
-      warn(std::string(name) + " = " + std::string(value) + ": " + *fault);
+      warn(std::string(name) + " = " + ShownValue(value) + ": " + *fault);
+      continue;
     }
+    int& before = setBy[static_cast<size_t>(setting - kSettings.data())];
+    if (before != 0) {
+      warnings.push_back(file + ":" + std::to_string(number) + ": " + std::string(name) +
+                         " is set again, after line " + std::to_string(before) +
+                         "; this line counts");
+    }
+    before = number;
   }
   return warnings;
 }
@@ -226,20 +234,18 @@ std::optional<std::string> SettingsFilePath(const char* xdgConfigHome, const cha
 }
 
 std::vector<std::string> LoadSettingsFile(Settings& settings, const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) return {};
-  std::string text;
-  int fault = fd < 0 ? errno : 0;
-  while (fault == 0) {
-    std::array<char, 4096> block{};
-    const ssize_t got = read(fd, block.data(), block.size());
-    if (got == 0) break;
-    if (got < 0 && errno != EINTR) fault = errno;
-    if (got > 0) text.append(block.data(), static_cast<size_t>(got));
+  std::string text, reason;
+  switch (sim::ReadRegularFile(path, kLargestSettingsFile, &text, &reason)) {
+    case sim::FileRead::kRead:
+      return ApplySettingsText(settings, text, path);
+    case sim::FileRead::kMissing:
+      return {};
+    case sim::FileRead::kNotRegular:
+    case sim::FileRead::kTooLarge:
+    case sim::FileRead::kUnreadable:
+      break;
   }
-  if (fd >= 0) close(fd);
-  if (fault != 0) return {path + ": cannot read the settings: " + std::strerror(fault)};
-  return ApplySettingsText(settings, text, path);
+  return {sim::Printable(path) + ": cannot read the settings: " + reason + "; the defaults stand"};
 }
 
 }  // namespace rowfall

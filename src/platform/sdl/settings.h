@@ -4,6 +4,7 @@
 // one parser of its value shared by both. None of them touches the game itself.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,7 +62,7 @@ struct SettingInfo {
 // whole multiple of 320 x 240 in nine tenths of the usable desktop.
 PixelSize OpeningWindowSize(const WindowChoice& choice, PixelSize usableDesktop);
 
-// The text in single quotes, for messages.
+// The text in single quotes, for messages: control bytes escaped, cut short when long.
 std::string Quoted(std::string_view text);
 
 // Every setting, in the order the help text lists them.
@@ -76,7 +77,8 @@ std::optional<std::string> ApplySetting(Settings& settings, const SettingInfo& s
 // The settings file's text, applied line by line on top of `settings`: `name = value` lines,
 // blank lines and `#` comments (a whole line, or after the value). A bad line leaves its
 // setting as it was and gives one warning "FILE:LINE: what is wrong; line ignored", with
-// `fileName` naming the file.
+// `fileName` naming the file. A setting given again gets a warning naming both lines; the
+// later counts.
 std::vector<std::string> ApplySettingsText(Settings& settings, std::string_view text,
                                            std::string_view fileName);
 
@@ -86,8 +88,12 @@ std::vector<std::string> ApplySettingsText(Settings& settings, std::string_view 
 // unset).
 std::optional<std::string> SettingsFilePath(const char* xdgConfigHome, const char* home);
 
-// Reads the file at `path` and applies it. A missing file is no error; a file that cannot be
-// read gives one warning.
+// The settings file is read only up to this size (a full one is a few hundred bytes).
+inline constexpr size_t kLargestSettingsFile = size_t{64} << 10;
+
+// Reads the file at `path` and applies it. A missing file is no error; one that cannot be
+// read, is larger than kLargestSettingsFile or is not a regular file (a pipe, a device, a
+// directory: never waited for or read) gives one warning, and the defaults stand.
 std::vector<std::string> LoadSettingsFile(Settings& settings, const std::string& path);
 
 }  // namespace rowfall
