@@ -374,86 +374,25 @@ std::string DescribePosition(const FramePosition& p) {
   return text;
 }
 
-Script ParseScript(std::string_view text) {
-  Script script;
-  bool clockSet = false;
-  int lineNumber = 0;
-  // The time the last line of each kind named, and that line: a line may not name an earlier
-  // time. A repeated hold names the time of its first hold; its later holds are sorted in
-  // among the lines that follow it.
-  int lastRefreshLine = 0;
-  int lastFrameLine = 0;
-  uint64_t lastRefresh = 0;
-  FramePosition lastFrame;
-  while (!text.empty()) {
-    ++lineNumber;
-    const size_t newline = text.find('\n');
-    const std::string_view line = text.substr(0, newline);
-    text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+namespace {
 
+// Reads a script line by line into its lines of each kind.
+class ScriptParser {
+ public:
+  void Parse(int lineNumber, std::string_view line) {
     LineReader in(lineNumber, Words(line));
-    if (in.AtEnd()) continue;
-    const size_t actions = script.atRefresh.size() + script.atFrame.size();
+    if (in.AtEnd()) return;
+    const size_t actions = script_.atRefresh.size() + script_.atFrame.size();
     if (actions >= kMostActions) in.Fail(kTooManyActions);
     const std::string_view directive = in.Take("directive");
     if (directive == "clock") {
-      if (clockSet) in.Fail("\"clock\" is given twice");
-      if (!script.atRefresh.empty() || !script.atFrame.empty()) {
-        in.Fail("\"clock\" must come before the first \"at\"");
-      }
-      script.clock = ParseClock(in);
-      clockSet = true;
+      ClockLine(in);
     } else if (directive == "at") {
       if (in.Peek() == "refresh") {
         in.Take("refresh");
-        RefreshLine entry{lineNumber, static_cast<uint64_t>(in.Count("refresh")), {}};
-        if (lastRefreshLine != 0 && entry.refresh < lastRefresh) {
-          in.Fail("refresh " + std::to_string(entry.refresh) + " lies in the past: line " +
-                  std::to_string(lastRefreshLine) + " is already at refresh " +
-                  std::to_string(lastRefresh));
-        }
-        lastRefresh = entry.refresh;
-        Repeat repeat;
-        entry.action = ParseAction(in, &repeat);
-        if (repeat.Holds() > kMostActions - actions) in.Fail(kTooManyActions);
-        if (repeat.masks.empty()) {
-          script.atRefresh.push_back(std::move(entry));
-        } else {
-          for (size_t i = 0; i < repeat.Holds(); ++i) {
-            entry.action.mask = repeat.masks[i % repeat.masks.size()];
-            script.atRefresh.push_back(entry);
-            entry.refresh += static_cast<uint64_t>(repeat.every);
-          }
-        }
-        lastRefreshLine = lineNumber;
+        AtRefresh(in, lineNumber, actions);
       } else if (in.Peek() == "game" || in.Peek() == "wave" || in.Peek() == "attract") {
-        FrameLine entry{lineNumber, {}, {}};
-        entry.at = ParsePosition(in);
-        if (lastFrameLine != 0 && entry.at < lastFrame) {
-          in.Fail(Describe(entry.at) + " lies in the past: line " + std::to_string(lastFrameLine) +
-                  " is already at " + Describe(lastFrame));
-        }
-        lastFrame = entry.at;
-        Repeat repeat;
-        entry.action = ParseAction(in, &repeat);
-        if (repeat.Holds() > kMostActions - actions) in.Fail(kTooManyActions);
-        if (repeat.masks.empty()) {
-          script.atFrame.push_back(std::move(entry));
-        } else {
-          if (!entry.at.IsFramePass()) in.Fail("a pattern of held keys steps from frame to frame");
-          const auto last = static_cast<uint64_t>(entry.at.frame) +
-                            (repeat.Holds() - 1) * static_cast<uint64_t>(repeat.every);
-          if (last > static_cast<uint64_t>(std::numeric_limits<int>::max())) {
-            in.Fail("the repeat reaches past frame " +
-                    std::to_string(std::numeric_limits<int>::max()));
-          }
-          for (size_t i = 0; i < repeat.Holds(); ++i) {
-            entry.action.mask = repeat.masks[i % repeat.masks.size()];
-            script.atFrame.push_back(entry);
-            entry.at.frame += repeat.every;
-          }
-        }
-        lastFrameLine = lineNumber;
+        AtPlace(in, lineNumber, actions);
       } else {
         in.Fail(
             "expected \"refresh N\", \"[game G] wave W frame F\", \"[game G] wave W end pause P\", "
@@ -463,13 +402,108 @@ Script ParseScript(std::string_view text) {
       in.Fail("unknown directive " + Quoted(directive));
     }
   }
-  // Into the order of time; lines at the same time stay in script order.
-  std::stable_sort(
-      script.atRefresh.begin(), script.atRefresh.end(),
-      [](const RefreshLine& a, const RefreshLine& b) { return a.refresh < b.refresh; });
-  std::stable_sort(script.atFrame.begin(), script.atFrame.end(),
-                   [](const FrameLine& a, const FrameLine& b) { return a.at < b.at; });
-  return script;
+
+  // The lines in the order of time; lines at the same time stay in script order.
+  Script Finish() && {
+    std::stable_sort(
+        script_.atRefresh.begin(), script_.atRefresh.end(),
+        [](const RefreshLine& a, const RefreshLine& b) { return a.refresh < b.refresh; });
+    std::stable_sort(script_.atFrame.begin(), script_.atFrame.end(),
+                     [](const FrameLine& a, const FrameLine& b) { return a.at < b.at; });
+    return std::move(script_);
+  }
+
+ private:
+  void ClockLine(LineReader& in) {
+    if (clockSet_) in.Fail("\"clock\" is given twice");
+    if (!script_.atRefresh.empty() || !script_.atFrame.empty()) {
+      in.Fail("\"clock\" must come before the first \"at\"");
+    }
+    script_.clock = ParseClock(in);
+    clockSet_ = true;
+  }
+
+  // "at refresh N ACTION", after "refresh".
+  void AtRefresh(LineReader& in, int lineNumber, size_t actions) {
+    RefreshLine entry{lineNumber, static_cast<uint64_t>(in.Count("refresh")), {}};
+    if (lastRefreshLine_ != 0 && entry.refresh < lastRefresh_) {
+      in.Fail("refresh " + std::to_string(entry.refresh) + " lies in the past: line " +
+              std::to_string(lastRefreshLine_) + " is already at refresh " +
+              std::to_string(lastRefresh_));
+    }
+    lastRefresh_ = entry.refresh;
+    Repeat repeat;
+    entry.action = ParseAction(in, &repeat);
+    if (repeat.Holds() > kMostActions - actions) in.Fail(kTooManyActions);
+    if (repeat.masks.empty()) {
+      script_.atRefresh.push_back(std::move(entry));
+    } else {
+      for (size_t i = 0; i < repeat.Holds(); ++i) {
+        entry.action.mask = repeat.masks[i % repeat.masks.size()];
+        script_.atRefresh.push_back(entry);
+        entry.refresh += static_cast<uint64_t>(repeat.every);
+      }
+    }
+    lastRefreshLine_ = lineNumber;
+  }
+
+  // "at PLACE ACTION", a place the program's events name.
+  void AtPlace(LineReader& in, int lineNumber, size_t actions) {
+    FrameLine entry{lineNumber, {}, {}};
+    entry.at = ParsePosition(in);
+    if (lastFrameLine_ != 0 && entry.at < lastFrame_) {
+      in.Fail(Describe(entry.at) + " lies in the past: line " + std::to_string(lastFrameLine_) +
+              " is already at " + Describe(lastFrame_));
+    }
+    lastFrame_ = entry.at;
+    Repeat repeat;
+    entry.action = ParseAction(in, &repeat);
+    if (repeat.Holds() > kMostActions - actions) in.Fail(kTooManyActions);
+    if (repeat.masks.empty()) {
+      script_.atFrame.push_back(std::move(entry));
+    } else {
+      RepeatHolds(in, entry, repeat);
+    }
+    lastFrameLine_ = lineNumber;
+  }
+
+  // A pattern of held keys, one hold every `repeat.every` frames.
+  void RepeatHolds(LineReader& in, FrameLine entry, const Repeat& repeat) {
+    if (!entry.at.IsFramePass()) in.Fail("a pattern of held keys steps from frame to frame");
+    const auto last = static_cast<uint64_t>(entry.at.frame) +
+                      (repeat.Holds() - 1) * static_cast<uint64_t>(repeat.every);
+    if (last > static_cast<uint64_t>(std::numeric_limits<int>::max())) {
+      in.Fail("the repeat reaches past frame " + std::to_string(std::numeric_limits<int>::max()));
+    }
+    for (size_t i = 0; i < repeat.Holds(); ++i) {
+      entry.action.mask = repeat.masks[i % repeat.masks.size()];
+      script_.atFrame.push_back(entry);
+      entry.at.frame += repeat.every;
+    }
+  }
+
+  Script script_;
+  bool clockSet_ = false;
+  // The time the last line of each kind named, and that line: a line may not name an earlier
+  // time. A repeated hold names the time of its first hold; its later holds are sorted in
+  // among the lines that follow it.
+  int lastRefreshLine_ = 0;
+  int lastFrameLine_ = 0;
+  uint64_t lastRefresh_ = 0;
+  FramePosition lastFrame_;
+};
+
+}  // namespace
+
+Script ParseScript(std::string_view text) {
+  ScriptParser parser;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    const size_t newline = text.find('\n');
+    parser.Parse(++lineNumber, text.substr(0, newline));
+    text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+  }
+  return std::move(parser).Finish();
 }
 
 }  // namespace rowfall::sim
