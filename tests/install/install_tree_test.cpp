@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -192,6 +191,18 @@ TEST(InstallTree, ScalableIconIsTheSameArt) {
       << "run tools/make-icon/regenerate.sh";
 }
 
+// Whether `text` holds an unfilled CMake template variable: @NAME@, NAME of capitals and '_'.
+bool HasTemplateVariable(const std::string& text) {
+  for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+    size_t end = at + 1;
+    while (end < text.size() && ((text[end] >= 'A' && text[end] <= 'Z') || text[end] == '_')) {
+      ++end;
+    }
+    if (end > at + 1 && end < text.size() && text[end] == '@') return true;
+  }
+  return false;
+}
+
 TEST(InstallTree, GeneratedPagesCarryTheBuildsVersionAndNoPlaceholders) {
   const std::pair<fs::path, std::string> pages[] = {
       {kManualPage, ReadGzipText(kManualPage)},
@@ -201,8 +212,7 @@ TEST(InstallTree, GeneratedPagesCarryTheBuildsVersionAndNoPlaceholders) {
     SCOPED_TRACE(page.string());
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.find(ROWFALL_VERSION), std::string::npos);
-    EXPECT_FALSE(std::regex_search(text, std::regex("@[A-Z_]+@")))
-        << "a template variable was left unfilled";
+    EXPECT_FALSE(HasTemplateVariable(text)) << "a template variable was left unfilled";
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
@@ -78,20 +79,28 @@ inline constexpr std::array<PcKey, 36> kPcKeys{{
     {"Pause", Key::None(), 0, PlatformAction::kTogglePause, PlatformAction::kTogglePause},
 }};
 
-// The key of that name (exactly as written in the table), or nullptr.
-constexpr const PcKey* FindPcKey(std::string_view name) {
-  for (const PcKey& key : kPcKeys) {
-    if (key.name == name) return &key;
+// Where the key of that name (exactly as written in the table) stands in it, or -1. An index
+// rather than a pointer, so that a compile-time lookup compares no addresses (which GCC's
+// sanitizers do not allow in a constant expression).
+constexpr int PcKeyIndex(std::string_view name) {
+  for (size_t i = 0; i < kPcKeys.size(); ++i) {
+    if (kPcKeys[i].name == name) return static_cast<int>(i);
   }
-  return nullptr;
+  return -1;
+}
+
+// The key of that name, or nullptr.
+constexpr const PcKey* FindPcKey(std::string_view name) {
+  const int index = PcKeyIndex(name);
+  return index < 0 ? nullptr : &kPcKeys[static_cast<size_t>(index)];
 }
 
 // For the platforms' own tables, which name their keys at compile time: a name not in the
 // table does not compile.
 consteval const PcKey& PcKeyNamed(std::string_view name) {
-  const PcKey* key = FindPcKey(name);
-  if (key == nullptr) throw std::logic_error("no such key");
-  return *key;
+  const int index = PcKeyIndex(name);
+  if (index < 0) throw std::logic_error("no such key");
+  return kPcKeys[static_cast<size_t>(index)];
 }
 
 // The key a character types, for the keys the table names by their character (the letters,
