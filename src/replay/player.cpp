@@ -48,8 +48,17 @@ ClockReading ScriptPlayer::ReadClock() {
 
 void ScriptPlayer::BeforeAttractPoll() {
   ScriptTimeline::BeforeAttractPoll();
-  // The attract loop waits for a key that nothing will ever type.
-  if (Finished() && keys_.empty()) EndHere(End::kRecordingOver);
+  if (!keys_.empty()) return;
+  // The attract loop waits for a key: only a line of its own can type one, since the
+  // player's keys are dropped. Without one, nothing after it can ever come.
+  const FrameLine* next = NextToAct();
+  if (next == nullptr) EndHere(End::kRecordingOver);
+  const FramePosition here = Here();
+  if (next->at.phase == FramePosition::Phase::Attract && next->at.game == here.game) return;
+  failedLine_ = next->line;
+  failure_ = DescribePosition(next->at) + " can never come: the attract loop before game " +
+             std::to_string(here.game) + " waits for a key, and no line types one";
+  EndHere(End::kCannotGoOn);
 }
 
 void ScriptPlayer::Perform(const FrameLine& entry) {

@@ -27,6 +27,7 @@ class ScriptPlayer final : public Keyboard, public Clock, public ScriptTimeline 
     kExited,            // the program exited, as it did when recorded
     kStopped,           // at a stop line: where a killed game's recording ends
     kRecordingOver,     // no line is left and the attract loop waits for a key
+    kCannotGoOn,        // a line waits for a place that can never come: see failure()
     kLeft,              // the player pressed Escape or closed the window
     kCheckpointFailed,  // see failure()
   };
@@ -47,6 +48,8 @@ class ScriptPlayer final : public Keyboard, public Clock, public ScriptTimeline 
   End end() const { return end_; }
   int checkpointsHeld() const { return checkpointsHeld_; }
   int checkpointsNotReached() const;
+  // kCheckpointFailed: the checkpoint's line and what it found; kCannotGoOn: the line that
+  // waits, and for what.
   int failedLine() const { return failedLine_; }
   const std::string& failure() const { return failure_; }
   // The place where the replay ended, as a script names it.

@@ -59,6 +59,13 @@ bool ScriptTimeline::Finished() const {
   return spanEnd_ >= lines_.size() && std::all_of(acted_.begin(), acted_.end(), std::identity());
 }
 
+const FrameLine* ScriptTimeline::NextToAct() const {
+  for (size_t i = spanBegin_; i < spanEnd_; ++i) {
+    if (!acted_[i - spanBegin_]) return &lines_[i];
+  }
+  return spanEnd_ < lines_.size() ? &lines_[spanEnd_] : nullptr;
+}
+
 void ScriptTimeline::EnterSpan(const FramePosition& here) {
   for (size_t i = spanBegin_; i < spanEnd_; ++i) {
     if (!acted_[i - spanBegin_]) skipped_.push_back(lines_[i].line);

@@ -64,6 +64,9 @@ class ScriptTimeline : public PlaceTracker {
   std::vector<int> UnreachedLines() const;
   // True once every line has acted or been passed by.
   bool Finished() const;
+  // The first line still to act, at the place the program stands or later; nullptr when none
+  // is left.
+  const FrameLine* NextToAct() const;
 
  protected:
   // Does what one line says, as its place is reached.

@@ -62,6 +62,17 @@ expect 2 0 "rowfall: cannot read the recording \"$out/rec/pipe.sim\": it is a pi
 expect 2 0 "rowfall: cannot read the recording \"/dev/zero\": it is a device, not a regular file" -- --replay /dev/zero
 expect 2 0 "rowfall: cannot read the recording \"$out/rec/none.sim\": No such file or directory" -- --replay "$out/rec/none.sim"
 
+# A replay whose next line can never come (nothing starts the game it is in) ends by itself in
+# the window, naming the line, with the status of a failed replay.
+printf 'clock 12:00:00.00\nat attract 1 poll 2 hold 0x08\nat game 1 wave 1 frame 1 hold 0x08\n' \
+  >"$out/rec/stuck.sim"
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+  XDG_CONFIG_HOME="$out/config" "$rowfall" --replay "$out/rec/stuck.sim" >/dev/null 2>"$out/stderr"
+got=$?
+[ "$got" = 3 ] || fail "rowfall --replay stuck.sim: status $got, not 3"
+grep -qx "rowfall: $out/rec/stuck.sim:3: game 1 wave 1 frame 1 can never come: the attract loop before game 1 waits for a key, and no line types one" "$out/stderr" ||
+  fail "rowfall --replay stuck.sim said [$(cat "$out/stderr")]"
+
 # A failed write of what was asked for is a failure.
 if [ -w /dev/full ]; then
   for option in --help --version; do

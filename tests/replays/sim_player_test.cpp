@@ -33,6 +33,7 @@ struct Played {
   ScriptPlayer::End end{};
   int held = 0;
   int missed = 0;
+  int line = 0;
   std::string failure;
 };
 
@@ -58,6 +59,7 @@ Played PlayThrough(const std::string& text, std::vector<Key> typed = {}) {
   out.held = player.checkpointsHeld();
   out.missed = player.checkpointsNotReached();
   out.failure = player.failure();
+  out.line = player.failedLine();
   return out;
 }
 
@@ -116,9 +118,48 @@ TEST(SimPlayer, EachEndOfAReplay) {
     EXPECT_EQ(played.end, c.end) << c.what;
   }
   const Played left = PlayThrough(kGame + "at wave 1 frame 500 expect lives=3\n", {Key::Char(27)});
+  EXPECT_EQ(PlayThrough(kGame + "at game 3 wave 1 frame 1 hold 0x08\n").end,
+            ScriptPlayer::End::kCannotGoOn)
+      << "a line that can never come";
   EXPECT_EQ(left.missed, 1) << "a checkpoint the player left before";
   const Played failed = PlayThrough(kGame + "at wave 1 frame 50 expect lives=2\n");
   EXPECT_EQ(failed.failure, "checkpoint at game 1 wave 1 frame 50 failed: lives is 3, expected 2");
+}
+
+// The attract loop waits for a key, and only the recording types one: when no line of the
+// loop is left and no key waits, the line the replay waits for can never come, and the replay
+// ends at once naming it, however far off the refresh bound is. A line of the same loop is
+// still waited for.
+TEST(SimPlayer, ALineThatCanNeverComeEndsTheReplayNamingIt) {
+  const std::string clock = "clock 21:00:00.00\n";
+  const struct {
+    const char* what;
+    std::string script;
+    ScriptPlayer::End end;
+    int line;
+    std::string failure;
+  } cases[] = {
+      {"a game that nothing starts", clock + "at wave 1 frame 1 hold 0x08\n",
+       ScriptPlayer::End::kCannotGoOn, 2,
+       "game 1 wave 1 frame 1 can never come: the attract loop before game 1 waits for a key, "
+       "and no line types one"},
+      {"a third game when nothing starts the second",
+       kGame + "at game 1 end expect gameOver=1\nat game 3 wave 1 frame 1 hold 0x08\n",
+       ScriptPlayer::End::kCannotGoOn, 6,
+       "game 3 wave 1 frame 1 can never come: the attract loop before game 2 waits for a key, "
+       "and no line types one"},
+      {"a later poll of the same loop", clock + "at attract 1 poll 200 key esc\n",
+       ScriptPlayer::End::kExited, 0, ""},
+      {"a game the next poll starts",
+       clock + "at attract 1 poll 9 key space\nat wave 1 frame 2 key esc\n",
+       ScriptPlayer::End::kExited, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const Played played = PlayThrough(c.script);
+    EXPECT_EQ(played.end, c.end) << c.what << ": " << played.failure;
+    EXPECT_EQ(played.failure, c.failure) << c.what;
+    EXPECT_EQ(played.line, c.line) << c.what;
+  }
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ int LoadReplay(Session& session, const std::string& path, bool headless) {
 int ReportReplay(const sim::ScriptPlayer& player, const std::string& path) {
   const std::string name = sim::Printable(path);
   using End = sim::ScriptPlayer::End;
-  if (player.end() == End::kCheckpointFailed) {
+  if (player.end() == End::kCheckpointFailed || player.end() == End::kCannotGoOn) {
     std::fprintf(stderr, "rowfall: %s:%d: %s\n", name.c_str(), player.failedLine(),
                  player.failure().c_str());
     return kCheckpointFailed;
@@ -133,6 +133,7 @@ int ReportReplay(const sim::ScriptPlayer& player, const std::string& path) {
       how = "left at " + player.Where();
       break;
     case End::kCheckpointFailed:
+    case End::kCannotGoOn:
       break;
   }
   const int held = player.checkpointsHeld(), missed = player.checkpointsNotReached();
