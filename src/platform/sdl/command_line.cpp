@@ -123,82 +123,133 @@ Settings CommandLine::ApplyTo(Settings base) const {
   return base;
 }
 
+namespace {
+
+// A long option's argument taken apart: --NAME, or --NAME=VALUE.
+struct LongArgument {
+  std::string_view whole;
+  std::string_view given;  // NAME, or any beginning of it
+  bool hasValue = false;
+  std::string_view attached;  // VALUE
+};
+
+LongArgument SplitLongArgument(std::string_view argument) {
+  const std::string_view body = argument.substr(2);
+  const size_t equals = body.find('=');
+  LongArgument split{argument, body.substr(0, equals), equals != std::string_view::npos, {}};
+  if (split.hasValue) split.attached = body.substr(equals + 1);
+  return split;
+}
+
+// What is wrong with an argument that is no long option.
+std::string NotALongOption(std::string_view argument) {
+  if (argument.starts_with("-") && argument.size() > 1) {
+    return "unrecognized option " + Quoted(argument);
+  }
+  return "unexpected argument " + Quoted(argument);
+}
+
+// The option an argument names, or nullptr with what is wrong in `error`.
+const LongOption* FindLongOption(const LongArgument& argument,
+                                 const std::vector<LongOption>& options,
+                                 std::span<const std::string_view> names, std::string* error) {
+  const OptionMatch match = MatchLongOption(argument.given, names);
+  if (match.index) return &options[*match.index];
+  const std::string given = "--" + std::string(argument.given);
+  if (match.candidates.empty()) {
+    *error =
+        "unrecognized option " + Quoted(argument.hasValue ? given : std::string(argument.whole));
+    return nullptr;
+  }
+  *error = "option " + Quoted(given) + " is ambiguous; possibilities:";
+  for (const std::string_view candidate : match.candidates) {
+    *error += " ";
+    *error += Quoted("--" + std::string(candidate));
+  }
+  return nullptr;
+}
+
+// The option's value: the one attached, or the next argument (moving `next` past it); nullopt
+// with what is wrong in `error` for a value missing or not allowed.
+std::optional<std::string_view> TakeValue(const LongOption& found, const LongArgument& argument,
+                                          std::span<const char* const> arguments, size_t* next,
+                                          std::string* error) {
+  // Messages name the option in full, whatever beginning of it was given.
+  const std::string option = "--" + found.name;
+  const bool takesValue =
+      found.run != nullptr ? !found.run->valueForm.empty() : !found.setting->isSwitch;
+  if (!takesValue && argument.hasValue) {
+    *error = "option " + Quoted(option) + " doesn't allow an argument";
+    return std::nullopt;
+  }
+  if (!takesValue || argument.hasValue) return argument.attached;
+  if (*next >= arguments.size()) {
+    *error = "option " + Quoted(option) + " requires an argument";
+    return std::nullopt;
+  }
+  return std::string_view(arguments[(*next)++]);
+}
+
+// Applies the option and its value to `line`; a setting is tried on `scratch` first. Returns
+// what is wrong with the value, if anything.
+std::optional<std::string> ApplyLongOption(const LongOption& found, std::string_view value,
+                                           CommandLine& line, Settings& scratch) {
+  const std::string option = "--" + found.name;
+  if (found.run != nullptr) {
+    if (std::optional<std::string> fault = found.run->apply(line, value)) {
+      return option + "=" + sim::Printable(value, sim::kLongestQuotedWord) + ": " + *fault;
+    }
+    return std::nullopt;
+  }
+  const std::string settingValue =
+      found.setting->isSwitch ? (found.negated ? "no" : "yes") : std::string(value);
+  if (std::optional<std::string> fault = ApplySetting(scratch, *found.setting, settingValue)) {
+    return option + "=" + sim::Printable(settingValue, sim::kLongestQuotedWord) + ": " + *fault;
+  }
+  line.settings.emplace_back(found.setting, settingValue);
+  return std::nullopt;
+}
+
+// An option given without the one it belongs with.
+std::optional<std::string> MissingCompanion(const CommandLine& line) {
+  if (!line.videoPath.empty() && line.replayPath.empty()) {
+    return "option '--video' needs a recording to replay (--replay FILE)";
+  }
+  if (!line.clipOption.empty() && line.videoPath.empty()) {
+    return "option '" + line.clipOption + "' needs '--video FILE'";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(std::span<const char* const> arguments) {
   CommandLine line;
   Settings scratch;
   const std::vector<LongOption> options = AllLongOptions();
   std::vector<std::string_view> names;
   for (const LongOption& option : options) names.push_back(option.name);
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
+  for (size_t next = 0; next < arguments.size();) {
+    const std::string_view argument = arguments[next++];
     if (argument == "--") {
-      if (i + 1 < arguments.size())
-        return Misuse("unexpected argument " + Quoted(arguments[i + 1]));
+      if (next < arguments.size()) return Misuse("unexpected argument " + Quoted(arguments[next]));
       break;
     }
-    if (!argument.starts_with("--")) {
-      if (argument.starts_with("-") && argument.size() > 1) {
-        return Misuse("unrecognized option " + Quoted(argument));
-      }
-      return Misuse("unexpected argument " + Quoted(argument));
+    if (!argument.starts_with("--")) return Misuse(NotALongOption(argument));
+    const LongArgument split = SplitLongArgument(argument);
+    std::string error;
+    const LongOption* found = FindLongOption(split, options, names, &error);
+    if (found == nullptr) return Misuse(error);
+    const std::optional<std::string_view> value =
+        TakeValue(*found, split, arguments, &next, &error);
+    if (!value) return Misuse(error);
+    if (std::optional<std::string> fault = ApplyLongOption(*found, *value, line, scratch)) {
+      return Misuse(*fault);
     }
-    const std::string_view body = argument.substr(2);
-    const size_t equals = body.find('=');
-    const std::string_view given = body.substr(0, equals);
-    const bool hasValue = equals != std::string_view::npos;
-    const std::string_view attached = hasValue ? body.substr(equals + 1) : std::string_view();
-
-    const OptionMatch match = MatchLongOption(given, names);
-    if (!match.index) {
-      if (match.candidates.empty()) {
-        return Misuse("unrecognized option " +
-                      Quoted(hasValue ? "--" + std::string(given) : std::string(argument)));
-      }
-      std::string error =
-          "option " + Quoted("--" + std::string(given)) + " is ambiguous; possibilities:";
-      for (const std::string_view candidate : match.candidates) {
-        error += " " + Quoted("--" + std::string(candidate));
-      }
-      return Misuse(error);
-    }
-    const LongOption& found = options[*match.index];
-    // Messages name the option in full, whatever prefix of it was given.
-    const std::string option = "--" + found.name;
-    const bool takesValue =
-        found.run != nullptr ? !found.run->valueForm.empty() : !found.setting->isSwitch;
-    if (!takesValue && hasValue) {
-      return Misuse("option " + Quoted(option) + " doesn't allow an argument");
-    }
-    std::string_view value = attached;
-    if (takesValue && !hasValue) {
-      if (i + 1 >= arguments.size()) {
-        return Misuse("option " + Quoted(option) + " requires an argument");
-      }
-      value = arguments[++i];
-    }
-
-    if (found.run != nullptr) {
-      if (std::optional<std::string> fault = found.run->apply(line, value)) {
-        return Misuse(option + "=" + sim::Printable(value, sim::kLongestQuotedWord) + ": " +
-                      *fault);
-      }
-      if (line.action != CommandAction::kPlay) return line;
-      continue;
-    }
-    const std::string settingValue =
-        found.setting->isSwitch ? (found.negated ? "no" : "yes") : std::string(value);
-    if (std::optional<std::string> fault = ApplySetting(scratch, *found.setting, settingValue)) {
-      return Misuse(option + "=" + sim::Printable(settingValue, sim::kLongestQuotedWord) + ": " +
-                    *fault);
-    }
-    line.settings.emplace_back(found.setting, settingValue);
+    // --help and --version end the reading.
+    if (line.action != CommandAction::kPlay) return line;
   }
-  if (!line.videoPath.empty() && line.replayPath.empty()) {
-    return Misuse("option '--video' needs a recording to replay (--replay FILE)");
-  }
-  if (!line.clipOption.empty() && line.videoPath.empty()) {
-    return Misuse("option '" + line.clipOption + "' needs '--video FILE'");
-  }
+  if (std::optional<std::string> missing = MissingCompanion(line)) return Misuse(*missing);
   return line;
 }
 
