@@ -292,90 +292,114 @@ GlPresenter::~GlPresenter() {
   SDL_GL_DeleteContext(context_);
 }
 
+namespace {
+
+using Functions = GlPresenter::Functions;
+
+// One shader of the picture's, compiled; 0 and the driver's words in `error` if it does not.
+GLuint CompileShader(Functions& gl, bool es, GLenum kind, const char* source, std::string* error) {
+  const char* version = es ? "#version 100\n" : "#version 110\n";
+  const GLuint shader = gl.CreateShader(kind);
+  const std::array<const char*, 4> parts{version, kPrecision, kSurfaceSize.c_str(), source};
+  gl.ShaderSource(shader, static_cast<GLsizei>(parts.size()), parts.data(), nullptr);
+  gl.CompileShader(shader);
+  GLint ok = GL_FALSE;
+  gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    std::array<char, 1024> log{};
+    gl.GetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    *error = std::string("the picture's shader does not compile: ") + log.data();
+    gl.DeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// A program of two shaders, its corner attribute at 0; 0 and the reason in `error` if the
+// shaders do not compile or link.
+GLuint LinkProgram(Functions& gl, bool es, const char* vertexSource, const char* fragmentSource,
+                   std::string* error) {
+  const GLuint vertex = CompileShader(gl, es, GL_VERTEX_SHADER, vertexSource, error);
+  if (vertex == 0) return 0;
+  const GLuint fragment = CompileShader(gl, es, GL_FRAGMENT_SHADER, fragmentSource, error);
+  if (fragment == 0) {
+    gl.DeleteShader(vertex);
+    return 0;
+  }
+  const GLuint program = gl.CreateProgram();
+  gl.AttachShader(program, vertex);
+  gl.AttachShader(program, fragment);
+  gl.BindAttribLocation(program, 0, "aCorner");
+  gl.LinkProgram(program);
+  gl.DeleteShader(vertex);
+  gl.DeleteShader(fragment);
+  GLint linked = GL_FALSE;
+  gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (linked != GL_TRUE) {
+    std::array<char, 1024> log{};
+    gl.GetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    *error = std::string("the picture's shader does not link: ") + log.data();
+    gl.DeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+// Two triangles over the whole viewport, as attribute 0.
+GLuint MakeQuad(Functions& gl) {
+  constexpr std::array<GLfloat, 8> kCorners{-1, -1, 1, -1, -1, 1, 1, 1};
+  GLuint quad = 0;
+  gl.GenBuffers(1, &quad);
+  gl.BindBuffer(GL_ARRAY_BUFFER, quad);
+  gl.BufferData(GL_ARRAY_BUFFER, sizeof(kCorners), kCorners.data(), GL_STATIC_DRAW);
+  gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  gl.EnableVertexAttribArray(0);
+  return quad;
+}
+
+// An empty texture on `unit`, clamped at its edges.
+GLuint MakeTexture(Functions& gl, GLenum unit, GLint format, int w, int h, GLint filter) {
+  GLuint texture = 0;
+  gl.GenTextures(1, &texture);
+  gl.ActiveTexture(unit);
+  gl.BindTexture(GL_TEXTURE_2D, texture);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, static_cast<GLenum>(format), GL_UNSIGNED_BYTE,
+                nullptr);
+  return texture;
+}
+
+}  // namespace
+
 bool GlPresenter::Build(std::string* error) {
   Functions& gl = *gl_;
-  const char* version = es_ ? "#version 100\n" : "#version 110\n";
-  auto compile = [&](GLenum kind, const char* source) -> GLuint {
-    const GLuint shader = gl.CreateShader(kind);
-    const std::array<const char*, 4> parts{version, kPrecision, kSurfaceSize.c_str(), source};
-    gl.ShaderSource(shader, static_cast<GLsizei>(parts.size()), parts.data(), nullptr);
-    gl.CompileShader(shader);
-    GLint ok = GL_FALSE;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-      std::array<char, 1024> log{};
-      gl.GetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-      *error = std::string("the picture's shader does not compile: ") + log.data();
-      gl.DeleteShader(shader);
-      return 0;
-    }
-    return shader;
-  };
-  auto link = [&](const char* vertexSource, const char* fragmentSource) -> GLuint {
-    const GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource);
-    if (vertex == 0) return 0;
-    const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource);
-    if (fragment == 0) {
-      gl.DeleteShader(vertex);
-      return 0;
-    }
-    const GLuint program = gl.CreateProgram();
-    gl.AttachShader(program, vertex);
-    gl.AttachShader(program, fragment);
-    gl.BindAttribLocation(program, 0, "aCorner");
-    gl.LinkProgram(program);
-    gl.DeleteShader(vertex);
-    gl.DeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-      std::array<char, 1024> log{};
-      gl.GetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-      *error = std::string("the picture's shader does not link: ") + log.data();
-      gl.DeleteProgram(program);
-      return 0;
-    }
-    return program;
-  };
-  colourProgram_ = link(kQuadShader, kColourShader);
+  colourProgram_ = LinkProgram(gl, es_, kQuadShader, kColourShader, error);
   if (colourProgram_ == 0) return false;
   gl.UseProgram(colourProgram_);
   gl.Uniform1i(gl.GetUniformLocation(colourProgram_, "uIndices"), 0);
   gl.Uniform1i(gl.GetUniformLocation(colourProgram_, "uColours"), 1);
-  scaleProgram_ = link(kScaleVertexShader, kScaleShader);
+  scaleProgram_ = LinkProgram(gl, es_, kScaleVertexShader, kScaleShader, error);
   if (scaleProgram_ == 0) return false;
   gl.UseProgram(scaleProgram_);
   gl.Uniform1i(gl.GetUniformLocation(scaleProgram_, "uPicture"), 2);
   prescaleLocation_ = gl.GetUniformLocation(scaleProgram_, "uPrescale");
   prescaledLocation_ = gl.GetUniformLocation(scaleProgram_, "uPrescaled");
   linesLocation_ = gl.GetUniformLocation(scaleProgram_, "uLines");
+  quad_ = MakeQuad(gl);
+  return BuildTextures(error);
+}
 
-  // Two triangles over the whole viewport.
-  constexpr std::array<GLfloat, 8> kCorners{-1, -1, 1, -1, -1, 1, 1, 1};
-  gl.GenBuffers(1, &quad_);
-  gl.BindBuffer(GL_ARRAY_BUFFER, quad_);
-  gl.BufferData(GL_ARRAY_BUFFER, sizeof(kCorners), kCorners.data(), GL_STATIC_DRAW);
-  gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  gl.EnableVertexAttribArray(0);
-
+bool GlPresenter::BuildTextures(std::string* error) {
+  Functions& gl = *gl_;
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-  auto makeTexture = [&](GLenum unit, GLint format, int w, int h, GLint filter) {
-    GLuint texture = 0;
-    gl.GenTextures(1, &texture);
-    gl.ActiveTexture(unit);
-    gl.BindTexture(GL_TEXTURE_2D, texture);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, static_cast<GLenum>(format), GL_UNSIGNED_BYTE,
-                  nullptr);
-    return texture;
-  };
-  indices_ = makeTexture(GL_TEXTURE0, GL_LUMINANCE, kScreenWidth, kScreenHeight, GL_NEAREST);
-  colours_ = makeTexture(GL_TEXTURE1, GL_RGBA, kColoursWidth, kColoursHeight, GL_NEAREST);
-  picture_ = makeTexture(GL_TEXTURE2, GL_RGBA, kScreenWidth, kScreenHeight, GL_LINEAR);
+  indices_ = MakeTexture(gl, GL_TEXTURE0, GL_LUMINANCE, kScreenWidth, kScreenHeight, GL_NEAREST);
+  colours_ = MakeTexture(gl, GL_TEXTURE1, GL_RGBA, kColoursWidth, kColoursHeight, GL_NEAREST);
+  picture_ = MakeTexture(gl, GL_TEXTURE2, GL_RGBA, kScreenWidth, kScreenHeight, GL_LINEAR);
+  // The colour picture is drawn into its texture through a framebuffer.
   gl.GenFramebuffers(1, &framebuffer_);
   gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture_, 0);

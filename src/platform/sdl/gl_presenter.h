@@ -40,7 +40,10 @@ class GlPresenter final : public PicturePresenter {
 
  private:
   GlPresenter() = default;
+  // The shaders and the quad, then the textures; false and the reason if the driver
+  // refuses them.
   bool Build(std::string* error);
+  bool BuildTextures(std::string* error);
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
