@@ -108,6 +108,34 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{{300, 200}, {320, 240}},  // too small: the smallest anyway
                     WindowCase{{0, 0}, {320, 240}}));    // unknown desktop
 
+struct FitCase {
+  const char* name;
+  PixelSize asked;
+  PixelSize desktop;
+  PixelSize expected;
+};
+
+class FitWindowCases : public testing::TestWithParam<FitCase> {};
+
+TEST_P(FitWindowCases, NeverLargerThanTheUsableDesktop) {
+  EXPECT_EQ(FitWindowToDesktop(GetParam().asked, GetParam().desktop), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FitWindowCases,
+    testing::Values(FitCase{"FitsAsAsked", {1280, 960}, {1600, 1170}, {1280, 960}},
+                    FitCase{"ExactlyTheDesktop", {1600, 1170}, {1600, 1170}, {1600, 1170}},
+                    // --scale=9 on a desktop with a panel: the largest multiple that fits.
+                    FitCase{"AScaleTooLarge", {2880, 2160}, {1600, 1170}, {1280, 960}},
+                    FitCase{"AScaleTooLargeByOneSide", {1600, 1200}, {1600, 1170}, {1280, 960}},
+                    // --window=5000x5000: cut to the desktop; the picture stays 4:3 inside.
+                    FitCase{"PixelsTooLarge", {5000, 5000}, {1600, 1170}, {1600, 1170}},
+                    FitCase{"PixelsTooWideOnly", {2000, 600}, {1600, 1170}, {1600, 600}},
+                    FitCase{"NeverBelowTheSmallest", {2000, 2000}, {300, 200}, {320, 240}},
+                    FitCase{"AScaleOnATinyDesktop", {960, 720}, {300, 200}, {320, 240}},
+                    FitCase{"UnknownDesktop", {5000, 5000}, {0, 0}, {5000, 5000}}),
+    CaseName{});
+
 // The one-pass scaling along one direction of a picture `extent` window pixels long.
 struct TexelCase {
   const char* name;

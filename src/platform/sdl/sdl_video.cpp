@@ -20,6 +20,13 @@ PixelSize UsableDesktop() {
   return PixelSize{bounds.w, bounds.h};
 }
 
+// SDL's offscreen driver draws the window into memory, for tests: its desktop is a stand-in
+// that no window needs to fit in.
+bool InMemory() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::string_view(driver) == "offscreen";
+}
+
 SDL_Window* CreateWindow(PixelSize size, Uint32 extraFlags) {
   SDL_Window* window =
       SDL_CreateWindow("Rowfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
@@ -58,7 +65,16 @@ std::optional<std::string> ProbeOpenGl(std::string* why) {
 
 std::unique_ptr<SdlVideo> SdlVideo::Open(const Settings& settings, std::string* error) {
   std::unique_ptr<SdlVideo> video(new SdlVideo);
-  const PixelSize size = OpeningWindowSize(settings.window, UsableDesktop());
+  const PixelSize usable = UsableDesktop();
+  const PixelSize asked = OpeningWindowSize(settings.window, usable);
+  const PixelSize size = FitWindowToDesktop(asked, InMemory() ? PixelSize{} : usable);
+  video->windowed_ = size;
+  if (size != asked) {
+    std::fprintf(stderr,
+                 "rowfall: a window of %dx%d is larger than the desktop's usable %dx%d; it opens "
+                 "at %dx%d\n",
+                 asked.w, asked.h, usable.w, usable.h, size.w, size.h);
+  }
   // The window keeps its size for the way back from the full screen.
   const Uint32 fullScreen = settings.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
   std::string glWhy;
@@ -161,7 +177,12 @@ void SdlVideo::SetTitle(const char* title) {
 
 void SdlVideo::ToggleFullScreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!full) SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Without a window manager the X server never resizes the window either way, and SDL would
+  // go on laying the picture out for the full screen; the window's own size, set again, puts
+  // SDL and the window back in agreement (with a manager it is the size already restored).
+  if (full && windowed_.w > 0) SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
   needsRepaint_ = true;
 }
 

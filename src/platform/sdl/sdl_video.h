@@ -45,6 +45,8 @@ class SdlVideo {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<PicturePresenter> presenter_;
   bool needsRepaint_ = true;
+  // The window's size before it went to the full screen.
+  PixelSize windowed_{};
 };
 
 }  // namespace rowfall
