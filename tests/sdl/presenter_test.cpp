@@ -10,6 +10,7 @@
 
 #include "case_name.h"
 #include "look/cpu_look.h"
+#include "platform/sdl/in_step_presenter.h"
 #include "platform/sdl/picture_geometry.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_video.h"
@@ -358,6 +359,56 @@ TEST_F(PresenterTest, TheWindowSurfaceDrawsChangedRowsAndAllOfItAfterAnExposeOrA
   video->Presenter().ReadBack(&shown, &size);
   EXPECT_EQ(size, (PixelSize{700, 500}));
   EXPECT_EQ(rows(), (std::vector<RowBand>{{0, 500}}));
+}
+
+TEST_F(PresenterTest, VsyncWhereThePresenterCannotIsSaidOnceAndOnlyWhenAskedFor) {
+  auto said = [](std::optional<bool> vsync) {
+    Settings settings;
+    settings.presenter = PresenterChoice::kSurface;
+    settings.vsync = vsync;
+    std::string error;
+    testing::internal::CaptureStderr();
+    std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, &error);
+    EXPECT_NE(video, nullptr) << error;
+    if (video != nullptr) {
+      for (int i = 0; i < 3; ++i) video->Show(TestPicture());
+    }
+    return testing::internal::GetCapturedStderr();
+  };
+  const char* driver = SDL_GetCurrentVideoDriver();
+  EXPECT_EQ(said(true), std::string("rowfall: vsync: the window surface (") + driver +
+                            ") cannot present in step with the display; each picture is shown "
+                            "as the game makes it\n");
+  EXPECT_EQ(said(std::nullopt), "");
+  EXPECT_EQ(said(false), "");
+}
+
+TEST_F(PresenterTest, InStepWithTheDisplayTheNewestPictureHandedOverIsShown) {
+  Settings settings;
+  settings.window = WindowChoice{WindowChoice::Kind::kPixels, PixelSize{1600, 1200}, 0};
+  settings.presenter = PresenterChoice::kOpenGl;
+  settings.vsync = true;
+  std::string error;
+  testing::internal::CaptureStderr();
+  std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, &error);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(video, nullptr) << error;
+  if (!std::string(video->Presenter().Name()).ends_with(", in step with the display")) {
+    GTEST_SKIP() << "no OpenGL swapping in step here: " << said;
+  }
+  // Handed over one after the other without waiting: the newest is the one shown.
+  IndexedPicture older = TestPicture();
+  older.palette[7] = DacColour{1, 2, 3};
+  const IndexedPicture newest = TestPicture();
+  for (int i = 0; i < 5; ++i) {
+    video->Show(older);
+    video->Show(newest);
+  }
+  std::vector<uint32_t> shown;
+  PixelSize size{};
+  ASSERT_TRUE(video->Presenter().ReadBack(&shown, &size));
+  ASSERT_EQ(size, settings.window.pixels);
+  EXPECT_TRUE(shown == DrawPicture(newest, size, Look::kSharp, kArgb8888));
 }
 
 TEST(PresenterFallback, WithoutOpenGlTheWindowSurfaceDrawsAndSaysNothing) {

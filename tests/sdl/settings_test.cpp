@@ -39,53 +39,53 @@ TEST_P(SettingsFileCases, SettingsAndWarnings) {
 
 INSTANTIATE_TEST_SUITE_P(
     Good, SettingsFileCases,
-    testing::Values(FileCase{"Empty", "", Settings{}, {}},
-                    FileCase{"CommentsAndBlankLines",
-                             "# my settings\n\n   \n\t# fullscreen = yes\n",
-                             Settings{},
-                             {}},
-                    FileCase{"Every",
-                             "fullscreen = yes\nscale = 2\nvolume = 40\nmute = on\n"
-                             "focus-pause = false\nhints = 0\n",
-                             With([](Settings& s) {
-                               s.fullScreen = true;
-                               s.window = {WindowChoice::Kind::kScale, {}, 2};
-                               s.volume = 40;
-                               s.mute = true;
-                               s.focusPause = false;
-                               s.hints = false;
-                             }),
-                             {}},
-                    FileCase{"SpacingCommentAfterTheValueAndCrLf",
-                             "  window=1024x768   # the old monitor\r\nvolume\t=\t7\r\n",
-                             With([](Settings& s) {
-                               s.window = {WindowChoice::Kind::kPixels, {1024, 768}, 0};
-                               s.volume = 7;
-                             }),
-                             {}},
-                    FileCase{"LastLineWithoutNewline",
-                             "mute = yes",
-                             With([](Settings& s) { s.mute = true; }),
-                             {}},
-                    FileCase{"TheLaterLineCountsNamingBoth",
-                             "volume = 10\nscale = 2\nvolume = 20\n\nscale = 3\nvolume = 30\n",
-                             With([](Settings& s) {
-                               s.volume = 30;
-                               s.window = {WindowChoice::Kind::kScale, {}, 3};
-                             }),
-                             {"rowfall.conf:3: volume is set again, after line 1; this line "
-                              "counts",
-                              "rowfall.conf:5: scale is set again, after line 2; this line counts",
-                              "rowfall.conf:6: volume is set again, after line 3; this line "
-                              "counts"}},
-                    FileCase{"Presenter",
-                             "presenter = surface\n",
-                             With([](Settings& s) { s.presenter = PresenterChoice::kSurface; }),
-                             {}},
-                    FileCase{"Look",
-                             "look = scanlines\n",
-                             With([](Settings& s) { s.look = Look::kScanlines; }),
-                             {}}),
+    testing::Values(
+        FileCase{"Empty", "", Settings{}, {}},
+        FileCase{"CommentsAndBlankLines",
+                 "# my settings\n\n   \n\t# fullscreen = yes\n",
+                 Settings{},
+                 {}},
+        FileCase{"Every",
+                 "fullscreen = yes\nscale = 2\nvolume = 40\nmute = on\n"
+                 "focus-pause = false\nhints = 0\n",
+                 With([](Settings& s) {
+                   s.fullScreen = true;
+                   s.window = {WindowChoice::Kind::kScale, {}, 2};
+                   s.volume = 40;
+                   s.mute = true;
+                   s.focusPause = false;
+                   s.hints = false;
+                 }),
+                 {}},
+        FileCase{"SpacingCommentAfterTheValueAndCrLf",
+                 "  window=1024x768   # the old monitor\r\nvolume\t=\t7\r\n",
+                 With([](Settings& s) {
+                   s.window = {WindowChoice::Kind::kPixels, {1024, 768}, 0};
+                   s.volume = 7;
+                 }),
+                 {}},
+        FileCase{
+            "LastLineWithoutNewline", "mute = yes", With([](Settings& s) { s.mute = true; }), {}},
+        FileCase{"TheLaterLineCountsNamingBoth",
+                 "volume = 10\nscale = 2\nvolume = 20\n\nscale = 3\nvolume = 30\n",
+                 With([](Settings& s) {
+                   s.volume = 30;
+                   s.window = {WindowChoice::Kind::kScale, {}, 3};
+                 }),
+                 {"rowfall.conf:3: volume is set again, after line 1; this line "
+                  "counts",
+                  "rowfall.conf:5: scale is set again, after line 2; this line counts",
+                  "rowfall.conf:6: volume is set again, after line 3; this line "
+                  "counts"}},
+        FileCase{"Presenter",
+                 "presenter = surface\n",
+                 With([](Settings& s) { s.presenter = PresenterChoice::kSurface; }),
+                 {}},
+        FileCase{
+            "Look", "look = scanlines\n", With([](Settings& s) { s.look = Look::kScanlines; }), {}},
+        // Said either way, it is no longer the default that says nothing.
+        FileCase{"VsyncOff", "vsync = no\n", With([](Settings& s) { s.vsync = false; }), {}},
+        FileCase{"VsyncAskedFor", "vsync = yes\n", With([](Settings& s) { s.vsync = true; }), {}}),
     CaseName{});
 
 INSTANTIATE_TEST_SUITE_P(

@@ -249,7 +249,7 @@ std::unique_ptr<GlPresenter> GlPresenter::Create(SDL_Window* window, Look look,
     return nullptr;
   }
   // The machine paces the pictures itself; a swap that waited for the monitor would hold up
-  // the game's clock.
+  // the game's clock (in_step_presenter.h swaps in step on a thread of its own).
   SDL_GL_SetSwapInterval(0);
   const auto* version = reinterpret_cast<const char*>(presenter->gl_->GetString(GL_VERSION));
   const auto* renderer = reinterpret_cast<const char*>(presenter->gl_->GetString(GL_RENDERER));
@@ -460,6 +460,18 @@ void GlPresenter::Draw(const IndexedPicture& picture) {
   gl.Uniform2f(linesLocation_, lines ? static_cast<GLfloat>(rect.h) : 0.0f,
                static_cast<GLfloat>(drawable.h - rect.y));
   gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+bool GlPresenter::SwapInStepWithTheDisplay() {
+  return SDL_GL_SetSwapInterval(1) == 0;
+}
+
+void GlPresenter::TakeContext() {
+  SDL_GL_MakeCurrent(window_, context_);
+}
+
+void GlPresenter::LetGoOfContext() {
+  SDL_GL_MakeCurrent(window_, nullptr);
 }
 
 void GlPresenter::Present() {

@@ -36,6 +36,14 @@ class GlPresenter final : public PicturePresenter {
   void HandleRenderReset(bool deviceLost) override;
   const char* Name() const override { return name_.c_str(); }
 
+  // Swaps wait for the display's next refresh from now on; false (and no change) where the
+  // driver cannot.
+  bool SwapInStepWithTheDisplay();
+  // Makes the context current on the calling thread, or lets it go there, for drawing from
+  // another thread (in_step_presenter.h).
+  void TakeContext();
+  void LetGoOfContext();
+
   struct Functions;
 
  private:

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/sdl/gl_presenter.h"
+#include "platform/sdl/in_step_presenter.h"
 #include "platform/sdl/picture_geometry.h"
 #include "platform/sdl/renderer_presenter.h"
 #include "platform/sdl/surface_presenter.h"
@@ -114,6 +115,7 @@ std::unique_ptr<SdlVideo> SdlVideo::Open(const Settings& settings, std::string* 
     *error = reasons;
     return nullptr;
   }
+  video->ShowInStep(settings.vsync);
   // Said only when the window is drawn other than the automatic choice would draw it (asked
   // for, or the last way left), or other than asked.
   const PresenterChoice automatic = PresenterOrder(PresenterChoice::kAuto, glRenderer).front();
@@ -136,6 +138,26 @@ std::unique_ptr<SdlVideo> SdlVideo::Open(const Settings& settings, std::string* 
   video->Show(IndexedPicture{});
   video->needsRepaint_ = true;
   return video;
+}
+
+void SdlVideo::ShowInStep(std::optional<bool> vsync) {
+  if (!vsync.value_or(true)) return;
+  std::string why;
+  if (auto* gl = dynamic_cast<GlPresenter*>(presenter_.get())) {
+    if (gl->SwapInStepWithTheDisplay()) {
+      presenter_ = std::make_unique<InStepPresenter>(
+          std::unique_ptr<GlPresenter>(static_cast<GlPresenter*>(presenter_.release())));
+      return;
+    }
+    why = std::string("OpenGL cannot swap in step with this display (") + SDL_GetError() + ")";
+  } else {
+    why = std::string(presenter_->Name()) + " cannot present in step with the display";
+  }
+  // Said once, and only when asked for.
+  if (vsync.has_value()) {
+    std::fprintf(stderr, "rowfall: vsync: %s; each picture is shown as the game makes it\n",
+                 why.c_str());
+  }
 }
 
 SdlVideo::~SdlVideo() {

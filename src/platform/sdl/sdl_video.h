@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "look/indexed_picture.h"
@@ -41,6 +42,8 @@ class SdlVideo {
 
  private:
   SdlVideo() = default;
+  // Hands the presenter to InStepPresenter where vsync is wanted and OpenGL can swap in step.
+  void ShowInStep(std::optional<bool> vsync);
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<PicturePresenter> presenter_;

@@ -101,8 +101,15 @@ std::optional<std::string> SetPad(Settings& s, std::string_view value) {
   return std::nullopt;
 }
 
+std::optional<std::string> SetVsync(Settings& s, std::string_view value) {
+  bool on = false;
+  if (std::optional<std::string> fault = SetSwitch(on, value)) return fault;
+  s.vsync = on;
+  return std::nullopt;
+}
+
 // The settings, in the order of the help text.
-constexpr std::array<SettingInfo, 15> kSettings{{
+constexpr std::array<SettingInfo, 16> kSettings{{
     {"fullscreen", true, "", "start on the full screen", "start in a window (the default)",
      [](Settings& s, std::string_view v) { return SetSwitch(s.fullScreen, v); }},
     {"window", false, "WxH", "open the window at W x H pixels (at least 320x240)", "", &SetWindow},
@@ -120,6 +127,10 @@ constexpr std::array<SettingInfo, 15> kSettings{{
     {"look", false, "sharp|whole|scanlines",
      "the picture: sharp 4:3 (the default), whole-number blocks only, or with scanlines", "",
      &SetLook},
+    {"vsync", true, "",
+     "show pictures in step with the display, untorn (the default where it can: the shader's "
+     "OpenGL on a display with vsync; not the window surface)",
+     "show each picture as soon as the game makes it", &SetVsync},
     {"presenter", false, "auto|gl|surface",
      "what draws the window: OpenGL, the CPU, or the cheaper here (auto, the default)", "",
      &SetPresenter},

@@ -41,6 +41,9 @@ struct Settings {
   PresenterChoice presenter = PresenterChoice::kAuto;
   Look look = Look::kSharp;
   KeyBindings bindings{};
+  // Pictures in step with the display: nullopt (the default) where the display allows it,
+  // saying nothing where it does not; true when asked for, said once where it cannot be had.
+  std::optional<bool> vsync;
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
