@@ -510,13 +510,67 @@ def without_audio_the_game_plays_silently(page, sim):
         check(page.js('window.rowfall.audio') == 'silent', 'audio not marked silent')
 
 
+def scripts_of_any_size_and_byte_run_as_in_rowfall_sim(page, sim):
+    """The page takes the bytes of every script rowfall-sim takes, up to its 16 MiB (through
+    the module's heap, not its stack), refuses a larger one with the same limit, and parses a
+    NUL byte as rowfall-sim does: inside a word it is refused, in a comment it is nothing."""
+    tail = 'at refresh 1 dump state score\nat refresh 2 stop\n'
+    limit = 16 << 20
+    comments = lambda size: ('#' * 99 + '\n') * (size // 100) + '#' * (size % 100 - 1) + '\n'
+    cases = [('big.sim', comments(1_300_000) + tail, None),
+             ('largest.sim', comments(limit - len(tail)) + tail, None),
+             ('too-large.sim', comments(limit + 1 - len(tail)) + tail, 'larger than 16 MiB'),
+             ('nul-word.sim', 'at refresh 1 dump state score\x00\nat refresh 2 stop\n',
+              'line 1: unknown variable "score\\x00"'),
+             ('nul-comment.sim', '# a \x00 in a comment\n' + tail, None)]
+    for name, text, refusal in cases:
+        page.open('fast=1&script=' + page.server.add_script(name, text))
+        wait_for(name, lambda: page.phase() in ('script-done', 'failed'), timeout=60)
+        native = subprocess.run([sim, str(page.server.scripts / name), '--quiet'],
+                                capture_output=True, check=False)
+        if refusal is None:
+            result = page.js('window.rowfall.script')
+            check(result is not None, name + ': ' + str(page.js('window.rowfall.messages')))
+            check(native.returncode == 0, name + ': rowfall-sim: ' + native.stderr.decode())
+            check(result['dumps'] == native.stdout.decode(),
+                  '%s: the page dumped %r, rowfall-sim %r' % (name, result['dumps'],
+                                                              native.stdout))
+        else:
+            shown = page.js('document.getElementById("overlay").textContent')
+            check(page.phase() == 'failed' and refusal in shown,
+                  '%s: the page said %r' % (name, shown))
+            check(native.returncode == 2 and refusal.split(': ', 1)[-1].replace('line 1: ', '')
+                  in native.stderr.decode(), '%s: rowfall-sim said %r' % (name, native.stderr))
+
+
+def audio_that_fails_while_playing_leaves_the_game_silent(page, sim):
+    """Web Audio refusing any of its steps, once the sound runs, leaves the game playing on
+    without sound, with one note, instead of stopping it."""
+    cases = ['AudioContext.prototype.createBuffer = function () {'
+             ' throw new DOMException("refused", "NotSupportedError"); };',
+             'AudioContext.prototype.createBufferSource = function () {'
+             ' throw new DOMException("refused", "InvalidStateError"); };']
+    for before in cases:
+        page.open('clock=' + CLOCK, before_load=before)
+        page.wait_for_refresh(5)
+        page.keys().send_keys('x').perform()
+        wait_for('a game', lambda: page.status()['frame'] >= 70)
+        check(page.phase() == 'playing', '%s: the page is %s: %r' %
+              (before, page.phase(), page.js('window.rowfall.messages')))
+        notes = [m for m in page.js('window.rowfall.messages') if 'without sound' in m]
+        check(len(notes) == 1, '%s: the notes were %r' % (before, notes))
+        check(page.js('window.rowfall.audio') == 'silent', before + ': audio not marked silent')
+
+
 CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           recording_with_checkpoints_replays_in_the_page,
           paced_at_the_refresh_rate, focus_loss_stands_the_machine_still,
           escape_ends_and_the_page_offers_another, golden_replays_run_in_the_page,
           window_recordings_replay_in_the_page, one_format_replays_in_every_player,
           script_at_the_normal_pace_agrees, bad_scripts_are_refused_with_a_message,
-          without_webassembly_the_page_says_so, without_audio_the_game_plays_silently]
+          without_webassembly_the_page_says_so, without_audio_the_game_plays_silently,
+          scripts_of_any_size_and_byte_run_as_in_rowfall_sim,
+          audio_that_fails_while_playing_leaves_the_game_silent]
 
 
 def main():

@@ -12,4 +12,12 @@ bool WriteIndexedPng(const std::string&, std::span<const uint8_t, kScreenPixels>
   return false;
 }
 
+bool WriteIndexedPng(std::FILE* file, std::span<const uint8_t, kScreenPixels>,
+                     const std::array<std::array<uint8_t, 3>, kPaletteEntries>&,
+                     std::string* error) {
+  std::fclose(file);
+  *error = "a page writes no files";
+  return false;
+}
+
 }  // namespace rowfall

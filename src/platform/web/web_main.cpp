@@ -14,6 +14,7 @@
 #include "platform/web/web_keys.h"
 #include "platform/web/web_machine.h"
 #include "replay/dumps.h"
+#include "replay/files.h"
 #include "replay/runner.h"
 #include "replay/script.h"
 
@@ -88,6 +89,8 @@ bool WritesFiles(const rowfall::sim::Script& script) {
   return false;
 }
 
+std::string scriptText;  // the script to run, as the page handed it over
+bool scriptTooLarge = false;
 std::string scriptDumps, scriptHashes, scriptFmLog, scriptSummary;
 std::string scriptFailure;  // the failed checkpoint, as rowfall-sim reports it
 int scriptCheckpointsHeld = 0;
@@ -127,15 +130,34 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_play(const char* clockText, int measure
   return Answer("");
 }
 
-// Runs a rowfall-sim script in the page, shown as it goes, at the normal pace or (fast != 0) as
-// fast as it goes. Returns an empty text, or why the script was refused.
-EMSCRIPTEN_KEEPALIVE const char* rowfall_run_script(const char* text, int fast) {
+// Where the page puts the bytes of the script to run, `size` of them, on the heap (a script
+// takes up to rowfall-sim's 16 MiB, far more than the stack holds); nullptr when the script is
+// larger than that, which rowfall_run_script then refuses.
+EMSCRIPTEN_KEEPALIVE char* rowfall_script_buffer(size_t size) {
+  scriptTooLarge = size > rowfall::sim::kLargestScript;
+  scriptText.clear();
+  scriptText.shrink_to_fit();
+  if (scriptTooLarge) return nullptr;
+  scriptText.resize(size);
+  return scriptText.data();
+}
+
+// Runs the script in rowfall_script_buffer, shown as it goes, at the normal pace or
+// (fast != 0) as fast as it goes. Its bytes are parsed as rowfall-sim parses a file's, NUL
+// bytes and all. Returns an empty text, or why the script was refused.
+EMSCRIPTEN_KEEPALIVE const char* rowfall_run_script(int fast) {
+  if (scriptTooLarge) {
+    return Answer("it is larger than " + std::to_string(rowfall::sim::kLargestScript >> 20) +
+                  " MiB");
+  }
   rowfall::sim::Script script;
   try {
-    script = rowfall::sim::ParseScript(text);
+    script = rowfall::sim::ParseScript(scriptText);
   } catch (const rowfall::sim::ScriptError& e) {
     return Answer("line " + std::to_string(e.line) + ": " + e.what());
   }
+  scriptText.clear();
+  scriptText.shrink_to_fit();
   if (WritesFiles(script)) {
     return Answer("\"dump screen\" writes a file, which a page cannot: use \"dump pixels\"");
   }

@@ -135,17 +135,23 @@
 
   function play(samples) {
     if (!audio || api.audio !== 'running') return;
-    const now = audio.currentTime;
-    if (nextStart < now + 0.01) nextStart = now + kLeadSeconds;
-    if (nextStart > now + kMostAheadSeconds) return;  // the audio clock lags: let it catch up
-    const buffer = audio.createBuffer(1, samples.length, kChipRate);
-    const channel = buffer.getChannelData(0);
-    for (let i = 0; i < samples.length; ++i) channel[i] = samples[i] / 32768;
-    const source = audio.createBufferSource();
-    source.buffer = buffer;
-    source.connect(audio.destination);
-    source.start(nextStart);
-    nextStart += samples.length / kChipRate;
+    // Any part of Web Audio may refuse (a rate it will not take, a context gone): the game
+    // plays on without sound, never stops for it.
+    try {
+      const now = audio.currentTime;
+      if (nextStart < now + 0.01) nextStart = now + kLeadSeconds;
+      if (nextStart > now + kMostAheadSeconds) return;  // the audio clock lags: let it catch up
+      const buffer = audio.createBuffer(1, samples.length, kChipRate);
+      const channel = buffer.getChannelData(0);
+      for (let i = 0; i < samples.length; ++i) channel[i] = samples[i] / 32768;
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.destination);
+      source.start(nextStart);
+      nextStart += samples.length / kChipRate;
+    } catch (e) {
+      audioFailed();
+    }
   }
 
   // ---- The machine's calls into the page (EM_JS in web_main.cpp).
@@ -259,19 +265,23 @@
   }
 
   async function runScript() {
-    let text;
+    let bytes;
     try {
       const response = await fetch(scriptUrl);
       if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-      text = await response.text();
+      bytes = new Uint8Array(await response.arrayBuffer());
     } catch (e) {
       fail('Cannot read the script ' + scriptUrl + ': ' + e.message);
       return;
     }
     api.phase = 'playing';
     const fast = params.get('fast') === '1';
-    const refused = await Module.ccall('rowfall_run_script', 'string', ['string', 'number'],
-                                       [text, fast ? 1 : 0], { async: true });
+    // The file's own bytes, NUL bytes too, on the module's heap (a big script does not fit on
+    // its stack); a script too large gets no room and is refused.
+    const at = call('rowfall_script_buffer', [bytes.length]);
+    if (at) Module.HEAPU8.set(bytes, at);
+    const refused = await Module.ccall('rowfall_run_script', 'string', ['number'],
+                                       [fast ? 1 : 0], { async: true });
     if (refused) {
       fail('The script ' + scriptUrl + ' was refused: ' + refused);
       return;
