@@ -138,8 +138,9 @@ status=0
 changes=$source_work/rowfall_${version}_$(dpkg --print-architecture).changes
 debian_deb=$source_work/rowfall_${version}_$(dpkg --print-architecture).deb
 [ -f "$changes" ] && [ -f "$debian_deb" ] || { echo "FAIL: no .changes or .deb" >&2; exit 1; }
+# (As above, the game links the headless machine.)
 built=$(find "$source_work/unpacked" -type f \( -name 'rowfall-sim' -o -name '*_tests' \
-  -o -name '*_bench' -o -name 'make-icon' -o -name 'librowfall_headless.a' \) -printf '%P\n')
+  -o -name '*_bench' -o -name 'make-icon' \) -printf '%P\n')
 [ -z "$built" ] || fail "dpkg-buildpackage made more than the game: $built"
 
 # The same package as cpack's: the same files, in /usr/games and /usr/share, and the same
