@@ -1,7 +1,9 @@
 #!/bin/sh
-# window_x11_test.sh ROWFALL: the window as the X server and a window manager see it, on a
+# window_x11_test.sh ROWFALL [PART]: the window as the X server and a window manager see it, on a
 # virtual X display of the test's own (Xvfb, 1024x768, no window manager): the title's
-# properties, the window's size against the desktop's, and its layout after the full screen.
+# properties, the window's size against the desktop's, its layout after the full screen, and
+# its last size and place kept between runs. PART is one of title, fit, full-screen and state
+# (each on a display of its own, so that ctest runs them side by side); all of them without.
 # Needs Xvfb, xdotool, xprop, xwininfo and ImageMagick (scripts/setup.sh developer); without
 # them it is skipped.
 set -u
@@ -20,27 +22,18 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# A display of our own: the first free number from ROWFALL_TEST_DISPLAY (150 by default)
-# whose server starts and answers.
-first=${ROWFALL_TEST_DISPLAY:-150}
-for n in $(seq "$first" $((first + 49))); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  tries=0
-  while kill -0 "$xvfb" 2>/dev/null && ! xprop -display ":$n" -root >/dev/null 2>&1 &&
-    [ $tries -lt 100 ]; do
-    sleep 0.1
-    tries=$((tries + 1))
-  done
-  if kill -0 "$xvfb" 2>/dev/null && xprop -display ":$n" -root >/dev/null 2>&1; then
-    export DISPLAY=":$n"
-    break
-  fi
-  kill "$xvfb" 2>/dev/null
-  xvfb=
+# A display of our own, on a number the server finds free itself and writes once it listens.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+tries=0
+while ! grep -q '^[0-9]' "$work/display" 2>/dev/null && kill -0 "$xvfb" 2>/dev/null &&
+  [ $tries -lt 100 ]; do
+  sleep 0.1
+  tries=$((tries + 1))
 done
-[ -n "$xvfb" ] || { echo "FAIL: no virtual X display could be started"; exit 1; }
+grep -q '^[0-9]' "$work/display" 2>/dev/null ||
+  { echo "FAIL: no virtual X display could be started"; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
 export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 
@@ -69,24 +62,6 @@ await_property() {
   [ "$(property "$1")" = "$2" ] || fail "$1 reads [$(property "$1")], not [$2]"
 }
 
-# The title while paused, in both of the window's title properties, whatever the locale's
-# character set: the C locale has none beyond ASCII.
-for locale in C C.UTF-8; do
-  LC_ALL=$locale start --window=640x480 --no-focus-pause
-  if [ -n "$window" ]; then
-    await_property _NET_WM_NAME '_NET_WM_NAME(UTF8_STRING) = "Rowfall"'
-    xdotool windowfocus "$window" key p
-    await_property _NET_WM_NAME '_NET_WM_NAME(UTF8_STRING) = "Rowfall — paused"'
-    case "$(LC_ALL=C.UTF-8 property WM_NAME)" in
-      *'= "Rowfall — paused"') ;;
-      *) fail "LC_ALL=$locale: WM_NAME reads [$(LC_ALL=C.UTF-8 property WM_NAME)]" ;;
-    esac
-    xdotool key p
-    await_property _NET_WM_NAME '_NET_WM_NAME(UTF8_STRING) = "Rowfall"'
-  fi
-  stop
-done
-
 # geometry: the window's size as the X server has it, WxH.
 geometry() {
   xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
@@ -101,45 +76,123 @@ picture() {
 }
 same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 
+# corner: the window's top-left corner on the desktop, X,Y.
+corner() {
+  xwininfo -id "$window" |
+    awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x "," y }'
+}
+
+# The title while paused, in both of the window's title properties, whatever the locale's
+# character set: the C locale has none beyond ASCII.
+check_title() {
+  for locale in C C.UTF-8; do
+    LC_ALL=$locale start --window=640x480 --no-focus-pause
+    if [ -n "$window" ]; then
+      await_property _NET_WM_NAME '_NET_WM_NAME(UTF8_STRING) = "Rowfall"'
+      xdotool windowfocus "$window" key p
+      await_property _NET_WM_NAME '_NET_WM_NAME(UTF8_STRING) = "Rowfall — paused"'
+      case "$(LC_ALL=C.UTF-8 property WM_NAME)" in
+        *'= "Rowfall — paused"') ;;
+        *) fail "LC_ALL=$locale: WM_NAME reads [$(LC_ALL=C.UTF-8 property WM_NAME)]" ;;
+      esac
+      xdotool key p
+      await_property _NET_WM_NAME '_NET_WM_NAME(UTF8_STRING) = "Rowfall"'
+    fi
+    stop
+  done
+}
+
 # Never larger than the desktop, with one warning: a whole multiple of the picture becomes the
 # largest that fits, any other size is cut to the desktop.
-for case in "--scale=9 960x720 2880x2160" "--window=5000x5000 1024x768 5000x5000"; do
-  set -- $case
-  start "$1" --no-focus-pause
-  if [ -n "$window" ]; then
-    [ "$(geometry)" = "$2" ] || fail "rowfall $1: the window is $(geometry), not $2"
-    expected="rowfall: a window of $3 is larger than the desktop's usable 1024x768; it opens at $2"
-    [ "$(cat "$work/stderr")" = "$expected" ] ||
-      fail "rowfall $1 said [$(cat "$work/stderr")], not [$expected]"
-  fi
-  stop
-done
+check_fit() {
+  for case in "--scale=9 960x720 2880x2160" "--window=5000x5000 1024x768 5000x5000"; do
+    set -- $case
+    start "$1" --no-focus-pause
+    if [ -n "$window" ]; then
+      [ "$(geometry)" = "$2" ] || fail "rowfall $1: the window is $(geometry), not $2"
+      expected="rowfall: a window of $3 is larger than the desktop's usable 1024x768; it opens at $2"
+      [ "$(cat "$work/stderr")" = "$expected" ] ||
+        fail "rowfall $1 said [$(cat "$work/stderr")], not [$expected]"
+    fi
+    stop
+  done
+}
 
 # F11 twice without a window manager: the window shows the picture as it did before, laid out
 # for its own size rather than for the full screen.
-start --window=800x480 --no-focus-pause
-if [ -n "$window" ]; then
-  xdotool windowfocus "$window"
-  picture "$work/before.png"
-  xdotool key F11
-  tries=0
-  while picture "$work/full.png" && same_picture "$work/before.png" "$work/full.png" &&
-    [ $tries -lt 50 ]; do
-    sleep 0.1
-    tries=$((tries + 1))
-  done
-  xdotool key F11
-  tries=0
-  while picture "$work/back.png" && ! same_picture "$work/before.png" "$work/back.png" &&
-    [ $tries -lt 50 ]; do
-    sleep 0.1
-    tries=$((tries + 1))
-  done
-  same_picture "$work/before.png" "$work/back.png" ||
-    fail "after F11 twice the window shows another picture than before"
-  [ "$(geometry)" = 800x480 ] || fail "after F11 twice the window is $(geometry)"
-fi
-stop
+check_full_screen() {
+  start --window=800x480 --no-focus-pause
+  if [ -n "$window" ]; then
+    xdotool windowfocus "$window"
+    picture "$work/before.png"
+    xdotool key F11
+    tries=0
+    while picture "$work/full.png" && same_picture "$work/before.png" "$work/full.png" &&
+      [ $tries -lt 50 ]; do
+      sleep 0.1
+      tries=$((tries + 1))
+    done
+    xdotool key F11
+    tries=0
+    while picture "$work/back.png" && ! same_picture "$work/before.png" "$work/back.png" &&
+      [ $tries -lt 50 ]; do
+      sleep 0.1
+      tries=$((tries + 1))
+    done
+    same_picture "$work/before.png" "$work/back.png" ||
+      fail "after F11 twice the window shows another picture than before"
+    [ "$(geometry)" = 800x480 ] || fail "after F11 twice the window is $(geometry)"
+  fi
+  stop
+}
+
+# The last size and place, kept in the state folder as the game ends (here on SIGTERM, which
+# ends it as Escape does) and used when no option names a size; never in the settings file.
+check_state() {
+  state=$XDG_STATE_HOME/rowfall/window
+  start --window=800x480 --no-focus-pause
+  if [ -n "$window" ]; then
+    xdotool windowmove "$window" 30 40
+    tries=0
+    while [ "$(corner)" != 30,40 ] && [ $tries -lt 50 ]; do
+      sleep 0.1
+      tries=$((tries + 1))
+    done
+  fi
+  stop
+  grep -qx 'size = 800x480' "$state" && grep -qx 'position = 30,40' "$state" ||
+    fail "the state file reads [$(cat "$state" 2>/dev/null)]"
+  [ "$(ls "$XDG_STATE_HOME/rowfall")" = window ] || fail "beside the state file: $(ls "$XDG_STATE_HOME/rowfall")"
+  start --no-focus-pause
+  if [ -n "$window" ]; then
+    [ "$(geometry) $(corner)" = "800x480 30,40" ] ||
+      fail "the window opened at $(geometry) $(corner), not where it was left"
+  fi
+  stop
+  start --scale=1 --no-focus-pause
+  [ -z "$window" ] || [ "$(geometry)" = 320x240 ] || fail "--scale=1 opened $(geometry)"
+  stop
+  [ ! -e "$XDG_CONFIG_HOME" ] || fail "the settings folder was written: $(ls -R "$XDG_CONFIG_HOME")"
+  # A damaged state file: one warning, the window at its default size, the file written anew.
+  printf 'size = 800x4' >"$state"
+  start --no-focus-pause
+  if [ -n "$window" ]; then
+    [ "$(geometry)" = 640x480 ] || fail "with a damaged state file the window is $(geometry)"
+    expected="rowfall: $state: damaged (line 1 is not a size or a position); the window's last size and place are not used"
+    [ "$(cat "$work/stderr")" = "$expected" ] || fail "a damaged state file said [$(cat "$work/stderr")]"
+  fi
+  stop
+  grep -qx 'size = 640x480' "$state" || fail "the damaged state file was not written anew"
+}
+
+case ${2:-all} in
+  title) check_title ;;
+  fit) check_fit ;;
+  full-screen) check_full_screen ;;
+  state) check_state ;;
+  all) check_title; check_fit; check_full_screen; check_state ;;
+  *) echo "window_x11_test.sh: no part '$2'" >&2; exit 2 ;;
+esac
 
 [ "$failures" = 0 ] && echo "all window checks passed"
 exit "$failures"

@@ -9,6 +9,7 @@ Environment ReadEnvironment() {
   e.home = std::getenv("HOME");
   e.xdgConfigHome = std::getenv("XDG_CONFIG_HOME");
   e.xdgPicturesDir = std::getenv("XDG_PICTURES_DIR");
+  e.xdgStateHome = std::getenv("XDG_STATE_HOME");
   e.sdlVideoDriver = std::getenv("SDL_VIDEODRIVER");
   e.timingLog = std::getenv("ROWFALL_TIMING_LOG");
   e.presenter = std::getenv("ROWFALL_PRESENTER");

@@ -1,14 +1,18 @@
 #include "platform/sdl/sdl_video.h"
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
+#include <vector>
 
+#include "platform/sdl/environment.h"
 #include "platform/sdl/gl_presenter.h"
 #include "platform/sdl/in_step_presenter.h"
 #include "platform/sdl/picture_geometry.h"
 #include "platform/sdl/renderer_presenter.h"
 #include "platform/sdl/surface_presenter.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/sdl/window_state.h"
 
 namespace rowfall {
 namespace {
@@ -28,10 +32,21 @@ bool InMemory() {
   return driver != nullptr && std::string_view(driver) == "offscreen";
 }
 
-SDL_Window* CreateWindow(PixelSize size, Uint32 extraFlags) {
-  SDL_Window* window =
-      SDL_CreateWindow("Rowfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extraFlags);
+std::vector<PixelRect> Displays() {
+  std::vector<PixelRect> displays;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(i, &bounds) == 0) {
+      displays.push_back(PixelRect{bounds.x, bounds.y, bounds.w, bounds.h});
+    }
+  }
+  return displays;
+}
+
+SDL_Window* CreateWindow(PixelSize size, std::optional<DesktopPoint> at, Uint32 extraFlags) {
+  SDL_Window* window = SDL_CreateWindow(
+      "Rowfall", at ? at->x : SDL_WINDOWPOS_CENTERED, at ? at->y : SDL_WINDOWPOS_CENTERED, size.w,
+      size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extraFlags);
   if (window == nullptr) return nullptr;
   SDL_SetWindowMinimumSize(window, kLogicalPictureWidth, kLogicalPictureHeight);
   if (SDL_Surface* icon = CreateWindowIcon()) {
@@ -66,11 +81,30 @@ std::optional<std::string> ProbeOpenGl(std::string* why) {
 
 std::unique_ptr<SdlVideo> SdlVideo::Open(const Settings& settings, std::string* error) {
   std::unique_ptr<SdlVideo> video(new SdlVideo);
+  // The window's last size and place, unless it is drawn into memory (for tests).
+  const Environment environment = ReadEnvironment();
+  std::optional<WindowPlace> remembered;
+  if (std::optional<std::string> path =
+          InMemory() ? std::nullopt : WindowStatePath(environment.xdgStateHome, environment.home)) {
+    video->statePath_ = *path;
+    std::string warning;
+    remembered = LoadWindowState(*path, &warning);
+    if (!warning.empty()) std::fprintf(stderr, "rowfall: %s\n", warning.c_str());
+  }
+  // The last size counts where no option or setting names one.
+  const bool rememberedSize = remembered && settings.window.kind == WindowChoice::Kind::kAuto;
   const PixelSize usable = UsableDesktop();
-  const PixelSize asked = OpeningWindowSize(settings.window, usable);
+  const PixelSize asked =
+      rememberedSize ? remembered->size : OpeningWindowSize(settings.window, usable);
   const PixelSize size = FitWindowToDesktop(asked, InMemory() ? PixelSize{} : usable);
+  std::optional<DesktopPoint> at;
+  if (remembered && remembered->position &&
+      LiesOnADisplay(*remembered->position, size, Displays())) {
+    at = remembered->position;
+  }
   video->windowed_ = size;
-  if (size != asked) {
+  video->windowedAt_ = at;
+  if (size != asked && !rememberedSize) {
     std::fprintf(stderr,
                  "rowfall: a window of %dx%d is larger than the desktop's usable %dx%d; it opens "
                  "at %dx%d\n",
@@ -91,7 +125,7 @@ std::unique_ptr<SdlVideo> SdlVideo::Open(const Settings& settings, std::string* 
       reasons += "no window surface under Wayland in SDL 2";
       continue;
     }
-    video->window_ = CreateWindow(size, (gl ? SDL_WINDOW_OPENGL : 0) | fullScreen);
+    video->window_ = CreateWindow(size, at, (gl ? SDL_WINDOW_OPENGL : 0) | fullScreen);
     if (video->window_ == nullptr) {
       why = SDL_GetError();
     } else if (gl) {
@@ -161,6 +195,7 @@ void SdlVideo::ShowInStep(std::optional<bool> vsync) {
 }
 
 SdlVideo::~SdlVideo() {
+  if (window_ != nullptr && !statePath_.empty()) KeepPlace();
   presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_ShowCursor(SDL_ENABLE);
@@ -197,9 +232,33 @@ void SdlVideo::SetTitle(const char* title) {
   SDL_SetWindowTitle(window_, title);
 }
 
+std::optional<DesktopPoint> SdlVideo::FrameCorner() const {
+  DesktopPoint at;
+  SDL_GetWindowPosition(window_, &at.x, &at.y);
+  // Where the window manager put the frame; a window is placed by its frame.
+  int top = 0, left = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+  return DesktopPoint{at.x - left, at.y - top};
+}
+
+void SdlVideo::KeepPlace() {
+  WindowPlace place{windowed_, windowedAt_};
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
+    SDL_GetWindowSize(window_, &place.size.w, &place.size.h);
+    place.position = FrameCorner();
+  }
+  std::string error;
+  if (!SaveWindowState(statePath_, place, &error)) {
+    std::fprintf(stderr, "rowfall: cannot keep the window's size and place: %s\n", error.c_str());
+  }
+}
+
 void SdlVideo::ToggleFullScreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  if (!full) SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  if (!full) {
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    windowedAt_ = FrameCorner();
+  }
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   // Without a window manager the X server never resizes the window either way, and SDL would
   // go on laying the picture out for the full screen; the window's own size, set again, puts

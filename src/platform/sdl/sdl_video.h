@@ -12,6 +12,7 @@
 #include "platform/sdl/picture_geometry.h"
 #include "platform/sdl/picture_presenter.h"
 #include "platform/sdl/settings.h"
+#include "platform/sdl/window_state.h"
 
 namespace rowfall {
 
@@ -48,8 +49,16 @@ class SdlVideo {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<PicturePresenter> presenter_;
   bool needsRepaint_ = true;
-  // The window's size before it went to the full screen.
+  // Where the window's frame stands on the desktop.
+  std::optional<DesktopPoint> FrameCorner() const;
+  // Writes the window's size and place (its own, on the full screen) into the state file.
+  void KeepPlace();
+
+  // The window's size and place before it went to the full screen.
   PixelSize windowed_{};
+  std::optional<DesktopPoint> windowedAt_;
+  // The state file of its last size and place; empty when they are not kept.
+  std::string statePath_;
 };
 
 }  // namespace rowfall
