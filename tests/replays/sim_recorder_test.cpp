@@ -462,8 +462,9 @@ TEST(SimRecorder, AWriteCutShortByAFullDiskLeavesOnlyWholeLines) {
     EXPECT_TRUE(whole.script.starts_with(cut.script)) << limit << ": only lines for good stand";
     // No stop stands at its end: the replay runs on to a bound.
     std::FILE* dumps = std::tmpfile();
-    auto run = std::make_unique<SimRun>(ParseScript(cut.script),
-                                        RunOutputs{dumps, nullptr, nullptr, nullptr, {}}, 20000);
+    const Script script = ParseScript(cut.script);
+    auto run =
+        std::make_unique<SimRun>(script, RunOutputs{dumps, nullptr, nullptr, nullptr, {}}, 20000);
     const RunResult result = run->Run();
     run.reset();
     std::fclose(dumps);
