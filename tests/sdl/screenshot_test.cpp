@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "case_name.h"
+#include "machine/dac.h"
+#include "png/rgba_png.h"
 
 namespace rowfall {
 namespace {
@@ -170,6 +172,90 @@ TEST_F(Screenshots, TheDesktopsFoldersAreReadOnlyFromASmallRegularFile) {
         << c.name;
   }
   std::remove(userDirs.c_str());
+}
+
+}  // namespace
+}  // namespace rowfall
+
+namespace rowfall {
+namespace {
+
+// The picture as the window shows it: at whole-number scales every pixel is its surface
+// pixel's colour, and the file holds exactly those pixels.
+class WindowScreenshots : public Screenshots {
+ protected:
+  IndexedPicture Picture() const {
+    IndexedPicture picture;
+    picture.pixels = surface_;
+    for (size_t i = 0; i < palette_.size(); ++i) {
+      picture.palette[i] = DacColour{palette_[i][0], palette_[i][1], palette_[i][2]};
+    }
+    picture.entryZeroByRow.fill(DacColour{63, 0, 0});
+    return picture;
+  }
+  // The colour a surface pixel shows in, as the PNG's R, G, B.
+  std::array<uint8_t, 3> Colour(int x, int y) const {
+    const uint8_t index = surface_[static_cast<size_t>(y * kScreenWidth + x)];
+    if (index == 0) return {DacTo8Bit(63), 0, 0};
+    const auto& c = palette_[index];
+    return {DacTo8Bit(c[0]), DacTo8Bit(c[1]), DacTo8Bit(c[2])};
+  }
+};
+
+TEST_F(WindowScreenshots, FourThreeAtTheWindowsSizeWithoutItsBars) {
+  struct Case {
+    PixelSize window;
+    Look look;
+    PixelSize picture;
+    int blockW, blockH;  // each surface pixel's block
+  };
+  // 1600 x 1200 is 5 x 6 output pixels a surface pixel; the bars of a wider window are left
+  // out; the whole look's blocks at 960 x 720 are 2 x 2 (640 x 400).
+  for (const Case& c : {Case{{1600, 1200}, Look::kSharp, {1600, 1200}, 5, 6},
+                        Case{{1900, 1200}, Look::kSharp, {1600, 1200}, 5, 6},
+                        Case{{960, 720}, Look::kWhole, {640, 400}, 2, 2}}) {
+    const WindowPicture shown = PictureAsShown(Picture(), c.window, c.look);
+    ASSERT_EQ(shown.size, c.picture) << c.window.w;
+    ASSERT_EQ(shown.pixels.size(), static_cast<size_t>(c.picture.w) * c.picture.h);
+    int wrong = 0;
+    for (int y = 0; y < c.picture.h; ++y) {
+      for (int x = 0; x < c.picture.w; ++x) {
+        const uint32_t p = shown.pixels[static_cast<size_t>(y * c.picture.w + x)];
+        const std::array<uint8_t, 3> want = Colour(x / c.blockW, y / c.blockH);
+        const std::array<uint8_t, 3> got = {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8),
+                                            static_cast<uint8_t>(p >> 16)};
+        if (got != want && ++wrong < 5) ADD_FAILURE() << "at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.window.w << "x" << c.window.h;
+  }
+
+  // Saved as an RGB PNG of those pixels.
+  const WindowPicture shown = PictureAsShown(Picture(), {640, 480}, Look::kSharp);
+  std::string error;
+  const std::optional<std::string> path = SaveScreenshot(
+      dir_, local_,
+      [&shown](const std::string& file, std::string* why) {
+        return WriteRgbPng(file, shown.size.w, shown.size.h, shown.pixels, why);
+      },
+      &error);
+  ASSERT_TRUE(path.has_value()) << error;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path->c_str())) << image.message;
+  EXPECT_EQ(image.width, 640u);
+  EXPECT_EQ(image.height, 480u);
+  EXPECT_EQ(image.format & PNG_FORMAT_FLAG_COLORMAP, 0u);
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint32_t> read(640 * 480);
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, read.data(), 0, nullptr));
+  EXPECT_EQ(read, shown.pixels);
+}
+
+TEST_F(WindowScreenshots, AnEmptyPictureIsRefused) {
+  std::string error;
+  EXPECT_FALSE(WriteRgbPng(dir_ + "/x.png", 0, 0, {}, &error));
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 # window_x11_test.sh ROWFALL [PART]: the window as the X server and a window manager see it, on a
 # virtual X display of the test's own (Xvfb, 1024x768, no window manager): the title's
 # properties, the window's size against the desktop's, its layout after the full screen, and
-# its last size and place kept between runs. PART is one of title, fit, full-screen and state
+# its last size and place kept between runs, and F12's screenshots. PART is one of title, fit,
+# full-screen, state and screenshot
 # (each on a display of its own, so that ctest runs them side by side); all of them without.
 # Needs Xvfb, xdotool, xprop, xwininfo and ImageMagick (scripts/setup.sh developer); without
 # them it is skipped.
 set -u
 rowfall=$1
-for tool in Xvfb xdotool xprop xwininfo import compare; do
+for tool in Xvfb xdotool xprop xwininfo import compare identify; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
 done
 work=$(mktemp -d)
@@ -185,12 +186,39 @@ check_state() {
   grep -qx 'size = 640x480' "$state" || fail "the damaged state file was not written anew"
 }
 
+# F12 saves the picture as the window shows it, 4:3 at the window's size without its bars, or
+# with screenshot = surface the game's 320 x 200 surface as an indexed PNG.
+check_screenshot() {
+  export XDG_PICTURES_DIR=$work/pictures
+  for case in "--screenshot=window 800x600 DirectClass" "--screenshot=surface 320x200 PseudoClass"; do
+    set -- $case
+    rm -rf "$XDG_PICTURES_DIR"
+    start --window=1000x600 "$1" --no-focus-pause
+    if [ -n "$window" ]; then
+      xdotool windowfocus "$window" key F12
+      tries=0
+      while ! grep -q 'screenshot saved' "$work/stderr" && [ $tries -lt 50 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+      done
+      shot=$(ls "$XDG_PICTURES_DIR"/Rowfall/rowfall-*.png 2>/dev/null | head -n 1)
+      got=$( [ -n "$shot" ] && identify -format '%wx%h %r' "$shot")
+      case "$got" in
+        "$2 $3"*) ;;
+        *) fail "rowfall $1: the screenshot is [$got], not $2 $3 ($(cat "$work/stderr"))" ;;
+      esac
+    fi
+    stop
+  done
+}
+
 case ${2:-all} in
   title) check_title ;;
   fit) check_fit ;;
   full-screen) check_full_screen ;;
   state) check_state ;;
-  all) check_title; check_fit; check_full_screen; check_state ;;
+  screenshot) check_screenshot ;;
+  all) check_title; check_fit; check_full_screen; check_state; check_screenshot ;;
   *) echo "window_x11_test.sh: no part '$2'" >&2; exit 2 ;;
 esac
 

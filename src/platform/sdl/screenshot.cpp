@@ -68,6 +68,12 @@ std::optional<std::string> PicturesFolder(const char* xdgPicturesDir, std::strin
   return std::string(home) + "/Pictures";
 }
 
+WindowPicture PictureAsShown(const IndexedPicture& picture, PixelSize window, Look look) {
+  const PixelRect shown = LayOut(window, look).picture;
+  const PixelSize size{shown.w, shown.h};
+  return WindowPicture{size, DrawPicture(picture, size, look, kAbgr8888)};
+}
+
 std::string ScreenshotName(const std::tm& local, int attempt) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H-%M-%S", &local);
@@ -84,6 +90,16 @@ std::string ScreenshotName(const std::tm& local, int attempt) {
 std::optional<std::string> SaveScreenshot(const std::string& folder, const std::tm& local,
                                           std::span<const uint8_t, kScreenPixels> surface,
                                           const SixBitPalette& palette, std::string* error) {
+  return SaveScreenshot(
+      folder, local,
+      [&](const std::string& path, std::string* why) {
+        return WriteIndexedPng(path, surface, palette, why);
+      },
+      error);
+}
+
+std::optional<std::string> SaveScreenshot(const std::string& folder, const std::tm& local,
+                                          const ScreenshotWriter& write, std::string* error) {
   // Every folder of the path, as `mkdir -p` would.
   for (size_t slash = folder.find('/', 1); slash != std::string::npos;
        slash = folder.find('/', slash + 1)) {
@@ -102,7 +118,7 @@ std::optional<std::string> SaveScreenshot(const std::string& folder, const std::
     }
     close(fd);
     std::string why;
-    if (!WriteIndexedPng(path, surface, palette, &why)) {
+    if (!write(path, &why)) {
       std::remove(path.c_str());
       *error = path + ": " + why;
       return std::nullopt;

@@ -1,16 +1,22 @@
-// F12's screenshots: the game's 320 x 200 surface through its current palette, as an indexed
-// PNG (the same file rowfall-sim's `dump screen` writes), in the desktop's pictures folder
-// under Rowfall/, named by the date and time.
+// F12's screenshots, in the desktop's pictures folder under Rowfall/, named by the date and
+// time: the picture as the window shows it (4:3, at the window's size, in its look) as an RGB
+// PNG, or the game's 320 x 200 surface through its current palette as an indexed PNG (the same
+// file rowfall-sim's `dump screen` writes).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "look/cpu_look.h"
+#include "look/geometry.h"
+#include "look/indexed_picture.h"
 #include "machine/machine.h"
 
 namespace rowfall {
@@ -35,6 +41,21 @@ std::optional<std::string> SaveScreenshot(const std::string& folder, const std::
 
 // user-dirs.dirs is read only up to this size (the desktop writes a few hundred bytes).
 inline constexpr size_t kLargestUserDirs = size_t{64} << 10;
+
+// Writes a screenshot's file at `path`: false with the reason in `why` if it cannot.
+using ScreenshotWriter = std::function<bool(const std::string& path, std::string* why)>;
+// The same, for any picture `write` writes.
+std::optional<std::string> SaveScreenshot(const std::string& folder, const std::tm& local,
+                                          const ScreenshotWriter& write, std::string* error);
+
+// The picture as a window of `window` pixels shows it in `look`, without the bars around it:
+// the look's 4:3 rectangle (for the whole look its blocks), drawn by the CPU look, pixels
+// 0xAABBGGRR row by row.
+struct WindowPicture {
+  PixelSize size;
+  std::vector<uint32_t> pixels;
+};
+WindowPicture PictureAsShown(const IndexedPicture& picture, PixelSize window, Look look);
 
 // Where the screenshots go on this desktop, from the environment; nullopt without a home.
 // A user-dirs.dirs that cannot be read, is larger than kLargestUserDirs or is not a regular

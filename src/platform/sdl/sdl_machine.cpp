@@ -11,6 +11,7 @@
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_audio.h"
+#include "png/rgba_png.h"
 #include "replay/messages.h"
 
 namespace rowfall {
@@ -278,8 +279,26 @@ void SdlMachine::TakeScreenshot() {
   std::string warning;
   const std::optional<std::string> folder = ScreenshotFolder(&warning);
   if (!warning.empty()) std::fprintf(stderr, "rowfall: %s\n", warning.c_str());
-  const std::optional<std::string> path =
-      folder ? SaveScreenshot(*folder, local, surface_, palette, &error) : std::nullopt;
+  std::optional<std::string> path;
+  if (folder && settings_.screenshot == ScreenshotKind::kSurface) {
+    path = SaveScreenshot(*folder, local, surface_, palette, &error);
+  } else if (folder) {
+    // The game's picture without the hint or the pause, entry 0 as it stands now.
+    IndexedPicture picture;
+    picture.pixels = surface_;
+    picture.palette = palette_;
+    picture.palette[0] = entryZeroNow_;
+    picture.entryZeroByRow.fill(entryZeroNow_);
+    PixelSize window{};
+    SDL_GetWindowSizeInPixels(video_->Window(), &window.w, &window.h);
+    const WindowPicture shown = PictureAsShown(picture, window, settings_.look);
+    path = SaveScreenshot(
+        *folder, local,
+        [&shown](const std::string& file, std::string* why) {
+          return WriteRgbPng(file, shown.size.w, shown.size.h, shown.pixels, why);
+        },
+        &error);
+  }
   if (path) {
     std::fprintf(stderr, "rowfall: screenshot saved as %s\n", sim::Printable(*path).c_str());
   } else {

@@ -78,6 +78,17 @@ std::optional<std::string> SetPresenter(Settings& s, std::string_view value) {
   return std::nullopt;
 }
 
+std::optional<std::string> SetScreenshot(Settings& s, std::string_view value) {
+  if (value == "window") {
+    s.screenshot = ScreenshotKind::kWindow;
+  } else if (value == "surface") {
+    s.screenshot = ScreenshotKind::kSurface;
+  } else {
+    return std::string("the screenshot is window or surface");
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> SetLook(Settings& s, std::string_view value) {
   const std::optional<Look> look = LookFromName(value);
   if (!look) return std::string("the look is sharp, whole or scanlines");
@@ -109,7 +120,7 @@ std::optional<std::string> SetVsync(Settings& s, std::string_view value) {
 }
 
 // The settings, in the order of the help text.
-constexpr std::array<SettingInfo, 16> kSettings{{
+constexpr std::array<SettingInfo, 17> kSettings{{
     {"fullscreen", true, "", "start on the full screen", "start in a window (the default)",
      [](Settings& s, std::string_view v) { return SetSwitch(s.fullScreen, v); }},
     {"window", false, "WxH", "open the window at W x H pixels (at least 320x240)", "", &SetWindow},
@@ -147,6 +158,10 @@ constexpr std::array<SettingInfo, 16> kSettings{{
      &SetPad<GameControl::kRight>},
     {"pad-fire", false, "BUTTONS", "controller buttons that fire (default a)", "",
      &SetPad<GameControl::kFire>},
+    {"screenshot", false, "window|surface",
+     "what F12 saves: the 4:3 picture as the window shows it (the default) or the 320 x 200 "
+     "surface",
+     "", &SetScreenshot},
 }};
 
 std::string_view Trim(std::string_view text) {

@@ -31,6 +31,12 @@ inline constexpr int kMaxVolume = 100;
 // A window larger than this in either direction is surely a typing error.
 inline constexpr int kMaxWindowSide = 16384;
 
+// What F12 saves.
+enum class ScreenshotKind {
+  kWindow,   // the picture as the window shows it: 4:3, at the window's size, in its look
+  kSurface,  // the game's 320 x 200 surface, pixel for pixel
+};
+
 struct Settings {
   bool fullScreen = false;
   WindowChoice window{};
@@ -41,6 +47,7 @@ struct Settings {
   PresenterChoice presenter = PresenterChoice::kAuto;
   Look look = Look::kSharp;
   KeyBindings bindings{};
+  ScreenshotKind screenshot = ScreenshotKind::kWindow;
   // Pictures in step with the display: nullopt (the default) where the display allows it,
   // saying nothing where it does not; true when asked for, said once where it cannot be had.
   std::optional<bool> vsync;
