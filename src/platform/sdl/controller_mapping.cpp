@@ -42,7 +42,8 @@ bool ButtonHeld(const PadState& pad, SDL_GameControllerButton button) {
   if (button == SDL_CONTROLLER_BUTTON_A && pad.south) return true;
   if (button == SDL_CONTROLLER_BUTTON_DPAD_LEFT && pad.dpadLeft) return true;
   if (button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT && pad.dpadRight) return true;
-  return button >= 0 && button < 32 && (pad.otherButtons & (uint32_t{1} << button)) != 0;
+  const int bit = static_cast<int>(button);
+  return bit >= 0 && bit < 32 && (pad.otherButtons & (uint32_t{1} << bit)) != 0;
 }
 
 int16_t AxisOf(const PadState& pad, SDL_GameControllerAxis axis) {
