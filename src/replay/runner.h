@@ -56,8 +56,10 @@ struct RunFailure : std::runtime_error {
 
 class SimRun final : public ScriptTimeline {
  public:
-  // maxRefreshes 0 means no bound.
+  // maxRefreshes 0 means no bound. The run keeps a reference to the script, which must
+  // outlive it: a temporary script is refused at compile time.
   SimRun(const Script& script, const RunOutputs& outputs, uint64_t maxRefreshes);
+  SimRun(Script&&, const RunOutputs&, uint64_t) = delete;
   SimRun(const SimRun&) = delete;
   SimRun& operator=(const SimRun&) = delete;
 
