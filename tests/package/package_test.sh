@@ -34,10 +34,15 @@ cmake --build "$build" -j "$(nproc)" >"$work/build.log"
 deb=$build/rowfall_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { echo "FAIL: no $deb" >&2; exit 1; }
 
+# what_else_was_built DIR: the tests, tools and benchmarks found in DIR, which the game's own
+# build never makes.
+what_else_was_built() {
+  find "$1" -type f \( -name 'rowfall-sim' -o -name '*_tests' -o -name '*_bench' \
+    -o -name 'make-icon' \) -printf '%P\n'
+}
 # Only what is installed was built. (The game itself links the headless machine: it replays a
 # recording on it to make a video clip.)
-built=$(find "$build" -type f \( -name 'rowfall-sim' -o -name '*_tests' -o -name '*_bench' \
-  -o -name 'make-icon' \) -printf '%P\n')
+built=$(what_else_was_built "$build")
 [ -z "$built" ] || fail "the package build made more than the game: $built"
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
@@ -138,9 +143,7 @@ status=0
 changes=$source_work/rowfall_${version}_$(dpkg --print-architecture).changes
 debian_deb=$source_work/rowfall_${version}_$(dpkg --print-architecture).deb
 [ -f "$changes" ] && [ -f "$debian_deb" ] || { echo "FAIL: no .changes or .deb" >&2; exit 1; }
-# (As above, the game links the headless machine.)
-built=$(find "$source_work/unpacked" -type f \( -name 'rowfall-sim' -o -name '*_tests' \
-  -o -name '*_bench' -o -name 'make-icon' \) -printf '%P\n')
+built=$(what_else_was_built "$source_work/unpacked")
 [ -z "$built" ] || fail "dpkg-buildpackage made more than the game: $built"
 
 # The same package as cpack's: the same files, in /usr/games and /usr/share, and the same
