@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -344,6 +347,32 @@ TEST(CommandLineTexts, HelpEntriesWrapWithinTheWidth) {
        "\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\u00d7\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(HelpEntry(c.option, c.help), c.lines) << c.option;
+}
+
+// The manual page says which options are not settings: exactly the command line's own.
+TEST(CommandLineTexts, TheManualNamesTheOptionsThatAreNotSettings) {
+  std::ifstream file(std::string(ROWFALL_SOURCE_DIR) + "/data/rowfall.6.in");
+  const std::string manual{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const size_t start = manual.find("The others say what one run does and are not settings:");
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = manual.find("\nAn option that takes a value", start);
+  ASSERT_NE(end, std::string::npos);
+  // Each named as \-\-name, with \- for every hyphen.
+  std::vector<std::string> named;
+  const std::string sentence = manual.substr(start, end - start);
+  for (size_t at = sentence.find("\\-\\-"); at != std::string::npos;
+       at = sentence.find("\\-\\-", at)) {
+    at += 4;
+    std::string name;
+    while (at < sentence.size() && (std::islower(static_cast<unsigned char>(sentence[at])) ||
+                                    sentence.compare(at, 2, "\\-") == 0)) {
+      name += sentence[at] == '\\' ? '-' : sentence[at];
+      at += sentence[at] == '\\' ? 2 : 1;
+    }
+    named.push_back(name);
+  }
+  const std::vector<std::string_view> runOptions = RunOptionNames();
+  EXPECT_EQ(named, std::vector<std::string>(runOptions.begin(), runOptions.end()));
 }
 
 TEST(CommandLineTexts, ColumnsCountCharactersNotBytes) {

@@ -118,6 +118,12 @@ OptionMatch MatchLongOption(std::string_view given, std::span<const std::string_
   return match;
 }
 
+std::vector<std::string_view> RunOptionNames() {
+  std::vector<std::string_view> names;
+  for (const RunOption& run : kRunOptions) names.push_back(run.name);
+  return names;
+}
+
 Settings CommandLine::ApplyTo(Settings base) const {
   for (const auto& [setting, value] : settings) ApplySetting(base, *setting, value);
   return base;

@@ -58,6 +58,9 @@ struct OptionMatch {
 };
 OptionMatch MatchLongOption(std::string_view given, std::span<const std::string_view> names);
 
+// The names of the options that are not settings (--record, --help, ...), in the help's order.
+std::vector<std::string_view> RunOptionNames();
+
 // `arguments` are those after the program's name. --help and --version take effect where they
 // stand: what follows them is not looked at.
 CommandLine ParseCommandLine(std::span<const char* const> arguments);
