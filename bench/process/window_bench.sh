@@ -115,7 +115,7 @@ run() {
   local program=$1 scene=$2 size=$3 log=$4
   case "$program" in
     rowfall)
-      local args=(--window="$size" --no-focus-pause --presenter="$presenter")
+      local args=(--window="$size" --no-focus-pause --no-history --presenter="$presenter")
       [ "$scene" = play ] && args+=(--replay="$recording")
       ROWFALL_TIMING_LOG=$log "$rowfall" "${args[@]}" >"$work/out" 2>&1 &
       pid=$!

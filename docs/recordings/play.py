@@ -206,7 +206,7 @@ def main():
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1)
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
-    game = subprocess.Popen(a.command + ["--record", a.out], env=env)
+    game = subprocess.Popen(a.command + ["--no-history", "--record", a.out], env=env)
     keys = Keys(display)
     try:
         time.sleep(2)

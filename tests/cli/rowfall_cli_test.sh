@@ -12,7 +12,8 @@ expect() {
   status=$1 lines=$2 err=$3
   shift 4
   env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER \
-    XDG_CONFIG_HOME="$out/config" "$rowfall" "$@" >"$out/stdout" 2>"$out/stderr"
+    XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data" XDG_STATE_HOME="$out/state" \
+    "$rowfall" "$@" >"$out/stdout" 2>"$out/stderr"
   got=$?
   [ "$got" = "$status" ] || fail "rowfall $*: status $got, not $status"
   [ "$lines" = any ] || [ "$(wc -l <"$out/stdout")" = "$lines" ] ||
@@ -34,6 +35,12 @@ Try 'rowfall --help'." -- --volume=200
 # A key the window keeps is refused for moving or firing.
 expect 2 0 "rowfall: --key-fire=P: P pauses the game and cannot be bound
 Try 'rowfall --help'." -- --key-fire=P
+
+# No games yet: an empty table, and no best score to replay; nothing is written for it.
+expect 0 1 "" -- --scores
+grep -qx "No scores yet ($out/data/rowfall/scores)." "$out/stdout" || fail "--scores said [$(cat "$out/stdout")]"
+expect 2 0 "rowfall: --replay-best=1: the table of best scores is empty" -- --replay-best=1
+[ ! -e "$out/data" ] && [ ! -e "$out/state" ] || fail "an empty table was written"
 
 # Without a display: Rowfall's own line and nothing before it, even with `--` and a settings
 # file with a bad line (its warning comes first, and is the only other line).

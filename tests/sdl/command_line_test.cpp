@@ -79,12 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
                        s.volume = 35;
                      })},
         ArgumentCase{"SwitchesOff",
-                     {"--mute", "--no-focus-pause", "--no-hints"},
+                     {"--mute", "--no-focus-pause", "--no-hints", "--no-history"},
                      CommandAction::kPlay,
                      With([](Settings& s) {
                        s.mute = true;
                        s.focusPause = false;
                        s.hints = false;
+                       s.history = false;
                      })},
         ArgumentCase{"NoUndoesASwitch",
                      {"--fullscreen", "--no-fullscreen", "--no-mute"},
@@ -433,6 +434,57 @@ TEST(CommandLine, RecordsOrReplaysAFile) {
     EXPECT_EQ(line.action, CommandAction::kMisuse) << c.error;
     EXPECT_EQ(line.error, c.error);
   }
+}
+
+}  // namespace
+}  // namespace rowfall
+
+namespace rowfall {
+namespace {
+
+TEST(CommandLine, ShowsTheScoresOrReplaysTheNthBest) {
+  CommandLine line = ParseCommandLine(std::vector<const char*>{"--scores"});
+  EXPECT_EQ(line.action, CommandAction::kPlay) << line.error;
+  EXPECT_TRUE(line.showScores);
+  for (const auto& [argument, place] :
+       {std::pair{"--replay-best=1", 1}, {"--replay-best=10", 10}, {"--replay-best=7", 7}}) {
+    line = ParseCommandLine(std::vector<const char*>{argument});
+    EXPECT_EQ(line.action, CommandAction::kPlay) << line.error;
+    EXPECT_EQ(line.replayBest, place) << argument;
+  }
+  // One thing a run can be instead of a game; a replay is not recorded.
+  const struct {
+    std::vector<const char*> arguments;
+    const char* error;
+  } wrong[] = {
+      {{"--replay-best=0"}, "--replay-best=0: not a place in the table, 1 to 10"},
+      {{"--replay-best=11"}, "--replay-best=11: not a place in the table, 1 to 10"},
+      {{"--replay-best=01"}, "--replay-best=01: not a place in the table, 1 to 10"},
+      {{"--replay-best"}, "option '--replay-best' requires an argument"},
+      {{"--scores=all"}, "option '--scores' doesn't allow an argument"},
+      {{"--scores", "--replay-best=2"}, "--replay-best=2: not with --scores"},
+      {{"--replay-best=2", "--replay=a.sim"}, "--replay=a.sim: not with --replay-best"},
+      {{"--replay=a.sim", "--scores"}, "--scores: not with --replay"},
+      {{"--record=b.sim", "--replay-best=1"}, "--replay-best=1: a replay is not recorded"},
+      {{"--replay-best=1", "--record=b.sim"}, "--record=b.sim: a replay is not recorded"},
+      {{"--record=b.sim", "--scores"}, "--scores: plays no game"},
+      {{"--scores", "--record=b.sim"}, "--record=b.sim: not with --scores, which plays no game"},
+  };
+  for (const auto& c : wrong) {
+    line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.action, CommandAction::kMisuse) << c.error;
+    EXPECT_EQ(line.error, c.error);
+  }
+  // The help names the key and where the files are.
+  const std::string help = HelpText();
+  for (const char* text :
+       {"  H  ", "$XDG_STATE_HOME/rowfall/games/", "$XDG_DATA_HOME/rowfall/scores", "  --scores  ",
+        "  --replay-best=N  "}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+  }
+  // The same one again is no conflict.
+  line = ParseCommandLine(std::vector<const char*>{"--scores", "--scores"});
+  EXPECT_EQ(line.action, CommandAction::kPlay) << line.error;
 }
 
 }  // namespace

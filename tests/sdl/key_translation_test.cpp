@@ -135,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"MRepeat", SDLK_m, 0, true, kNothing},
         PressCase{"F12", SDLK_F12, 0, false, KeyPress{Kind::kScreenshot}},
         PressCase{"F12Repeat", SDLK_F12, 0, true, kNothing},
+        PressCase{"H", SDLK_h, 0, false, KeyPress{Kind::kShowScores}},
+        PressCase{"ShiftH", SDLK_h, KMOD_LSHIFT, false, KeyPress{Kind::kShowScores}},
+        PressCase{"HRepeat", SDLK_h, 0, true, kNothing},
         // Modifiers and locks alone type nothing.
         PressCase{"LeftShift", SDLK_LSHIFT, 0, false, kNothing},
         PressCase{"RightShift", SDLK_RSHIFT, 0, true, kNothing},
@@ -189,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, TextCases,
                                          TextCase{"\x7F\x1B", ""}, TextCase{"", ""},
                                          // The platform's letters.
                                          TextCase{"p", ""}, TextCase{"P", ""}, TextCase{"m", ""},
-                                         TextCase{"M", ""}, TextCase{"xpmy", "xy"}));
+                                         TextCase{"M", ""}, TextCase{"h", ""}, TextCase{"H", ""},
+                                         TextCase{"xpmhy", "xy"}));
 
 }  // namespace
 }  // namespace rowfall

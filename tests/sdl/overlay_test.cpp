@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "platform/sdl/score_board.h"
 
 namespace rowfall {
 namespace {
@@ -145,6 +146,73 @@ TEST(Overlay, TheFontDrawsAGlyphAtItsPlaceAndClipsAtTheEdges) {
   // Half off every edge: no write outside the surface (the sanitizers watch).
   DrawOverlayText(surface, -4, -3, "W", 7, 2);
   DrawOverlayText(surface, kScreenWidth - 3, kScreenHeight - 3, "W", 7, 2);
+}
+
+}  // namespace
+}  // namespace rowfall
+
+namespace rowfall {
+namespace {
+
+size_t Count(const IndexedPicture& c, uint8_t entry) {
+  return static_cast<size_t>(std::count(c.pixels.begin(), c.pixels.end(), entry));
+}
+
+scores::ScoreEntry Entry(int score, int level, const char* when) {
+  return scores::ScoreEntry{score, level, level - 1, when, 75, "2026-12-21-14-05-09.sim"};
+}
+
+TEST(Overlay, TheBestScoreStandsAboveTheHintAndOnlyWithIt) {
+  const ScoreBoard board = ScoreBoardFor({Entry(2530, 3, "2026-12-21 14:05:09")});
+  EXPECT_EQ(board.best, "BEST 2530");
+  IndexedPicture with = Copies(), without = Copies();
+  ComposeOverlay(Overlay{false, true, false, &board}, with);
+  ComposeOverlay(Overlay{false, true}, without);
+  // Only the hint's entry, and the extra pixels all above the hint's first line.
+  EXPECT_GT(Count(with, kOverlayHint), Count(without, kOverlayHint));
+  const int firstLine =
+      kHintBottomLine - static_cast<int>(HintLines(KeyBindings{}).size() - 1) * kHintLineSpacing;
+  for (size_t i = 0; i < with.pixels.size(); ++i) {
+    if (with.pixels[i] == without.pixels[i]) continue;
+    EXPECT_EQ(with.pixels[i], kOverlayHint);
+    EXPECT_LT(static_cast<int>(i) / kScreenWidth, firstLine) << i;
+    EXPECT_GE(static_cast<int>(i) / kScreenWidth, firstLine - kHintLineSpacing - kBestGap) << i;
+  }
+  // With the hints off there is no best score either; nor with no scores.
+  IndexedPicture off = Copies();
+  ComposeOverlay(Overlay{false, false, false, &board}, off);
+  EXPECT_EQ(off, Copies());
+  const ScoreBoard none = ScoreBoardFor({});
+  IndexedPicture empty = Copies();
+  ComposeOverlay(Overlay{false, true, false, &none}, empty);
+  EXPECT_EQ(empty, without);
+}
+
+TEST(Overlay, TheTableOfScoresIsDimmedLikeThePauseAndFitsItsLines) {
+  std::vector<scores::ScoreEntry> table;
+  for (int i = 0; i < 10; ++i) table.push_back(Entry(9'999'999 - i, 12, "2026-12-21 14:05:09"));
+  const ScoreBoard board = ScoreBoardFor(table);
+  ASSERT_EQ(board.lines.size(), 10u);
+  EXPECT_EQ(board.lines[9], "10.9999990  LEVEL 12  2026-12-21 14:05");
+  for (const std::string& line : board.lines) {
+    EXPECT_LE(static_cast<int>(line.size()) * 8 + 12, kScreenWidth - 4) << line;
+    for (const char ch : line) EXPECT_TRUE(OverlayFontHas(ch)) << line << ": " << ch;
+  }
+  IndexedPicture c = Copies();
+  ComposeOverlay(Overlay{false, false, true, &board}, c);
+  EXPECT_EQ(c.palette[245], (DacColour{8, 16, 24})) << "the picture is dimmed";
+  EXPECT_EQ(c.palette[kOverlayText], kOverlayTextColour);
+  for (const uint8_t p : c.pixels) {
+    if (p != 245) {
+      EXPECT_TRUE(p >= 111 && p <= 244) << int{p};
+    }
+  }
+  // More ink than an empty table, which says there are no games yet.
+  IndexedPicture empty = Copies();
+  const ScoreBoard none;
+  ComposeOverlay(Overlay{false, false, true, &none}, empty);
+  EXPECT_GT(Count(c, kOverlayText), Count(empty, kOverlayText));
+  EXPECT_GT(Count(empty, kOverlayText), 0u);
 }
 
 }  // namespace

@@ -385,12 +385,45 @@ INSTANTIATE_TEST_SUITE_P(Ways, PausesTheGame,
                                                    {KeyPressEvent(SDLK_p), TextEvent("p")},
                                                    {TextEvent(" "), TextEvent("=")}},
                                          PauseCase{"PauseKey", {KeyPressEvent(SDLK_PAUSE)}, {}},
+                                         // H's table of scores stands the game still too.
+                                         PauseCase{"ScoresTable",
+                                                   {KeyPressEvent(SDLK_h), TextEvent("h")},
+                                                   {TextEvent(" "), TextEvent("=")}},
                                          PauseCase{"FocusLost",
                                                    {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)},
                                                    // Clicking back into the window does not resume.
                                                    {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
                                                     KeyPressEvent(SDLK_SPACE), TextEvent(" ")}}),
                          CaseName{});
+
+// Any key closes the table, and neither the key nor the text it types reaches the game: the
+// attract screen it was opened on starts no game.
+TEST_F(SdlMachineTest, HShowsTheScoresUntilAnyKeyWhichGoesNoFurther) {
+  machine_->SetScoreBoard(ScoreBoard{"BEST 40", {" 1.     40  LEVEL 1  2026-12-21 14:05"}});
+  Machine parts = machine_->AsMachine();
+  Game game(parts);
+  bool shown = false, closed = false;
+  std::thread player([&] {
+    SDL_Event h[2] = {KeyPressEvent(SDLK_h), TextEvent("h")};
+    SDL_PeepEvents(h, 2, SDL_ADDEVENT, 0, 0);
+    shown = Await([&] { return machine_->ShowingScores() && machine_->Paused(); });
+    // The key and its text come together, as the desktop sends them.
+    SDL_Event a[2] = {KeyPressEvent(SDLK_a), TextEvent("a")};
+    SDL_PeepEvents(a, 2, SDL_ADDEVENT, 0, 0);
+    closed = Await([&] { return !machine_->Paused() && !machine_->ShowingScores(); });
+    // Long enough for several of the attract screen's polls.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    SDL_Event escape = KeyPressEvent(SDLK_ESCAPE);
+    SDL_PushEvent(&escape);
+  });
+  game.RunProgram();
+  player.join();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(machine_->Pauses(), 1u);
+  EXPECT_EQ(game.Progress().gamesStarted, 0) << "the key that closed the table started a game";
+  EXPECT_TRUE(game.state.quitRequested);
+}
 
 TEST_F(SdlMachineTest, EscapeWhilePausedLeavesThroughTheGamesExit) {
   Machine parts = machine_->AsMachine();

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         FileCase{"Every",
                  "fullscreen = yes\nscale = 2\nvolume = 40\nmute = on\n"
-                 "focus-pause = false\nhints = 0\n",
+                 "focus-pause = false\nhints = 0\nhistory = no\n",
                  With([](Settings& s) {
                    s.fullScreen = true;
                    s.window = {WindowChoice::Kind::kScale, {}, 2};
@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                    s.mute = true;
                    s.focusPause = false;
                    s.hints = false;
+                   s.history = false;
                  }),
                  {}},
         FileCase{"SpacingCommentAfterTheValueAndCrLf",

@@ -35,7 +35,8 @@ done
 grep -q '^[0-9]' "$work/display" 2>/dev/null ||
   { echo "FAIL: no virtual X display could be started"; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
-export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" \
+  XDG_DATA_HOME="$work/data"
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 
 # start ARGS...: starts the game and sets $window to its window's id.

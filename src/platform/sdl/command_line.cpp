@@ -30,20 +30,44 @@ std::optional<std::string> ClipOption(CommandLine& line, std::string_view value)
 }
 constexpr char kVideoQuality[] = "--video-quality", kFrom[] = "--from", kTo[] = "--to";
 
-constexpr std::array<RunOption, 8> kRunOptions{{
+// What else the run was asked to be: a recorded game, a replay, the scores; empty when nothing.
+std::string_view OtherRun(const CommandLine& line) {
+  if (!line.recordPath.empty()) return "--record";
+  if (!line.replayPath.empty()) return "--replay";
+  if (line.replayBest != 0) return "--replay-best";
+  if (line.showScores) return "--scores";
+  return {};
+}
+
+// Only one of the things a run can be instead of a game; `self` may be given again.
+std::optional<std::string> OneRun(CommandLine line, std::string_view self) {
+  if (self == "--replay") line.replayPath.clear();
+  if (self == "--replay-best") line.replayBest = 0;
+  if (self == "--scores") line.showScores = false;
+  const std::string_view other = OtherRun(line);
+  if (other.empty()) return std::nullopt;
+  if (other == "--record") {
+    return std::string(self == "--scores" ? "plays no game" : "a replay is not recorded");
+  }
+  return "not with " + std::string(other);
+}
+
+constexpr std::array<RunOption, 10> kRunOptions{{
     {"record", "FILE",
      "play as usual and record the game in FILE; an existing FILE is replaced only once the "
      "window is open",
      [](CommandLine& line, std::string_view value) -> std::optional<std::string> {
        if (value.empty()) return "the recording needs a file name";
-       if (!line.replayPath.empty()) return "a replay is not recorded";
+       const std::string_view other = OtherRun(line);
+       if (other == "--scores") return std::string("not with --scores, which plays no game");
+       if (!other.empty() && other != "--record") return std::string("a replay is not recorded");
        line.recordPath = value;
        return std::nullopt;
      }},
     {"replay", "FILE", "show the recorded game in FILE; Escape leaves",
      [](CommandLine& line, std::string_view value) -> std::optional<std::string> {
        if (value.empty()) return "the replay needs a file name";
-       if (!line.recordPath.empty()) return "a replay is not recorded";
+       if (std::optional<std::string> fault = OneRun(line, "--replay")) return fault;
        line.replayPath = value;
        return std::nullopt;
      }},
@@ -59,6 +83,20 @@ constexpr std::array<RunOption, 8> kRunOptions{{
      ClipOption<video::CutPoint, video::ParseCutPoint, &CommandLine::from, kFrom>},
     {"to", "POINT", "end before refresh N, or with game G or its wave W",
      ClipOption<video::CutPoint, video::ParseCutPoint, &CommandLine::to, kTo>},
+    {"replay-best", "N", "show the recording of the N-th best score (1 to 10)",
+     [](CommandLine& line, std::string_view value) -> std::optional<std::string> {
+       const bool number = value.size() == 1 ? value[0] >= '1' && value[0] <= '9' : value == "10";
+       if (!number) return "not a place in the table, 1 to 10";
+       if (std::optional<std::string> fault = OneRun(line, "--replay-best")) return fault;
+       line.replayBest = value == "10" ? 10 : value[0] - '0';
+       return std::nullopt;
+     }},
+    {"scores", "", "print the table of best scores, with their recordings, and exit",
+     [](CommandLine& line, std::string_view) -> std::optional<std::string> {
+       if (std::optional<std::string> fault = OneRun(line, "--scores")) return fault;
+       line.showScores = true;
+       return std::nullopt;
+     }},
     {"help", "", "show this text and exit",
      [](CommandLine& line, std::string_view) -> std::optional<std::string> {
        line.action = CommandAction::kShowHelp;
@@ -203,7 +241,9 @@ std::optional<std::string> ApplyLongOption(const LongOption& found, std::string_
   const std::string option = "--" + found.name;
   if (found.run != nullptr) {
     if (std::optional<std::string> fault = found.run->apply(line, value)) {
-      return option + "=" + sim::Printable(value, sim::kLongestQuotedWord) + ": " + *fault;
+      const std::string shown =
+          found.run->valueForm.empty() ? "" : "=" + sim::Printable(value, sim::kLongestQuotedWord);
+      return option + shown + ": " + *fault;
     }
     return std::nullopt;
   }
@@ -344,6 +384,7 @@ std::string HelpText() {
          "  any key                start a game from the GAME OVER screen\n"
          "  P or Pause             pause and resume\n"
          "  M                      sound off and on\n"
+         "  H                      the table of best scores (any key closes it)\n"
          "  =                      raster meter on or off\n"
          "  F11                    full screen on or off\n"
          "  F12                    save a screenshot in Rowfall/ of the pictures folder\n"
@@ -371,6 +412,11 @@ std::string HelpText() {
          "  volume = 60\n"
          "  focus-pause = no\n"
          "The command line overrides the file. The game never writes it.\n"
+         "\n"
+         "Every game played is kept in $XDG_STATE_HOME/rowfall/games/ and the ten best\n"
+         "scores, each proved by replaying its game, in $XDG_DATA_HOME/rowfall/scores\n"
+         "(~/.local/state and ~/.local/share when unset). Remove those to forget them;\n"
+         "--no-history keeps nothing new.\n"
          "\n"
          "A long option may be shortened to any beginning that no other option shares.\n"
          "\n" +

@@ -41,6 +41,10 @@ struct CommandLine {
   video::CutPoint to;
   // The last option given that only a clip takes.
   std::string clipOption;
+  // --scores: the table of best scores on standard output instead of a game;
+  // --replay-best N: the recording of the table's N-th score shown instead of a game.
+  bool showScores = false;
+  int replayBest = 0;
   // The settings given, in order, as setting and value; already checked.
   std::vector<std::pair<const SettingInfo*, std::string>> settings;
 

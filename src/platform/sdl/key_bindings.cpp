@@ -51,6 +51,8 @@ std::string_view KeptFor(std::string_view name) {
       return "turns the sound off and on";
     case PlatformAction::kScreenshot:
       return "saves a screenshot";
+    case PlatformAction::kShowScores:
+      return "shows the best scores";
     case PlatformAction::kNone:
     case PlatformAction::kBrowser:
       break;

@@ -23,7 +23,7 @@ struct SdlKey {
   SDL_Scancode scancode;
   const PcKey& key;
 };
-constexpr std::array<SdlKey, 37> kSdlKeys{{
+constexpr std::array<SdlKey, 38> kSdlKeys{{
     {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, PcKeyNamed("Escape")},
     {SDLK_RETURN, SDL_SCANCODE_RETURN, PcKeyNamed("Enter")},
     {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, PcKeyNamed("Enter")},
@@ -60,6 +60,7 @@ constexpr std::array<SdlKey, 37> kSdlKeys{{
     {SDLK_RALT, SDL_SCANCODE_RALT, PcKeyNamed("RightAlt")},
     {SDLK_p, SDL_SCANCODE_P, PcKeyNamed("P")},
     {SDLK_m, SDL_SCANCODE_M, PcKeyNamed("M")},
+    {SDLK_h, SDL_SCANCODE_H, PcKeyNamed("H")},
     {SDLK_PAUSE, SDL_SCANCODE_PAUSE, PcKeyNamed("Pause")},
 }};
 
@@ -112,6 +113,8 @@ KeyPress::Kind KindOf(PlatformAction action) {
       return KeyPress::Kind::kToggleMute;
     case PlatformAction::kScreenshot:
       return KeyPress::Kind::kScreenshot;
+    case PlatformAction::kShowScores:
+      return KeyPress::Kind::kShowScores;
     case PlatformAction::kNone:
     case PlatformAction::kBrowser:
       break;

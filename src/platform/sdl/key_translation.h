@@ -56,6 +56,7 @@ struct KeyPress {
     kTogglePause,       // P, Pause
     kToggleMute,        // M
     kScreenshot,        // F12
+    kShowScores,        // H: the table of best scores
   };
   Kind kind = Kind::kNothing;
   Key key = Key::None();
@@ -66,7 +67,7 @@ KeyPress TranslateKeyDown(SDL_Keycode keycode, uint16_t modState, bool repeat);
 
 // The character codes of typed text, in order: printable ASCII only, since the PC's queue
 // holds one byte per character and the game looks for nothing beyond "=". The letters of the
-// platform's keys (P and M, either case) are left out: their key press has done its work.
+// platform's keys (P, M and H, either case) are left out: their key press has done its work.
 std::string QueueCodesFromText(std::string_view utf8);
 
 }  // namespace rowfall

@@ -13,6 +13,8 @@
 #include "platform/sdl/command_line.h"
 #include "platform/sdl/environment.h"
 #include "platform/sdl/quit_signals.h"
+#include "platform/sdl/score_board.h"
+#include "platform/sdl/score_keeping.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_machine.h"
@@ -22,6 +24,7 @@
 #include "replay/player.h"
 #include "replay/recorder.h"
 #include "replay/script.h"
+#include "scores/game_history.h"
 #include "video/clip.h"
 
 namespace {
@@ -35,7 +38,44 @@ struct Session {
   std::unique_ptr<sim::Recorder> recorder;
   std::string replayPath;
   std::optional<sim::Script> replay;
+  // Every game kept, through a recorder of its own, and the best scores.
+  std::optional<rowfall::scores::ScoreStore> store;
+  std::vector<rowfall::scores::ScoreEntry> best;
+  std::unique_ptr<rowfall::scores::GameHistory> history;
+  std::unique_ptr<sim::Recorder> historyRecorder;
 };
+
+void Warn(const std::string& message) {
+  std::fprintf(stderr, "rowfall: %s\n", message.c_str());
+}
+
+// How much of the scores a run needs: the table to show it, the table made again from the
+// games if it is missing, or that and every game kept from now on.
+enum class ScoreUse { kShow, kRebuild, kKeep };
+
+// The table of best scores, and with kKeep every game from now on.
+void StartScores(Session& session, ScoreUse use) {
+  std::string error;
+  session.store = rowfall::OpenScoreStore(&error);
+  if (!session.store) {
+    if (use == ScoreUse::kKeep) Warn("no games or scores are kept: " + error);
+    if (use == ScoreUse::kRebuild) Warn("no table of best scores: " + error);
+    return;
+  }
+  if (use == ScoreUse::kShow) {
+    rowfall::scores::LoadedTable table = rowfall::scores::LoadTable(session.store->tablePath());
+    for (const std::string& warning : table.warnings) Warn(warning);
+    session.best = table.entries;
+    return;
+  }
+  session.best = rowfall::LoadBestScores(*session.store, Warn);
+  if (use == ScoreUse::kRebuild) return;
+  session.history = std::make_unique<rowfall::scores::GameHistory>(*session.store,
+                                                                   rowfall::scores::SystemClocks());
+  session.history->say = Warn;
+  session.historyRecorder = std::make_unique<sim::Recorder>(*session.history, ROWFALL_VERSION);
+  session.historyRecorder->Begin(&error);
+}
 
 constexpr int kBadArguments = 2;
 constexpr int kCheckpointFailed = 3;
@@ -243,12 +283,28 @@ int Play(const rowfall::Settings& settings, Session& session) {
       clock = player.get();
       observer = player.get();
     }
+    if (session.historyRecorder != nullptr) {
+      session.historyRecorder->Wrap(*keyboard, *clock, m);
+      keyboard = session.historyRecorder.get();
+      clock = session.historyRecorder.get();
+      session.history->onTable = [&m](const std::vector<rowfall::scores::ScoreEntry>& table) {
+        m.SetScoreBoard(rowfall::ScoreBoardFor(table));
+      };
+    }
+    m.SetScoreBoard(rowfall::ScoreBoardFor(session.best));
     // The window follows the program (the attract screen's hint); the recorder or the replay
-    // hears each event after it.
+    // hears each event after it, then the history's recorder, then the history, which finishes
+    // a game's file once its recorder has written the game's end.
     m.AddListener(observer);
+    m.AddListener(session.historyRecorder.get());
+    m.AddListener(session.history.get());
     rowfall::Machine parts{m, *keyboard, *clock, m, &m.Events()};
     auto game = std::make_unique<rowfall::Game>(parts);
     if (session.recorder != nullptr) session.recorder->Watch(*game);
+    if (session.historyRecorder != nullptr) {
+      session.historyRecorder->Watch(*game);
+      session.history->Watch(*game);
+    }
     if (player != nullptr) player->Watch(*game);
     try {
       game->RunProgram();
@@ -257,6 +313,7 @@ int Play(const rowfall::Settings& settings, Session& session) {
       // A stop, a failed checkpoint, the recording's end or Escape: the replay is over.
     }
     if (session.recorder != nullptr) session.recorder->Finish();
+    if (session.historyRecorder != nullptr) session.historyRecorder->Finish();
     const int status = player != nullptr ? ReportReplay(*player, session.replayPath) : 0;
     game.reset();
     machine.reset();
@@ -305,15 +362,34 @@ int main(int argc, char** argv) {
     case rowfall::CommandAction::kPlay:
       break;
   }
+  const rowfall::Settings settings = GatherSettings(line);
   Session session;
+  const bool replaying = !line.replayPath.empty() || line.replayBest != 0;
+  const bool table = line.showScores || line.replayBest != 0;
+  StartScores(session, table                            ? ScoreUse::kRebuild
+                       : settings.history && !replaying ? ScoreUse::kKeep
+                                                        : ScoreUse::kShow);
+  if (table && !session.store) return 1;
+  if (line.showScores) return Print(rowfall::ScoresText(*session.store, session.best));
   if (!line.recordPath.empty()) {
     if (const int status = StartRecording(session, line.recordPath)) return status;
   }
-  if (!line.replayPath.empty()) {
-    if (const int status = LoadReplay(session, line.replayPath, !line.videoPath.empty())) {
+  std::string replayPath = line.replayPath;
+  if (line.replayBest != 0) {
+    std::string error;
+    const std::optional<std::string> path =
+        rowfall::BestRecordingPath(*session.store, session.best, line.replayBest, &error);
+    if (!path) {
+      std::fprintf(stderr, "rowfall: --replay-best=%d: %s\n", line.replayBest, error.c_str());
+      return kBadArguments;
+    }
+    replayPath = *path;
+  }
+  if (!replayPath.empty()) {
+    if (const int status = LoadReplay(session, replayPath, !line.videoPath.empty())) {
       return status;
     }
   }
   if (!line.videoPath.empty()) return MakeVideo(session, line);
-  return Play(GatherSettings(line), session);
+  return Play(settings, session);
 }

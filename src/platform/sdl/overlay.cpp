@@ -71,6 +71,7 @@ constexpr std::array kFont{
     G(kArrowRight, "     ", "  #  ", "   # ", "#####", "   # ", "  #  ", "     "),
     G(kArrowUp, "  #  ", " ### ", "# # #", "  #  ", "  #  ", "  #  ", "  #  "),
     G(kArrowDown, "  #  ", "  #  ", "  #  ", "  #  ", "# # #", " ### ", "  #  "),
+    G(':', "     ", "  #  ", "     ", "     ", "     ", "  #  ", "     "),
 };
 
 #undef G
@@ -149,6 +150,33 @@ std::string ControlHint(const KeyBindings& bindings, GameControl control) {
   return text + " " + std::string(what);
 }
 
+void DimAll(IndexedPicture& picture) {
+  for (DacColour& colour : picture.palette) colour = Dimmed(colour);
+  for (DacColour& colour : picture.entryZeroByRow) colour = Dimmed(colour);
+}
+
+// The table of best scores on a panel over the dimmed picture.
+void DrawScoreTable(const ScoreBoard* board, IndexedPicture& picture) {
+  const std::span<uint8_t, kScreenPixels> surface(picture.pixels);
+  DimAll(picture);
+  picture.palette[kOverlayText] = kOverlayTextColour;
+  picture.palette[kOverlayPanel] = DacColour{0, 0, 0};
+  picture.palette[kOverlayFrame] = DacColour{32, 32, 32};
+  picture.palette[kOverlayHint] = kOverlayHintColour;
+  constexpr int kLeft = 4, kRight = 315, kTop = 14, kBottom = 185;
+  FillRect(surface, kLeft, kTop, kRight, kBottom, kOverlayFrame);
+  FillRect(surface, kLeft + 1, kTop + 1, kRight - 1, kBottom - 1, kOverlayPanel);
+  DrawCentred(surface, kTop + 8, "BEST SCORES", kOverlayText, 2);
+  const bool none = board == nullptr || board->lines.empty();
+  if (none) DrawCentred(surface, kTop + 70, "NO GAMES YET", kOverlayText);
+  int y = kTop + 34;
+  for (const std::string& line : none ? std::vector<std::string>{} : board->lines) {
+    DrawOverlayText(surface, kLeft + 8, y, line, kOverlayText);
+    y += kHintLineSpacing + 2;
+  }
+  DrawCentred(surface, kBottom - 12, "ANY KEY CLOSES", kOverlayHint);
+}
+
 }  // namespace
 
 std::vector<std::string> HintLines(const KeyBindings& bindings) {
@@ -215,10 +243,18 @@ void ComposeOverlay(const Overlay& overlay, IndexedPicture& picture,
       const int y = kHintBottomLine - static_cast<int>(shown.size() - 1 - line) * kHintLineSpacing;
       DrawCentred(surface, y, shown[line], kOverlayHint);
     }
+    // The best score a little above the hint's first line.
+    if (overlay.board != nullptr && !overlay.board->best.empty()) {
+      const int top = kHintBottomLine - static_cast<int>(count) * kHintLineSpacing - kBestGap;
+      DrawCentred(surface, top, overlay.board->best, kOverlayHint);
+    }
+  }
+  if (overlay.scores) {
+    DrawScoreTable(overlay.board, picture);
+    return;
   }
   if (!overlay.paused) return;
-  for (DacColour& colour : palette) colour = Dimmed(colour);
-  for (DacColour& colour : picture.entryZeroByRow) colour = Dimmed(colour);
+  DimAll(picture);
   palette[kOverlayText] = kOverlayTextColour;
   palette[kOverlayPanel] = DacColour{0, 0, 0};
   palette[kOverlayFrame] = DacColour{32, 32, 32};

@@ -33,7 +33,7 @@ static_assert(kOverlayHint <= kLastFreeEntry);
 // the keys bound take, none reaches above kHintTop.
 inline constexpr std::string_view kHintLines[] = {
     "ANY KEY PLAYS \xB7 ESC QUITS",
-    "P PAUSES \xB7 M MUTES",
+    "P PAUSES \xB7 M MUTES \xB7 H SCORES",
     "F11 FULL SCREEN \xB7 F12 SCREENSHOT",
 };
 inline constexpr int kHintTop = 140;
@@ -53,12 +53,30 @@ inline constexpr char kArrowDown = '\x19';
 // within kHintLineCharacters, in glyphs the font has.
 std::vector<std::string> HintLines(const KeyBindings& bindings);
 
+// The best scores as the overlay shows them: "BEST 2530" under the attract screen's hint,
+// and the table's lines that H shows.
+struct ScoreBoard {
+  std::string best;
+  std::vector<std::string> lines;
+  friend bool operator==(const ScoreBoard&, const ScoreBoard&) = default;
+};
+
 struct Overlay {
   bool paused = false;
   bool hint = false;
+  // The table of best scores, over the picture dimmed as in the pause.
+  bool scores = false;
+  const ScoreBoard* board = nullptr;
   friend bool operator==(const Overlay&, const Overlay&) = default;
-  bool Any() const { return paused || hint; }
+  bool Any() const { return paused || hint || scores; }
 };
+
+// "BEST N" stands a line above the hint's first, this much further up.
+inline constexpr int kBestGap = 4;
+static_assert(kHintBottomLine - (kHintBottomLine - kHintTop) / kHintLineSpacing * kHintLineSpacing -
+                      kHintLineSpacing - kBestGap >
+                  97,
+              "below the GAME OVER the game types at 90");
 
 // The platform's own blocky font, in the game's glyph style: 5 x 7 glyphs in 8 x 8 cells,
 // upper-case letters, digits and a few signs; `scale` makes each pixel a square of that side.

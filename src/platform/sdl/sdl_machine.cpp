@@ -165,7 +165,8 @@ void SdlMachine::BeforeFramePass() {
 }
 
 Overlay SdlMachine::CurrentOverlay() const {
-  return Overlay{inPause_, settings_.hints && inAttractLoop_};
+  return Overlay{inPause_ && !showingScores_, settings_.hints && inAttractLoop_,
+                 inPause_ && showingScores_, &board_};
 }
 
 bool SdlMachine::PresentIfChanged() {
@@ -240,6 +241,16 @@ void SdlMachine::Dispatch(const SDL_Event& event) {
     case SDL_RENDER_DEVICE_RESET:
       video_->HandleRenderReset(event.type == SDL_RENDER_DEVICE_RESET);
       break;
+    case SDL_KEYDOWN:
+    case SDL_CONTROLLERBUTTONDOWN:
+      // Any key closes the table, and goes no further: the pause's input takes the text the
+      // key types, and Escape only closes it.
+      if (showingScores_ && (event.type != SDL_KEYDOWN || event.key.repeat == 0)) {
+        pauseWanted_ = false;
+        break;
+      }
+      ActOn(input_.HandleEvent(event));
+      break;
     default:
       ActOn(input_.HandleEvent(event));
       break;
@@ -260,6 +271,9 @@ void SdlMachine::ActOn(KeyPress::Kind request) {
       break;
     case KeyPress::Kind::kScreenshot:
       TakeScreenshot();
+      break;
+    case KeyPress::Kind::kShowScores:
+      if (!pauseWanted_) scoresWanted_ = pauseWanted_ = true;
       break;
     default:
       break;
@@ -308,6 +322,8 @@ void SdlMachine::TakeScreenshot() {
 }
 
 void SdlMachine::RunPaused() {
+  showingScores_ = scoresWanted_;
+  scoresWanted_ = false;
   inPause_ = true;
   ++pauses_;
   pausedTime_.Begin(MonotonicNs());
@@ -333,6 +349,7 @@ void SdlMachine::RunPaused() {
   if (audio_ != nullptr) audio_->Resume();
   pausedTime_.End(MonotonicNs());
   inPause_ = false;
+  showingScores_ = false;
   lastPumpNs_ = MonotonicNs();
 }
 

@@ -32,9 +32,10 @@ class SdlAudio;
 // the full screen and back, F12 saves a screenshot. While paused the machine stands inside
 // whichever call the game made: no frame pass runs, the time of day the game reads stands
 // still, the sound fades out, and the picture stays, dimmed, with the keys to resume or quit
-// drawn over it. Losing the focus pauses too (unless the settings say not to), and only P
-// resumes. On the attract screen a hint of the keys is drawn over the picture's lower part.
-// Both are drawn on a copy of the surface and palette, never on the game's own.
+// drawn over it; H shows the table of best scores the same way, and any key closes it. Losing the
+// focus pauses too (unless the settings say not to), and only P resumes. On the attract screen a
+// hint of the keys is drawn over the picture's lower part. Both are drawn on a copy of the surface
+// and palette, never on the game's own.
 class SdlMachine final : public Display,
                          public Keyboard,
                          public Clock,
@@ -73,6 +74,11 @@ class SdlMachine final : public Display,
   void OnAttractLoop() override;
   void OnGameStarted() override;
   void BeforeFramePass() override;
+
+  // The best scores, for the hint's "BEST N" and the table that H shows.
+  void SetScoreBoard(ScoreBoard board) { board_ = std::move(board); }
+  // True while the table of best scores is shown (the game stands still as in a pause).
+  bool ShowingScores() const { return showingScores_; }
 
   bool Paused() const { return inPause_; }
   // How often the machine has stood in a pause, and the frame passes the game has begun.
@@ -123,6 +129,10 @@ class SdlMachine final : public Display,
 
   bool muted_ = false;
   bool pauseWanted_ = false;
+  // H asks for the table of best scores: a pause that shows it, which any key ends.
+  bool scoresWanted_ = false;
+  std::atomic<bool> showingScores_{false};
+  ScoreBoard board_;
   // Read by tests from another thread.
   std::atomic<bool> inPause_{false};
   bool inAttractLoop_ = false;

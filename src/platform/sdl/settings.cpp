@@ -120,7 +120,7 @@ std::optional<std::string> SetVsync(Settings& s, std::string_view value) {
 }
 
 // The settings, in the order of the help text.
-constexpr std::array<SettingInfo, 17> kSettings{{
+constexpr std::array<SettingInfo, 18> kSettings{{
     {"fullscreen", true, "", "start on the full screen", "start in a window (the default)",
      [](Settings& s, std::string_view v) { return SetSwitch(s.fullScreen, v); }},
     {"window", false, "WxH", "open the window at W x H pixels (at least 320x240)", "", &SetWindow},
@@ -162,6 +162,9 @@ constexpr std::array<SettingInfo, 17> kSettings{{
      "what F12 saves: the 4:3 picture as the window shows it (the default) or the 320 x 200 "
      "surface",
      "", &SetScreenshot},
+    {"history", true, "", "keep every game played and the ten best scores (the default)",
+     "keep no games and enter no scores",
+     [](Settings& s, std::string_view v) { return SetSwitch(s.history, v); }},
 }};
 
 std::string_view Trim(std::string_view text) {

@@ -51,6 +51,8 @@ struct Settings {
   // Pictures in step with the display: nullopt (the default) where the display allows it,
   // saying nothing where it does not; true when asked for, said once where it cannot be had.
   std::optional<bool> vsync;
+  // Every game kept in the games folder and its score in the table of best scores.
+  bool history = true;
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 

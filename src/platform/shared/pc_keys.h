@@ -23,7 +23,8 @@ enum class PlatformAction : uint8_t {
   kTogglePause,
   kToggleMute,
   kScreenshot,
-  kBrowser,  // the page leaves it to the browser: reloading, its full screen, its tools
+  kShowScores,  // the window's table of best scores
+  kBrowser,     // the page leaves it to the browser: reloading, its full screen, its tools
 };
 
 struct PcKey {
@@ -39,7 +40,7 @@ struct PcKey {
 
 // The game moves with Ctrl (left) and Alt (right) and fires with right Shift. On a modern
 // keyboard these are awkward to hold together, so Left, Right and Space set the same bits.
-inline constexpr std::array<PcKey, 36> kPcKeys{{
+inline constexpr std::array<PcKey, 37> kPcKeys{{
     {"Escape", Key::Char(kEscapeCode)},
     {"Enter", Key::Char(13)},
     {"Backspace", Key::Char(8)},
@@ -76,6 +77,7 @@ inline constexpr std::array<PcKey, 36> kPcKeys{{
     // Letters type themselves; these are the ones the platforms keep, by their upper case.
     {"P", Key::None(), 0, PlatformAction::kTogglePause, PlatformAction::kTogglePause},
     {"M", Key::None(), 0, PlatformAction::kToggleMute, PlatformAction::kToggleMute},
+    {"H", Key::None(), 0, PlatformAction::kShowScores},
     {"Pause", Key::None(), 0, PlatformAction::kTogglePause, PlatformAction::kTogglePause},
 }};
 

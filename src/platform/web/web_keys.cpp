@@ -89,6 +89,8 @@ std::string PageKeptKeysJson() {
         return "mute";
       case PlatformAction::kScreenshot:
         return "screenshot";
+      case PlatformAction::kShowScores:
+        return "scores";
       case PlatformAction::kBrowser:
         return "browser";
       case PlatformAction::kNone:

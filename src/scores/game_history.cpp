@@ -1,0 +1,116 @@
+#include "scores/game_history.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include "replay/files.h"
+#include "replay/messages.h"
+#include "scores/proof.h"
+
+namespace rowfall::scores {
+
+GameHistory::GameHistory(ScoreStore& store, Clocks clocks)
+    : store_(store), clocks_(std::move(clocks)) {}
+
+bool GameHistory::Write(std::string_view text, std::string_view provisionalEnd,
+                        std::string* /*error*/) {
+  run_.append(text);
+  if (file_ != nullptr) {
+    std::string error;
+    if (!file_->Write(text, provisionalEnd, &error)) {
+      Say("cannot write the game's recording " + store_.GamePath(name_) + ": " + error +
+          "; this game is not kept");
+      file_.reset();
+    }
+  }
+  // The history's failures are its own: the run's recording goes on for the next game.
+  return true;
+}
+
+void GameHistory::OnGameStarted() {
+  playing_ = true;
+  wavesCleared_ = 0;
+  startSeconds_ = clocks_.seconds();
+  file_.reset();
+  std::string error;
+  const std::optional<std::string> name = store_.CreateGameFile(clocks_.dateTime(), &error);
+  if (!name) {
+    Say("cannot keep the game: " + error);
+    return;
+  }
+  name_ = *name;
+  file_ = sim::RecordingFile::Create(store_.GamePath(name_), &error);
+  if (file_ == nullptr || !file_->Commit(&error) || !file_->Write(run_, "", &error)) {
+    Say("cannot write the game's recording " + store_.GamePath(name_) + ": " + error +
+        "; this game is not kept");
+    file_.reset();
+  }
+}
+
+void GameHistory::AfterFramePass() {
+  if (game_ != nullptr && game_->state.waveCleared) ++wavesCleared_;
+}
+
+void GameHistory::OnGameEnded() {
+  if (!playing_ || game_ == nullptr) return;
+  playing_ = false;
+  if (file_ == nullptr) return;
+  file_.reset();
+  const int game = game_->Progress().game;
+  const int played =
+      static_cast<int>(std::lround(std::max(0.0, clocks_.seconds() - startSeconds_)));
+  // The game's file ends where the game did, and says how long it lasted.
+  const std::string path = store_.GamePath(name_);
+  std::string error;
+  if (!ReplaceFile(path,
+                   run_ + "at " + sim::DescribePosition(sim::FramePosition::GameEnd(game)) +
+                       " stop\n" + PlayTimeNote(played),
+                   &error)) {
+    Say("cannot finish the game's recording: " + error);
+    return;
+  }
+  std::string reason;
+  const std::optional<ProvedGame> proved = ProveRecordingFile(path, &reason);
+  const int score = game_->state.score;
+  if (!proved || proved->score != score) {
+    if (proved) reason = "its replay scores " + std::to_string(proved->score);
+    Say("the score " + std::to_string(score) + " is not entered: the recording " + path +
+        " does not prove it (" + reason + ")");
+    return;
+  }
+  ScoreEntry entry;
+  entry.score = score;
+  entry.level = game_->state.level;
+  entry.wavesCleared = wavesCleared_;
+  entry.when = WhenFromFileName(name_);
+  entry.playSeconds = played;
+  entry.recording = name_;
+  std::vector<ScoreEntry> table;
+  std::vector<std::string> warnings;
+  const bool entered = store_.Enter(entry, &table, &warnings, &error);
+  for (const std::string& warning : warnings) Say(warning);
+  if (!entered) {
+    Say("cannot enter the score " + std::to_string(score) + ": " + error);
+    return;
+  }
+  if (onTable) onTable(table);
+}
+
+GameHistory::Clocks SystemClocks() {
+  return GameHistory::Clocks{
+      [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d-%H-%M-%S", &local);
+        return std::string(text);
+      },
+      [] {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+      }};
+}
+
+}  // namespace rowfall::scores

@@ -1,0 +1,68 @@
+// Every game played, kept: a recorder of its own writes the whole run into this sink, and each
+// game gets a file of its own in the games folder, holding the run from its start to that
+// game's end (a game is the run's keys up to it: the random numbers and the shields carry over
+// from the games before). When a game ends its file is finished, replayed on the headless
+// machine, and its score entered in the table if the replay proves it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/game.h"
+#include "machine/machine.h"
+#include "replay/recorder.h"
+#include "scores/score_file.h"
+
+namespace rowfall::scores {
+
+class GameHistory final : public sim::RecordingSink, public RunObserver {
+ public:
+  // What the history needs of the world: the local date and time as a game file names it
+  // ("2026-12-21-14-05-09") and a steady count of seconds.
+  struct Clocks {
+    std::function<std::string()> dateTime;
+    std::function<double()> seconds;
+  };
+  GameHistory(ScoreStore& store, Clocks clocks);
+
+  // The game whose state ends each game's entry; set before the program runs.
+  void Watch(const Game& game) { game_ = &game; }
+
+  // Told every line on the way: the sink of a recorder.
+  bool Write(std::string_view text, std::string_view provisionalEnd, std::string* error) override;
+
+  void OnGameStarted() override;
+  void AfterFramePass() override;
+  void OnGameEnded() override;
+
+  // Told each thing worth a line on standard error: a recording that does not prove its
+  // score, a file that cannot be written.
+  std::function<void(const std::string&)> say;
+  // Told the table after each entry.
+  std::function<void(const std::vector<ScoreEntry>&)> onTable;
+
+ private:
+  void Say(const std::string& message) const {
+    if (say) say(message);
+  }
+
+  ScoreStore& store_;
+  Clocks clocks_;
+  const Game* game_ = nullptr;
+  // The run so far, as written for good.
+  std::string run_;
+  // The game being played: its file, while it can be written.
+  std::string name_;
+  std::unique_ptr<sim::RecordingFile> file_;
+  double startSeconds_ = 0;
+  int wavesCleared_ = 0;
+  bool playing_ = false;
+};
+
+// The local date and time now, as a game file names it, and a steady clock in seconds.
+GameHistory::Clocks SystemClocks();
+
+}  // namespace rowfall::scores

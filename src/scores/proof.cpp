@@ -1,0 +1,140 @@
+#include "scores/proof.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "replay/files.h"
+#include "replay/runner.h"
+#include "replay/script.h"
+#include "scores/score_table.h"
+
+namespace rowfall::scores {
+namespace {
+
+// A recording of hours of play replays within a few seconds; one that runs on past this (an
+// edited one that never reaches its end) proves nothing.
+constexpr uint64_t kMaxRefreshes = 4'000'000;
+
+constexpr std::string_view kPlayTimeNote = "# played for ";
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::optional<int> NotedPlayTime(std::string_view text) {
+  const size_t at = text.rfind(kPlayTimeNote);
+  if (at == std::string_view::npos || (at > 0 && text[at - 1] != '\n')) return std::nullopt;
+  std::string_view rest = text.substr(at + kPlayTimeNote.size());
+  rest = rest.substr(0, rest.find_first_of(" \n"));
+  const std::string line =
+      "0 1 0 2000-01-01 00:00:00 " + std::string(rest) + " 2000-01-01-00-00-00.sim";
+  const ParsedTable parsed = ParseTable(line, "");
+  if (parsed.entries.empty()) return std::nullopt;
+  return parsed.entries.front().playSeconds;
+}
+
+const sim::Expectation* FindExpectation(const sim::Action& action, std::string_view name) {
+  for (const sim::Expectation& e : action.expect) {
+    if (e.item.variable != nullptr && e.item.variable->name == name) return &e;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string PlayTimeNote(int seconds) {
+  return std::string(kPlayTimeNote) + PlayTimeText(seconds) + " (minutes:seconds)\n";
+}
+
+std::optional<ProvedGame> ProveRecording(std::string_view text, std::string* reason) {
+  sim::Script script;
+  try {
+    script = sim::ParseScript(text);
+  } catch (const sim::ScriptError& e) {
+    *reason = "line " + std::to_string(e.line) + ": " + e.what();
+    return std::nullopt;
+  }
+  if (!script.atRefresh.empty()) {
+    *reason = "it places lines by refresh numbers, which no recording of the window does";
+    return std::nullopt;
+  }
+  for (const sim::FrameLine& line : script.atFrame) {
+    using Kind = sim::ActionKind;
+    const Kind kind = line.action.kind;
+    if (kind != Kind::Hold && kind != Kind::Key && kind != Kind::Expect && kind != Kind::Stop) {
+      *reason = "line " + std::to_string(line.line) + " does more than keys and checkpoints";
+      return std::nullopt;
+    }
+  }
+  if (script.atFrame.empty() || script.atFrame.back().action.kind != sim::ActionKind::Stop ||
+      script.atFrame.back().at.phase != sim::FramePosition::Phase::End) {
+    *reason = "it does not end at a game's end";
+    return std::nullopt;
+  }
+  const sim::FrameLine& stop = script.atFrame.back();
+  ProvedGame proved;
+  proved.game = stop.at.game;
+  const sim::Expectation* claimed = nullptr;
+  for (const sim::FrameLine& line : script.atFrame) {
+    if (line.action.kind != sim::ActionKind::Expect || line.at.game != proved.game) continue;
+    if (line.at == stop.at) claimed = FindExpectation(line.action, "score");
+    const sim::Expectation* left = FindExpectation(line.action, "invadersLeft");
+    if (line.at.IsFramePass() && left != nullptr && left->value == 0) ++proved.wavesCleared;
+  }
+  if (claimed == nullptr) {
+    *reason = "it has no checkpoint of the score at the game's end";
+    return std::nullopt;
+  }
+
+  std::unique_ptr<std::FILE, FileCloser> nowhere(std::fopen("/dev/null", "w"));
+  if (nowhere == nullptr) {
+    *reason = "cannot open /dev/null";
+    return std::nullopt;
+  }
+  sim::RunOutputs outputs;
+  outputs.dumps = nowhere.get();
+  sim::SimRun run(script, outputs, kMaxRefreshes);
+  sim::RunResult result;
+  try {
+    result = run.Run();
+  } catch (const sim::RunFailure& e) {
+    *reason = e.what();
+    return std::nullopt;
+  }
+  if (result.end == sim::RunEnd::CheckpointFailed) {
+    *reason = "line " + std::to_string(result.failedLine) + ": " + result.failure;
+    return std::nullopt;
+  }
+  if (result.end != sim::RunEnd::Stopped || result.stopLine != stop.line ||
+      !result.unreachedLines.empty()) {
+    *reason = "its replay does not reach the game's end";
+    return std::nullopt;
+  }
+  proved.score = run.game().state.score;
+  proved.level = run.game().state.level;
+  if (proved.score != claimed->value) {
+    *reason = "its replay scores " + std::to_string(proved.score) + ", not " +
+              std::to_string(claimed->value);
+    return std::nullopt;
+  }
+  proved.playSeconds = NotedPlayTime(text);
+  return proved;
+}
+
+std::optional<ProvedGame> ProveRecordingFile(const std::string& path, std::string* reason) {
+  std::string text;
+  std::optional<sim::FileId> id;
+  switch (sim::ReadScript(path, &text, &id, reason)) {
+    case sim::ScriptRead::Read:
+      return ProveRecording(text, reason);
+    case sim::ScriptRead::Unreadable:
+      *reason = "cannot read it: " + *reason;
+      return std::nullopt;
+    case sim::ScriptRead::TooLarge:
+      *reason = "it is larger than any recording";
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace rowfall::scores

@@ -1,0 +1,266 @@
+#include "scores/score_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace rowfall::scores {
+namespace {
+
+// A scores file larger than this is not one the game wrote.
+constexpr size_t kLargestTable = size_t{1} << 20;
+constexpr std::string_view kTemporaryMark = ".new-";
+
+std::string Reason() {
+  return std::strerror(errno);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Held while the table is read, changed and written.
+class TableLock {
+ public:
+  explicit TableLock(const std::string& tablePath) {
+    fd_ = ::open((tablePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~TableLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TableLock(const TableLock&) = delete;
+  TableLock& operator=(const TableLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+LoadedTable LoadTable(const std::string& path) {
+  LoadedTable table;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    table.exists = errno != ENOENT;
+    table.readable = !table.exists;
+    if (table.exists) table.warnings.push_back("cannot read " + path + ": " + Reason());
+    return table;
+  }
+  table.exists = true;
+  std::string text;
+  char block[1 << 14];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      table.warnings.push_back("cannot read " + path + ": " + Reason());
+      table.readable = false;
+      ::close(fd);
+      return table;
+    }
+    if (n == 0) break;
+    text.append(block, static_cast<size_t>(n));
+    if (text.size() > kLargestTable) {
+      table.warnings.push_back(path + " is larger than any table of scores; it is left alone");
+      table.readable = false;
+      ::close(fd);
+      return table;
+    }
+  }
+  ::close(fd);
+  ParsedTable parsed = ParseTable(text, path);
+  table.entries = std::move(parsed.entries);
+  table.warnings = std::move(parsed.warnings);
+  return table;
+}
+
+bool MakeFolders(const std::string& path, std::string* error) {
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at != path.size() && path[at] != '/') continue;
+    const std::string part = path.substr(0, at);
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+      *error = "cannot make " + part + ": " + Reason();
+      return false;
+    }
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    *error = path + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& text, std::string* error) {
+  std::string temporary = path + std::string(kTemporaryMark) + "XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *error = "cannot write beside " + path + ": " + Reason();
+    return false;
+  }
+  const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+  const std::string reason = written ? std::string() : Reason();
+  if (::close(fd) != 0 || !written) {
+    *error = "cannot write " + temporary + ": " + (written ? Reason() : reason);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    *error = "cannot rename " + temporary + " to " + path + ": " + Reason();
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}
+
+bool ScoreStore::Change(
+    const std::function<std::optional<std::vector<ScoreEntry>>(const LoadedTable&)>& change,
+    std::vector<ScoreEntry>* written, std::vector<std::string>* warnings, std::string* error) {
+  if (!MakeFolders(FolderOf(tablePath_), error)) return false;
+  const TableLock lock(tablePath_);
+  if (!lock.Held()) {
+    *error = "cannot lock " + tablePath_ + ".lock: " + Reason();
+    return false;
+  }
+  // Under the lock, a temporary file is one a killed game left.
+  const std::string temporaryStart = BaseName(tablePath_) + std::string(kTemporaryMark);
+  for (const std::string& name : NamesIn(FolderOf(tablePath_))) {
+    if (name.starts_with(temporaryStart)) ::unlink((FolderOf(tablePath_) + "/" + name).c_str());
+  }
+  LoadedTable table = LoadTable(tablePath_);
+  if (!table.readable) {
+    *error = table.warnings.front();
+    return false;
+  }
+  warnings->insert(warnings->end(), table.warnings.begin(), table.warnings.end());
+  std::optional<std::vector<ScoreEntry>> next = change(table);
+  if (!next) {
+    if (written != nullptr) *written = table.entries;
+    return true;
+  }
+  if (!ReplaceFile(tablePath_, FormatTable(*next), error)) return false;
+  Prune(*next);
+  if (written != nullptr) *written = *next;
+  return true;
+}
+
+bool ScoreStore::Enter(const ScoreEntry& entry, std::vector<ScoreEntry>* written,
+                       std::vector<std::string>* warnings, std::string* error) {
+  return Change(
+      [&](const LoadedTable& table) -> std::optional<std::vector<ScoreEntry>> {
+        return Merge(table.entries, {entry});
+      },
+      written, warnings, error);
+}
+
+bool ScoreStore::RebuildIfMissing(const Prover& prove, std::vector<std::string>* warnings,
+                                  std::string* error) {
+  {
+    struct stat info {};
+    if (::stat(tablePath_.c_str(), &info) == 0 || errno != ENOENT) return true;
+  }
+  // With no games there is nothing to make it of, and nothing is written.
+  if (GameFiles().empty()) return true;
+  return Change(
+      [&](const LoadedTable& table) -> std::optional<std::vector<ScoreEntry>> {
+        if (table.exists) return std::nullopt;  // another game made it meanwhile
+        std::vector<ScoreEntry> proved;
+        for (const std::string& name : GameFiles()) {
+          std::string reason;
+          if (std::optional<ScoreEntry> entry = prove(name, &reason)) {
+            proved.push_back(*entry);
+          } else {
+            warnings->push_back(GamePath(name) + " is not entered: " + reason);
+          }
+        }
+        return Merge({}, proved);
+      },
+      nullptr, warnings, error);
+}
+
+std::vector<std::string> ScoreStore::GameFiles() const {
+  std::vector<std::string> names = NamesIn(gamesFolder_);
+  std::erase_if(names, [](const std::string& name) { return !IsGameFileName(name); });
+  return names;
+}
+
+void ScoreStore::Prune(const std::vector<ScoreEntry>& table) const {
+  for (const std::string& name : RecordingsToRemove(GameFiles(), table)) {
+    ::unlink(GamePath(name).c_str());
+  }
+}
+
+std::optional<std::string> ScoreStore::CreateGameFile(const std::string& dateTime,
+                                                      std::string* error) const {
+  if (!MakeFolders(gamesFolder_, error)) return std::nullopt;
+  for (int number = 1; number < 1000; ++number) {
+    const std::string name = GameFileName(dateTime, number);
+    const int fd = ::open(GamePath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST) {
+      *error = "cannot create " + GamePath(name) + ": " + Reason();
+      return std::nullopt;
+    }
+  }
+  *error = "too many games begun at " + dateTime;
+  return std::nullopt;
+}
+
+}  // namespace rowfall::scores

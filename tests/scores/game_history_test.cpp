@@ -1,0 +1,258 @@
+// Every game kept and each score proved: two games played on the headless machine through the
+// recorder into the history, each ending in a file of its own that replays to its score and
+// in the table; recordings edited to claim what was not played prove nothing; and a missing
+// table is made again from the recordings that prove their scores.
+#include "scores/game_history.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../sdl/case_name.h"
+#include "machine/keyboard_bits.h"
+#include "machine/run_observers.h"
+#include "platform/headless/headless_machine.h"
+#include "replay/recorder.h"
+#include "scores/proof.h"
+
+namespace rowfall::scores {
+namespace {
+
+std::string FreshFolder(const std::string& name) {
+  const std::string folder =
+      ::testing::TempDir() + "history_" + std::to_string(::getpid()) + "_" + name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+struct Played {
+  std::vector<int> scores;                      // each game's, as the game had it at its end
+  std::vector<std::vector<ScoreEntry>> tables;  // the table after each game
+  std::vector<std::string> said;
+};
+
+// Two games on the headless machine, each a step out from behind the shield and a shot every
+// 30 frames: the first then stands still until it is over, Escape ends the second (and the
+// program) in its frame 150. The history's clock gives both games one second.
+Played PlayTwoGames(ScoreStore& store) {
+  HeadlessMachine hm(ClockReading{6, 15, 58, 0});
+  double seconds = 0;
+  GameHistory history(store, GameHistory::Clocks{[] { return std::string("2026-12-21-14-05-09"); },
+                                                 [&seconds] { return seconds += 40; }});
+  sim::Recorder recorder(history, "test");
+  std::string error;
+  EXPECT_TRUE(recorder.Begin(&error)) << error;
+  recorder.Wrap(hm, hm, hm);
+  // The history hears each event after its recorder, as in the window.
+  RunObservers events{&recorder, &history};
+  Machine machine{hm, recorder, recorder, hm, &events};
+  auto game = std::make_unique<Game>(machine);
+  recorder.Watch(*game);
+  history.Watch(*game);
+  Played played;
+  history.say = [&](const std::string& line) { played.said.push_back(line); };
+  history.onTable = [&](const std::vector<ScoreEntry>& table) {
+    played.scores.push_back(game->state.score);
+    played.tables.push_back(table);
+  };
+  hm.maxRefreshes = 200'000;
+  hm.onRefreshBegin = [&](uint64_t refresh) {
+    const RunProgress& p = game->Progress();
+    if (p.game == 0) {
+      if (refresh % 50 == 0 && p.gamesStarted < 2) hm.TypeChar(13);
+      return;
+    }
+    const int f = p.wave == 1 ? p.frame : 1000;
+    hm.Hold(f >= 1 && f <= 20 ? kAlt : f > 20 && f < 300 && f % 30 < 10 ? kShiftRight : 0);
+    if (p.game == 2 && f == 150) hm.TypeChar(kEscapeCode);
+  };
+  try {
+    game->RunProgram();
+  } catch (const PowerCut&) {
+    ADD_FAILURE() << "the program did not leave";
+  }
+  recorder.Finish();
+  return played;
+}
+
+TEST(GameHistory, EachGameEndsInAFileOfItsOwnThatProvesItsScore) {
+  const std::string folder = FreshFolder("two_games");
+  ScoreStore store(folder + "/data/scores", folder + "/state/games");
+  const Played played = PlayTwoGames(store);
+  EXPECT_EQ(played.said, std::vector<std::string>{});
+  ASSERT_EQ(played.scores.size(), 2u);
+  EXPECT_GT(played.scores[0], 0) << "the first game hit nothing: a poor fixture";
+  // Both began in one second: the second file is numbered.
+  const std::vector<std::string> files = {"2026-12-21-14-05-09.sim", "2026-12-21-14-05-09-2.sim"};
+  EXPECT_EQ(store.GameFiles(), (std::vector<std::string>{files[1], files[0]}));
+  for (size_t i = 0; i < 2; ++i) {
+    std::string reason;
+    const std::optional<ProvedGame> proved = ProveRecordingFile(store.GamePath(files[i]), &reason);
+    ASSERT_TRUE(proved) << files[i] << ": " << reason;
+    EXPECT_EQ(proved->game, static_cast<int>(i) + 1);
+    EXPECT_EQ(proved->score, played.scores[i]);
+    EXPECT_EQ(proved->playSeconds, 40);
+  }
+  // The table after each game, as it stands on disk at the end.
+  ASSERT_EQ(played.tables.size(), 2u);
+  EXPECT_EQ(played.tables[0].size(), 1u);
+  const LoadedTable table = LoadTable(store.tablePath());
+  EXPECT_EQ(table.warnings, std::vector<std::string>{});
+  EXPECT_EQ(table.entries, played.tables[1]);
+  ASSERT_EQ(table.entries.size(), 2u);
+  for (const ScoreEntry& entry : table.entries) {
+    const size_t i = entry.recording == files[0] ? 0 : 1;
+    EXPECT_EQ(entry.recording, files[i]);
+    EXPECT_EQ(entry.score, played.scores[i]);
+    EXPECT_EQ(entry.level, 1);
+    EXPECT_EQ(entry.wavesCleared, 0);
+    EXPECT_EQ(entry.when, "2026-12-21 14:05:09");
+    EXPECT_EQ(entry.playSeconds, 40);
+  }
+}
+
+// A recording of the first game's file, edited.
+struct EditCase {
+  const char* name;
+  std::string (*edit)(std::string text, int score);
+  const char* why;  // a part of the reason
+};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+class EditedRecordings : public testing::TestWithParam<EditCase> {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = FreshFolder("edited");
+    ScoreStore store(folder_ + "/scores", folder_ + "/games");
+    const Played played = PlayTwoGames(store);
+    score_ = played.scores.at(0);
+    original_ = Read(store.GamePath("2026-12-21-14-05-09.sim"));
+  }
+  static std::string folder_, original_;
+  static int score_;
+};
+std::string EditedRecordings::folder_, EditedRecordings::original_;
+int EditedRecordings::score_ = 0;
+
+TEST_P(EditedRecordings, ProveNothing) {
+  std::string reason;
+  ASSERT_TRUE(ProveRecording(original_, &reason)) << reason;
+  const std::string edited = GetParam().edit(original_, score_);
+  ASSERT_NE(edited, original_);
+  EXPECT_FALSE(ProveRecording(edited, &reason));
+  EXPECT_NE(reason.find(GetParam().why), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, EditedRecordings,
+    testing::Values(
+        // Another score claimed at every checkpoint: the replay does not get there.
+        EditCase{"ClaimsMore",
+                 [](std::string text, int score) {
+                   return Replace(text, "score=" + std::to_string(score) + " ",
+                                  "score=" + std::to_string(score + 1000) + " ");
+                 },
+                 "score"},
+        // The checkpoints' hashes and scores left alone, the keys changed: the cannon is
+        // elsewhere, so the picture is another.
+        EditCase{"OtherKeys",
+                 [](std::string text, int) { return Replace(text, "hold 0x08", "hold 0x04"); },
+                 "hash"},
+        EditCase{"NoCheckpointAtTheEnd",
+                 [](std::string text, int) {
+                   const size_t at = text.find("at game 1 end expect");
+                   return text.erase(at, text.find('\n', at) + 1 - at);
+                 },
+                 "no checkpoint of the score"},
+        EditCase{"CutBeforeTheEnd",
+                 [](std::string text, int) { return text.substr(0, text.find("at game 1 end")); },
+                 "does not end at a game's end"},
+        // A recording never writes files; one that would is not run at all.
+        EditCase{"WritesAFile",
+                 [](std::string text, int) {
+                   return Replace(text, "at game 1 end stop",
+                                  "at game 1 end dump screen /tmp/rowfall-written.png\n"
+                                  "at game 1 end stop");
+                 },
+                 "does more than keys and checkpoints"},
+        EditCase{"ByRefresh",
+                 [](std::string text, int) {
+                   return text.insert(text.find("\nat ") + 1, "at refresh 5 hold 0x00\n");
+                 },
+                 "refresh numbers"},
+        EditCase{"NotAScript",
+                 [](std::string text, int) {
+                   return Replace(text, "at game 1 end stop", "at game 1 end fly");
+                 },
+                 "line "}),
+    CaseName{});
+
+TEST(GameHistory, AMissingTableIsMadeAgainFromTheRecordingsThatProveTheirScores) {
+  const std::string folder = FreshFolder("rebuilt");
+  ScoreStore store(folder + "/scores", folder + "/games");
+  const Played played = PlayTwoGames(store);
+  ASSERT_EQ(played.scores.size(), 2u);
+  const std::vector<ScoreEntry> before = LoadTable(store.tablePath()).entries;
+  ASSERT_EQ(before.size(), 2u);
+  // A third recording, a copy of the second edited to claim more, and a damaged table line.
+  const int second = played.scores[1];
+  const std::string claimed = Replace(Read(store.GamePath("2026-12-21-14-05-09-2.sim")),
+                                      "score=" + std::to_string(second) + " ",
+                                      "score=" + std::to_string(second + 5000) + " ");
+  WriteFile(store.GamePath("2026-12-22-10-00-00.sim"), claimed);
+  ASSERT_EQ(::unlink(store.tablePath().c_str()), 0);
+  std::vector<std::string> warnings;
+  std::string error;
+  const Prover prove = [&](const std::string& name,
+                           std::string* reason) -> std::optional<ScoreEntry> {
+    const std::optional<ProvedGame> proved = ProveRecordingFile(store.GamePath(name), reason);
+    if (!proved) return std::nullopt;
+    return ScoreEntry{proved->score,
+                      proved->level,
+                      proved->wavesCleared,
+                      WhenFromFileName(name),
+                      proved->playSeconds.value_or(0),
+                      name};
+  };
+  ASSERT_TRUE(store.RebuildIfMissing(prove, &warnings, &error)) << error;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind(store.GamePath("2026-12-22-10-00-00.sim") + " is not entered: ", 0),
+            0u)
+      << warnings[0];
+  EXPECT_EQ(LoadTable(store.tablePath()).entries, before);
+  // Once it is there, it is left as it is.
+  warnings.clear();
+  ASSERT_TRUE(store.RebuildIfMissing(
+      [](const std::string&, std::string*) -> std::optional<ScoreEntry> { return std::nullopt; },
+      &warnings, &error));
+  EXPECT_EQ(warnings, std::vector<std::string>{});
+  EXPECT_EQ(LoadTable(store.tablePath()).entries, before);
+}
+
+}  // namespace
+}  // namespace rowfall::scores
