@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ListCase{"PausesLetter", "A p", {}, "P pauses the game"},
                     ListCase{"PauseKey", "Pause", {}, "Pause pauses the game"},
                     ListCase{"MutesLetter", "m", {}, "M turns the sound off"},
+                    ListCase{"ScoresLetter", "h", {}, "H shows the best scores"},
                     ListCase{"FullScreenKey", "F11", {}, "F11 switches the full screen"},
                     ListCase{"ScreenshotKey", "f12", {}, "F12 saves a screenshot"},
                     ListCase{"Escape", "escape", {}, "Escape quits the game"}),
@@ -102,7 +103,7 @@ TEST(KeyBindings, EveryNameParsesAndNoneOfTheWindowsKeysIsAmongThem) {
     EXPECT_EQ(keys, Names{name});
     EXPECT_TRUE(HeldScancodeOf(name).has_value()) << name;
   }
-  for (const std::string_view kept : {"P", "M", "Pause", "F11", "F12", "Escape"}) {
+  for (const std::string_view kept : {"P", "M", "H", "Pause", "F11", "F12", "Escape"}) {
     EXPECT_EQ(std::find(names.begin(), names.end(), kept), names.end()) << kept;
   }
   for (const std::string_view name : PadControlNames()) {

@@ -397,8 +397,8 @@ std::string HelpText() {
          "The keys and buttons that move and fire can be chosen (--key-left and the rest\n"
          "below): key names such as A, 1, Left, Space, LeftCtrl, RightShift or F1, and\n"
          "buttons such as a, b, x, y, dpleft, leftshoulder or stick-left, parted by\n"
-         "blanks or commas. P, M, Pause, F11, F12, Escape, Start and Back stay as they\n"
-         "are.\n"
+         "blanks or commas. P, M, H, Pause, F11, F12, Escape, Start and Back stay as\n"
+         "they are.\n"
          "\n"
          "Options:\n" +
          options +
