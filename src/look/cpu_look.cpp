@@ -49,7 +49,43 @@ uint32_t* Row(uint32_t* pixels, size_t pitchBytes, int y) {
                                      static_cast<size_t>(y) * pitchBytes);
 }
 
+bool SameRow(const IndexedPicture& a, const IndexedPicture& b, int y) {
+  const size_t row = static_cast<size_t>(y) * kScreenWidth;
+  return a.entryZeroByRow[static_cast<size_t>(y)] == b.entryZeroByRow[static_cast<size_t>(y)] &&
+         std::memcmp(&a.pixels[row], &b.pixels[row], kScreenWidth) == 0;
+}
+
 }  // namespace
+
+std::vector<RowBand> ChangedSurfaceRows(const IndexedPicture& before, const IndexedPicture& after) {
+  if (!std::equal(before.palette.begin() + 1, before.palette.end(), after.palette.begin() + 1)) {
+    return {RowBand{0, kScreenHeight}};
+  }
+  std::vector<RowBand> bands;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    if (SameRow(before, after, y)) continue;
+    if (!bands.empty() && bands.back().end == y) {
+      bands.back().end = y + 1;
+    } else {
+      bands.push_back(RowBand{y, y + 1});
+    }
+  }
+  return bands;
+}
+
+std::vector<RowBand> OutputRowsToDraw(const CpuLook& look, const std::vector<RowBand>& changed) {
+  std::vector<RowBand> rows;
+  for (const RowBand& band : changed) {
+    const RowBand shown = look.RowsShowing(band.first, band.end);
+    if (shown.Empty()) continue;
+    if (!rows.empty() && shown.first <= rows.back().end) {
+      rows.back().end = std::max(rows.back().end, shown.end);
+    } else {
+      rows.push_back(shown);
+    }
+  }
+  return rows;
+}
 
 uint32_t PackDac(DacColour colour, PixelFormat format) {
   return format.opaque | (uint32_t{DacTo8Bit(colour.red)} << format.redShift) |

@@ -1,8 +1,10 @@
 #include "video/clip.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -11,7 +13,8 @@
 #include <vector>
 
 #include "chip/log_render.h"
-#include "machine/dac.h"
+#include "look/cpu_look.h"
+#include "look/indexed_picture.h"
 #include "machine/refresh.h"
 #include "replay/messages.h"
 #include "video/progress.h"
@@ -126,18 +129,50 @@ std::optional<uint64_t> Resolve(const CutPoint& point, bool start, const RunMap&
   return std::nullopt;
 }
 
-// The surface in the DAC's colours, pixel for pixel.
-void RawPicture(const HeadlessMachine& hm, std::vector<uint32_t>& out) {
-  std::array<uint32_t, kPaletteEntries> colours{};
-  const auto& palette = hm.Palette();
-  for (size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = static_cast<uint32_t>(DacTo8Bit(palette[i][0])) << 16 |
-                 static_cast<uint32_t>(DacTo8Bit(palette[i][1])) << 8 | DacTo8Bit(palette[i][2]);
-  }
+// The machine's picture as the window receives it. The headless machine keeps no beam, so
+// entry 0 has one colour on every row.
+void TakePicture(const HeadlessMachine& hm, IndexedPicture& picture) {
   const auto surface = hm.Surface();
-  out.resize(surface.size());
-  for (size_t i = 0; i < surface.size(); ++i) out[i] = colours[surface[i]];
+  std::copy(surface.begin(), surface.end(), picture.pixels.begin());
+  const auto& palette = hm.Palette();
+  for (size_t i = 0; i < palette.size(); ++i) {
+    picture.palette[i] = DacColour{palette[i][0], palette[i][1], palette[i][2]};
+  }
+  picture.entryZeroByRow.fill(picture.palette[0]);
 }
+
+// Set by an interrupt, a termination or a hang-up while a clip is made: the clip is given up
+// and its temporary file removed, instead of the program ending with the file left behind.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void NoteStopSignal(int signal) {
+  stopSignal = signal;
+}
+
+// Catches those signals for as long as it lives, and puts back what was there.
+class StopSignals {
+ public:
+  StopSignals() {
+    stopSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = NoteStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+      sigaction(kSignals[i], nullptr, &before_[i]);
+      // A signal ignored from the start (a job in the background, nohup) stays ignored.
+      if (before_[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
+    }
+  }
+  ~StopSignals() {
+    for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &before_[i], nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 3> before_{};
+};
 
 ClipOutcome Refuse(ClipOutcome::Status status, std::string message) {
   ClipOutcome outcome;
@@ -147,6 +182,133 @@ ClipOutcome Refuse(ClipOutcome::Status status, std::string message) {
 }
 
 }  // namespace
+
+// Each refresh's picture in the clip's pixels: the surface itself, pixel for pixel, or the
+// window's sharp 4:3 look at the clip's size.
+class ClipFeed::PictureMaker {
+ public:
+  explicit PictureMaker(const VideoSize& size)
+      : raw_(size.raw),
+        width_(raw_ ? kScreenWidth : size.width),
+        height_(raw_ ? kScreenHeight : size.height),
+        pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_)) {
+    if (!raw_) look_ = std::make_unique<CpuLook>(PixelSize{width_, height_}, Look::kSharp);
+  }
+
+  // Draws the machine's picture; the bands of output rows that differ from the last one.
+  const std::vector<RowBand>& Make(const HeadlessMachine& hm) {
+    TakePicture(hm, picture_);
+    if (first_) {
+      changed_ = {RowBand{0, kScreenHeight}};
+      first_ = false;
+    } else {
+      changed_ = ChangedSurfaceRows(shown_, picture_);
+    }
+    shown_ = picture_;
+    if (raw_) {
+      std::array<uint32_t, kPaletteEntries> colours{};
+      for (size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = PackDac(picture_.palette[i], kArgb8888);
+      }
+      for (const RowBand& band : changed_) {
+        for (size_t i = static_cast<size_t>(band.first) * kScreenWidth;
+             i < static_cast<size_t>(band.end) * kScreenWidth; ++i) {
+          pixels_[i] = colours[picture_.pixels[i]];
+        }
+      }
+    } else {
+      changed_ = OutputRowsToDraw(*look_, changed_);
+      for (const RowBand& band : changed_) {
+        look_->Draw(picture_, band.first, band.end, pixels_.data(), static_cast<size_t>(width_) * 4,
+                    kArgb8888);
+      }
+    }
+    return changed_;
+  }
+  const uint32_t* Pixels() const { return pixels_.data(); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ private:
+  bool raw_;
+  int width_;
+  int height_;
+  std::vector<uint32_t> pixels_;
+  std::unique_ptr<CpuLook> look_;
+  IndexedPicture picture_{};
+  IndexedPicture shown_{};
+  bool first_ = true;
+  std::vector<RowBand> changed_;
+};
+
+std::optional<ClipSpan> PlanClip(const sim::Script& script, uint64_t maxRefreshes,
+                                 const CutPoint& from, const CutPoint& to, std::string* why) {
+  const RunMap map = MapRun(script, maxRefreshes);
+  std::string reason;
+  const auto first = Resolve(from, true, map, &reason);
+  if (!first) {
+    *why = "--from " + DescribeCutPoint(from) + ": never comes; " + reason;
+    return std::nullopt;
+  }
+  const auto end = Resolve(to, false, map, &reason);
+  if (!end) {
+    *why = "--to " + DescribeCutPoint(to) + ": never comes; " + reason;
+    return std::nullopt;
+  }
+  if (*end <= *first) {
+    *why = "the clip from refresh " + std::to_string(*first) + " to refresh " +
+           std::to_string(*end) + " is empty";
+    return std::nullopt;
+  }
+  return ClipSpan{*first, *end};
+}
+
+ClipFeed::ClipFeed(const VideoSize& size) : maker_(std::make_unique<PictureMaker>(size)) {}
+ClipFeed::~ClipFeed() = default;
+int ClipFeed::Width() const {
+  return maker_->Width();
+}
+int ClipFeed::Height() const {
+  return maker_->Height();
+}
+
+ClipFeed::Result ClipFeed::Run(const sim::Script& script, const sim::RunOutputs& outputs,
+                               uint64_t maxRefreshes, const ClipSpan& span) {
+  // The sound of the clip's refreshes: chip samples from the first refresh's first tick.
+  const uint64_t firstSample = SampleOfTick(span.first * kTicksPerRefresh);
+  uint64_t endSample = SampleOfTick(span.end * kTicksPerRefresh);
+  uint64_t rendered = 0;
+  FmLogRenderer renderer([&](const int16_t* samples, size_t count) {
+    const uint64_t begin = std::max(rendered, firstSample);
+    const uint64_t end = std::min(rendered + count, endSample);
+    if (begin < end) onSound({samples + (begin - rendered), static_cast<size_t>(end - begin)});
+    rendered += count;
+  });
+
+  Result result;
+  // The game is large: it lives on the heap.
+  auto run = std::make_unique<sim::SimRun>(script, outputs, maxRefreshes);
+  run->onFmWrite = [&](const HeadlessMachine::FmRecord& r) {
+    renderer.Write(r.tick, r.reg, r.value);
+  };
+  run->onRefresh = [&](const HeadlessMachine& hm, uint64_t refresh) {
+    if (refresh >= span.end || Idle(*run, hm)) {
+      result.ending =
+          refresh >= span.end ? ClipOutcome::Ending::kClipEnd : ClipOutcome::Ending::kScriptOver;
+      throw PowerCut{};
+    }
+    if (refresh < span.first) return;
+    const std::vector<RowBand>& changed = maker_->Make(hm);
+    onPicture(maker_->Pixels(), maker_->Width(), changed);
+    ++result.pictures;
+  };
+  result.run = run->Run();
+  // The sound lasts as long as the pictures: to the end of the last one's refresh.
+  const uint64_t endTick = (span.first + result.pictures) * kTicksPerRefresh;
+  endSample = SampleOfTick(endTick);
+  renderer.Finish(endTick);
+  return result;
+}
 
 ClipOutcome MakeClip(const sim::Script& script, const sim::RunOutputs& outputs,
                      uint64_t maxRefreshes, const ClipRequest& request) {
@@ -158,38 +320,22 @@ ClipOutcome MakeClip(const sim::Script& script, const sim::RunOutputs& outputs,
                                            ": its extension names no video format (" +
                                            KnownExtensions() + ")");
   }
-
-  RunMap map;
-  try {
-    map = MapRun(script, maxRefreshes);
-  } catch (const ClipFailure& e) {
-    return Refuse(Status::kBadRequest, e.reason);
-  }
+  std::optional<ClipSpan> span;
   std::string why;
-  const auto from = Resolve(request.from, true, map, &why);
-  if (!from) {
-    return Refuse(Status::kBadRequest,
-                  "--from " + DescribeCutPoint(request.from) + ": never comes; " + why);
+  try {
+    span = PlanClip(script, maxRefreshes, request.from, request.to, &why);
+  } catch (const ClipFailure& e) {
+    why = e.reason;
   }
-  const auto to = Resolve(request.to, false, map, &why);
-  if (!to) {
-    return Refuse(Status::kBadRequest,
-                  "--to " + DescribeCutPoint(request.to) + ": never comes; " + why);
-  }
-  if (*to <= *from) {
-    return Refuse(Status::kBadRequest, "the clip from refresh " + std::to_string(*from) +
-                                           " to refresh " + std::to_string(*to) + " is empty");
-  }
+  if (!span) return Refuse(Status::kBadRequest, why);
 
-  if (!request.size.raw) {
-    return Refuse(Status::kBadRequest,
-                  "cannot write " + name + ": only the 320 x 200 surface can be drawn yet");
-  }
+  ClipFeed feed(request.size);
   ClipSettings settings;
-  settings.width = request.size.raw ? kScreenWidth : request.size.width;
-  settings.height = request.size.raw ? kScreenHeight : request.size.height;
+  settings.width = feed.Width();
+  settings.height = feed.Height();
   settings.quality = request.quality;
   std::string reason;
+  const StopSignals signals;
   std::unique_ptr<ClipWriter> writer = ClipWriter::Open(request.path, *format, settings, &reason);
   if (writer == nullptr) {
     return Refuse(Status::kBadRequest, "cannot write " + name + ": " + sim::Printable(reason));
@@ -197,46 +343,22 @@ ClipOutcome MakeClip(const sim::Script& script, const sim::RunOutputs& outputs,
   // A file size limit makes a write fail, as a full disk does, instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  // The sound of the clip's refreshes: chip samples from the first refresh's first tick.
-  const uint64_t firstSample = SampleOfTick(*from * kTicksPerRefresh);
-  uint64_t endSample = SampleOfTick(*to * kTicksPerRefresh);
-  uint64_t rendered = 0;
-  FmLogRenderer renderer([&](const int16_t* samples, size_t count) {
-    const uint64_t begin = std::max(rendered, firstSample);
-    const uint64_t end = std::min(rendered + count, endSample);
-    if (begin < end &&
-        !writer->AddSound({samples + (begin - rendered), static_cast<size_t>(end - begin)})) {
-      throw ClipFailure{writer->Error()};
-    }
-    rendered += count;
-  });
-
-  Progress progress(request.progress && isatty(STDERR_FILENO) == 1, *to - *from);
-  std::vector<uint32_t> picture;
+  Progress progress(request.progress && isatty(STDERR_FILENO) == 1, span->end - span->first);
+  feed.onPicture = [&](const uint32_t* pixels, int pitch, std::span<const RowBand> changed) {
+    if (stopSignal != 0) throw ClipFailure{"interrupted"};
+    if (!writer->AddPicture(pixels, pitch, changed)) throw ClipFailure{writer->Error()};
+    progress.Update(static_cast<uint64_t>(writer->Pictures()));
+  };
+  feed.onSound = [&](std::span<const int16_t> samples) {
+    if (!writer->AddSound(samples)) throw ClipFailure{writer->Error()};
+  };
   ClipOutcome outcome;
-  outcome.from = *from;
-  outcome.to = *to;
-  auto run = std::make_unique<sim::SimRun>(script, outputs, maxRefreshes);
-  run->onFmWrite = [&](const HeadlessMachine::FmRecord& r) {
-    renderer.Write(r.tick, r.reg, r.value);
-  };
-  run->onRefresh = [&](const HeadlessMachine& hm, uint64_t refresh) {
-    if (refresh >= *to || Idle(*run, hm)) {
-      outcome.ending =
-          refresh >= *to ? ClipOutcome::Ending::kClipEnd : ClipOutcome::Ending::kScriptOver;
-      throw PowerCut{};
-    }
-    if (refresh < *from) return;
-    RawPicture(hm, picture);
-    if (!writer->AddPicture(picture.data(), kScreenWidth)) throw ClipFailure{writer->Error()};
-    progress.Update(refresh + 1 - *from);
-  };
+  outcome.from = span->first;
+  outcome.to = span->end;
   try {
-    outcome.run = run->Run();
-    // The sound lasts as long as the pictures: to the end of the last one's refresh.
-    const uint64_t endTick = (*from + static_cast<uint64_t>(writer->Pictures())) * kTicksPerRefresh;
-    endSample = SampleOfTick(endTick);
-    renderer.Finish(endTick);
+    const ClipFeed::Result fed = feed.Run(script, outputs, maxRefreshes, *span);
+    outcome.run = fed.run;
+    outcome.ending = fed.ending;
     if (!writer->Finish()) throw ClipFailure{writer->Error()};
   } catch (const ClipFailure& e) {
     progress.Clear();

@@ -5,6 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "replay/runner.h"
@@ -42,6 +46,50 @@ struct ClipOutcome {
   // refresh bound), the clip's end, or the script's, on the attract screen.
   enum class Ending { kRun, kClipEnd, kScriptOver };
   Ending ending = Ending::kRun;
+};
+
+// The refreshes a clip shows: from `first` up to (not including) `end`.
+struct ClipSpan {
+  uint64_t first = 0;
+  uint64_t end = 0;
+};
+
+// Runs the script once, without its dumps, to find where the cut's points lie. Nothing when
+// the run lacks one or the cut is empty, with the reason in *why.
+std::optional<ClipSpan> PlanClip(const sim::Script& script, uint64_t maxRefreshes,
+                                 const CutPoint& from, const CutPoint& to, std::string* why);
+
+// The run of a clip: each of the span's pictures at the clip's size, and its sound at the
+// chip's rate, handed over as they come.
+class ClipFeed {
+ public:
+  explicit ClipFeed(const VideoSize& size);
+  ~ClipFeed();
+  ClipFeed(const ClipFeed&) = delete;
+  ClipFeed& operator=(const ClipFeed&) = delete;
+
+  int Width() const;
+  int Height() const;
+
+  // Width() x Height() pixels of 0xAARRGGBB, rows `pitch` pixels apart, and the bands of rows
+  // that differ from the picture before (all of them the first time); they may throw to end
+  // the run.
+  std::function<void(const uint32_t* pixels, int pitch, std::span<const RowBand> changed)>
+      onPicture;
+  std::function<void(std::span<const int16_t> samples)> onSound;
+
+  struct Result {
+    sim::RunResult run;
+    ClipOutcome::Ending ending = ClipOutcome::Ending::kRun;
+    uint64_t pictures = 0;
+  };
+  // Throws sim::RunFailure as SimRun does.
+  Result Run(const sim::Script& script, const sim::RunOutputs& outputs, uint64_t maxRefreshes,
+             const ClipSpan& span);
+
+ private:
+  class PictureMaker;
+  std::unique_ptr<PictureMaker> maker_;
 };
 
 // The run ends where it would without a clip, or when the script has nothing left to do and

@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -17,11 +22,11 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include "chip/fm_synth.h"
 #include "machine/refresh.h"
+#include "video/yuv.h"
 
 namespace rowfall::video {
 namespace {
@@ -58,48 +63,109 @@ Rational RefreshRate() {
   return {static_cast<int>(num / common), static_cast<int>(den / common)};
 }
 
+// The encoders and the file are the encoding thread's: the caller's thread makes each picture
+// and piece of sound and hands it over through a short queue, so the run and the encoding go
+// on side by side.
 struct ClipWriter::Parts {
   std::string finalPath;
   std::string tempPath;
   bool tempExists = false;
   bool finished = false;
-  bool failed = false;
-  std::string error;
 
   AVFormatContext* format = nullptr;
   AVCodecContext* video = nullptr;
   AVCodecContext* audio = nullptr;
   AVStream* videoStream = nullptr;
   AVStream* audioStream = nullptr;
-  SwsContext* scaler = nullptr;
   SwrContext* resampler = nullptr;
   AVAudioFifo* fifo = nullptr;
   AVFrame* picture = nullptr;
-  AVFrame* sound = nullptr;
   AVPacket* packet = nullptr;
   int audioFrameSize = 0;
   int64_t pictures = 0;
   int64_t audioPts = 0;
   std::vector<uint8_t> resampled;
 
+  // The queue to the encoding thread: frames to encode, and the end.
+  struct Item {
+    AVFrame* frame = nullptr;  // owned; nullptr with `end`
+    bool isVideo = false;
+    bool end = false;
+  };
+  static constexpr size_t kMostQueued = 8;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Item> queue;
+  std::thread encoder;
+  // Set once, under the mutex, by either thread.
+  std::atomic<bool> failed = false;
+  std::string error;
+
   ~Parts() {
+    StopEncoder();
+    for (Item& item : queue) av_frame_free(&item.frame);
     if (format != nullptr && format->pb != nullptr) avio_closep(&format->pb);
     avformat_free_context(format);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
-    sws_freeContext(scaler);
     swr_free(&resampler);
     if (fifo != nullptr) av_audio_fifo_free(fifo);
     av_frame_free(&picture);
-    av_frame_free(&sound);
     av_packet_free(&packet);
     if (tempExists && !finished) unlink(tempPath.c_str());
   }
 
   bool Fail(std::string why) {
+    std::lock_guard lock(mutex);
     if (!failed) error = std::move(why);
     failed = true;
+    changed.notify_all();
     return false;
+  }
+
+  // Hands a frame to the encoding thread, waiting while the queue is full.
+  bool Send(AVFrame* frame, bool isVideo) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return queue.size() < kMostQueued || failed; });
+    if (failed) {
+      av_frame_free(&frame);
+      return false;
+    }
+    queue.push_back({frame, isVideo, false});
+    changed.notify_all();
+    return true;
+  }
+
+  // Ends the encoding thread once it has encoded what it was given and flushed the encoders.
+  void StopEncoder() {
+    if (!encoder.joinable()) return;
+    {
+      std::lock_guard lock(mutex);
+      queue.push_back({nullptr, false, true});
+      changed.notify_all();
+    }
+    encoder.join();
+  }
+
+  void EncodeQueue() {
+    for (;;) {
+      Item item;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return !queue.empty(); });
+        item = queue.front();
+        queue.pop_front();
+        changed.notify_all();
+      }
+      if (item.end) {
+        if (!failed && Encode(video, videoStream, nullptr)) Encode(audio, audioStream, nullptr);
+        return;
+      }
+      if (!failed) {
+        Encode(item.isVideo ? video : audio, item.isVideo ? videoStream : audioStream, item.frame);
+      }
+      av_frame_free(&item.frame);
+    }
   }
 
   // Sends one frame (nullptr: the end) to the encoder and writes every packet it gives back.
@@ -125,14 +191,23 @@ struct ClipWriter::Parts {
   bool DrainSound(bool atEnd) {
     while (av_audio_fifo_size(fifo) >= audioFrameSize || (atEnd && av_audio_fifo_size(fifo) > 0)) {
       const int count = std::min(av_audio_fifo_size(fifo), audioFrameSize);
-      if (const int rc = av_frame_make_writable(sound); rc < 0) return Fail(LibraryError(rc));
+      AVFrame* sound = av_frame_alloc();
+      if (sound == nullptr) return Fail("out of memory");
+      sound->format = audio->sample_fmt;
+      sound->sample_rate = audio->sample_rate;
       sound->nb_samples = count;
+      if (av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout) < 0 ||
+          av_frame_get_buffer(sound, 0) < 0) {
+        av_frame_free(&sound);
+        return Fail("out of memory");
+      }
       if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound->data), count) != count) {
+        av_frame_free(&sound);
         return Fail("the sound could not be buffered");
       }
       sound->pts = audioPts;
       audioPts += count;
-      if (!Encode(audio, audioStream, sound)) return false;
+      if (!Send(sound, false)) return false;
     }
     return true;
   }
@@ -229,13 +304,16 @@ std::unique_ptr<ClipWriter> ClipWriter::Open(const std::string& path, const Clip
     v.gop_size = 1;
   }
   if (std::strcmp(format.videoEncoder, "libx264") == 0) {
-    av_dict_set(&videoOptions, "preset", "veryfast", 0);
+    // The fastest preset: a recording's pictures are mostly still and their blocks sharp, so
+    // what the slower presets add (deblocking, finer motion search) buys little here, and a
+    // whole game encodes at several times the speed it plays on two cores.
+    av_dict_set(&videoOptions, "preset", "ultrafast", 0);
     av_dict_set_int(&videoOptions, "crf", QualityScale(settings.quality, 10, 40), 0);
   } else if (std::strcmp(format.videoEncoder, "libvpx-vp9") == 0) {
     av_dict_set_int(&videoOptions, "crf", QualityScale(settings.quality, 15, 50), 0);
     av_dict_set(&videoOptions, "b", "0", 0);
-    av_dict_set(&videoOptions, "deadline", "good", 0);
-    av_dict_set(&videoOptions, "cpu-used", "5", 0);
+    av_dict_set(&videoOptions, "deadline", "realtime", 0);
+    av_dict_set(&videoOptions, "cpu-used", "8", 0);
     av_dict_set(&videoOptions, "row-mt", "1", 0);
   } else if (std::strcmp(format.videoEncoder, "ffv1") == 0) {
     av_dict_set(&videoOptions, "level", "3", 0);
@@ -283,31 +361,15 @@ std::unique_ptr<ClipWriter> ClipWriter::Open(const std::string& path, const Clip
   }
   p->fifo = av_audio_fifo_alloc(a.sample_fmt, 1, p->audioFrameSize * 4);
   p->picture = av_frame_alloc();
-  p->sound = av_frame_alloc();
+
   p->packet = av_packet_alloc();
-  if (p->fifo == nullptr || p->picture == nullptr || p->sound == nullptr || p->packet == nullptr) {
+  if (p->fifo == nullptr || p->picture == nullptr || p->packet == nullptr) {
     return fail("out of memory");
   }
   p->picture->format = v.pix_fmt;
   p->picture->width = v.width;
   p->picture->height = v.height;
-  p->sound->format = a.sample_fmt;
-  p->sound->sample_rate = a.sample_rate;
-  p->sound->nb_samples = p->audioFrameSize;
-  if ((rc = av_channel_layout_copy(&p->sound->ch_layout, &mono)) < 0 ||
-      (rc = av_frame_get_buffer(p->picture, 0)) < 0 ||
-      (rc = av_frame_get_buffer(p->sound, 0)) < 0) {
-    return fail(LibraryError(rc));
-  }
-  if (yuv) {
-    p->scaler = sws_getContext(v.width, v.height, AV_PIX_FMT_BGR0, v.width, v.height,
-                               AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (p->scaler == nullptr) return fail("the colour conversion could not be set up");
-    // BT.709 in the video range, as the stream says.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(p->scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-  }
-
+  if ((rc = av_frame_get_buffer(p->picture, 0)) < 0) return fail(LibraryError(rc));
   if ((rc = avio_open(&p->format->pb, url.c_str(), AVIO_FLAG_WRITE)) < 0)
     return fail(LibraryError(rc));
   AVDictionary* muxOptions = nullptr;
@@ -316,6 +378,8 @@ std::unique_ptr<ClipWriter> ClipWriter::Open(const std::string& path, const Clip
   rc = avformat_write_header(p->format, &muxOptions);
   av_dict_free(&muxOptions);
   if (rc < 0) return fail(LibraryError(rc));
+  Parts* parts = p.get();
+  p->encoder = std::thread([parts] { parts->EncodeQueue(); });
   return std::unique_ptr<ClipWriter>(new ClipWriter(std::move(p)));
 }
 
@@ -323,24 +387,46 @@ ClipWriter::ClipWriter(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) 
 ClipWriter::~ClipWriter() = default;
 
 bool ClipWriter::AddPicture(const uint32_t* pixels, int pitch) {
+  const RowBand all{0, parts_->video->height};
+  return AddPicture(pixels, pitch, {&all, 1});
+}
+
+bool ClipWriter::AddPicture(const uint32_t* pixels, int pitch, std::span<const RowBand> changed) {
   Parts& p = *parts_;
   if (p.failed) return false;
   if (const int rc = av_frame_make_writable(p.picture); rc < 0) return p.Fail(LibraryError(rc));
-  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
-  const int stride = pitch * 4;
-  if (p.scaler != nullptr) {
-    const uint8_t* planes[1] = {bytes};
-    const int strides[1] = {stride};
-    sws_scale(p.scaler, planes, strides, 0, p.video->height, p.picture->data, p.picture->linesize);
-  } else {
-    for (int y = 0; y < p.video->height; ++y) {
-      std::memcpy(p.picture->data[0] + static_cast<ptrdiff_t>(y) * p.picture->linesize[0],
-                  bytes + static_cast<ptrdiff_t>(y) * stride,
-                  static_cast<size_t>(p.video->width) * 4);
+  const int w = p.video->width, h = p.video->height;
+  const auto row = [&](int y) { return pixels + static_cast<ptrdiff_t>(y) * pitch; };
+  AVFrame& f = *p.picture;
+  const auto plane = [&f](int i, int y) {
+    return f.data[i] + static_cast<ptrdiff_t>(y) * f.linesize[i];
+  };
+  // Only the rows that changed are taken again (all of them the first time): most of a
+  // picture is as it was a refresh ago.
+  const RowBand all{0, h};
+  if (p.pictures == 0) changed = {&all, 1};
+  const bool rgb = f.format == AV_PIX_FMT_BGR0;
+  int done = 0;  // rows below this are taken
+  for (const RowBand& band : changed) {
+    // YUV takes rows in pairs, which share their colour.
+    int y = std::max(rgb ? band.first : band.first & ~1, done);
+    const int end = std::min(rgb ? band.end : (band.end + 1) & ~1, h);
+    for (; y < end; y += rgb ? 1 : 2) {
+      if (rgb) {
+        std::memcpy(plane(0, y), row(y), static_cast<size_t>(w) * 4);
+      } else {
+        ConvertRowPair(row(y), row(y + 1), w, plane(0, y), plane(0, y + 1), plane(1, y / 2),
+                       plane(2, y / 2));
+      }
     }
+    done = std::max(done, end);
   }
   p.picture->pts = p.pictures++;
-  return p.Encode(p.video, p.videoStream, p.picture);
+  // The encoding thread gets its own reference; the next picture is drawn into a copy if the
+  // encoder still holds this one.
+  AVFrame* sent = av_frame_clone(p.picture);
+  if (sent == nullptr) return p.Fail("out of memory");
+  return p.Send(sent, true);
 }
 
 bool ClipWriter::AddSound(std::span<const int16_t> samples) {
@@ -355,10 +441,9 @@ bool ClipWriter::Finish() {
   Parts& p = *parts_;
   if (p.failed) return false;
   // What the resampler still holds, then the encoders' last packets, then the index.
-  if (!p.Resample(nullptr, 0) || !p.DrainSound(true) ||
-      !p.Encode(p.video, p.videoStream, nullptr) || !p.Encode(p.audio, p.audioStream, nullptr)) {
-    return false;
-  }
+  const bool given = p.Resample(nullptr, 0) && p.DrainSound(true);
+  p.StopEncoder();
+  if (!given || p.failed) return false;
   if (const int rc = av_write_trailer(p.format); rc < 0) return p.Fail(LibraryError(rc));
   avio_flush(p.format->pb);
   if (p.format->pb->error < 0) return p.Fail(LibraryError(p.format->pb->error));

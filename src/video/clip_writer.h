@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "look/cpu_look.h"
 #include "video/clip_format.h"
 #include "video/clip_options.h"
 
@@ -41,6 +42,8 @@ class ClipWriter {
   // The next refresh's picture: width x height pixels of 0x00RRGGBB (the top byte is not
   // looked at), rows `pitch` pixels apart. False once anything has failed; see Error().
   bool AddPicture(const uint32_t* pixels, int pitch);
+  // The same, where only the rows in `changed` differ from the last picture given.
+  bool AddPicture(const uint32_t* pixels, int pitch, std::span<const RowBand> changed);
   // Sound at the chip's rate (49 716 Hz), mono, continuing where the last call ended.
   bool AddSound(std::span<const int16_t> samples);
   // Flushes the encoders, completes the file and gives it its name.

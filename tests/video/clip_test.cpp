@@ -22,11 +22,13 @@
 
 #include "chip/log_render.h"
 #include "decoded_clip.h"
+#include "look/cpu_look.h"
 #include "machine/dac.h"
 #include "machine/refresh.h"
 #include "replay/runner.h"
 #include "replay/script.h"
 #include "video/progress.h"
+#include "video/yuv.h"
 
 namespace rowfall::video {
 namespace {
@@ -48,6 +50,7 @@ constexpr uint8_t kShotKeyRegister = 0xB1;
 // What the run shows and sounds, refresh by refresh, taken straight from the machine.
 struct Reference {
   std::vector<std::vector<uint32_t>> pictures;  // index: refresh - 1
+  std::vector<IndexedPicture> indexed;          // index: refresh - 1
   std::vector<int> waveOf;                      // the wave under way, index: refresh - 1
   std::vector<TimedFmWrite> writes;
   uint64_t shotTick = 0;
@@ -79,6 +82,12 @@ Reference RunReference(const sim::Script& script) {
                         DacTo8Bit(c[2]));
     }
     ref.pictures.push_back(std::move(picture));
+    IndexedPicture& shown = ref.indexed.emplace_back();
+    std::copy(hm.Surface().begin(), hm.Surface().end(), shown.pixels.begin());
+    for (size_t i = 0; i < palette.size(); ++i) {
+      shown.palette[i] = DacColour{palette[i][0], palette[i][1], palette[i][2]};
+    }
+    shown.entryZeroByRow.fill(shown.palette[0]);
     ref.waveOf.push_back(run->game().Progress().wave);
     ref.lastRefresh = refresh;
   };
@@ -241,6 +250,33 @@ TEST_F(ClipTest, ALosslessClipIsEachRefreshsPictureAndTheChipsSamples) {
   }
 }
 
+// At the window's sizes the clip's picture is the window's: at a whole-number scale of the
+// surface's width and at one between, every pixel is what the look library draws for the
+// window's sharp look.
+TEST_F(ClipTest, ALosslessClipAtTheWindowsSizesIsTheWindowsPicture) {
+  for (const PixelSize size : {PixelSize{640, 480}, PixelSize{1000, 750}}) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    const std::string path = TempDir() + "/clip.mkv";
+    ClipRequest request = RawRequest(path);
+    request.size = VideoSize{false, size.w, size.h};
+    request.from = std::get<CutPoint>(ParseCutPoint("100"));
+    request.to = std::get<CutPoint>(ParseCutPoint("104"));
+    const ClipOutcome outcome = Make(script(), request);
+    ASSERT_EQ(outcome.status, ClipOutcome::Status::kMade) << outcome.message;
+    const DecodedClip clip = DecodeClip(path, true);
+    ASSERT_EQ(clip.pictures.size(), 4u);
+    EXPECT_EQ(clip.width, size.w);
+    EXPECT_EQ(clip.height, size.h);
+    for (size_t k = 0; k < clip.pictures.size(); ++k) {
+      std::vector<uint32_t> window =
+          DrawPicture(reference().indexed[99 + k], size, Look::kSharp, kArgb8888);
+      for (uint32_t& p : window) p &= 0xFFFFFF;
+      EXPECT_EQ(clip.pictures[k], window) << "picture " << k;
+    }
+    std::remove(path.c_str());
+  }
+}
+
 // The formats a player shares: the exact rate and one time stamp per refresh, sound at 48 kHz
 // lasting as long as the pictures, the shot at the chip's own pitch, and in time with them.
 TEST_F(ClipTest, AnMp4OrWebmClipKeepsTheRefreshRateTheLengthThePitchAndTheSync) {
@@ -261,9 +297,29 @@ TEST_F(ClipTest, AnMp4OrWebmClipKeepsTheRefreshRateTheLengthThePitchAndTheSync) 
     const ClipOutcome outcome = Make(script(), request);
     ASSERT_EQ(outcome.status, ClipOutcome::Status::kMade) << outcome.message;
 
-    const DecodedClip clip = DecodeClip(path, false);
+    const DecodedClip clip = DecodeClip(path, true);
     ASSERT_TRUE(clip.opened);
     const size_t n = end - first;
+    // The colours come back as they went in, give or take the encoding's losses: a wrong
+    // matrix or range, or red and blue swapped, would be off by far more.
+    ASSERT_EQ(clip.pictures.size(), n);
+    for (const size_t k : {size_t{0}, n / 2, n - 1}) {
+      const auto& got = clip.pictures[k];
+      const auto& want = reference().pictures[first - 1 + k];
+      // Over the pixels that are not black, where a colour has a matrix to be wrong in.
+      double error = 0;
+      size_t coloured = 0;
+      for (size_t i = 0; i < got.size(); ++i) {
+        if (want[i] == 0) continue;
+        ++coloured;
+        for (const int shift : {0, 8, 16}) {
+          error += std::abs(static_cast<int>((got[i] >> shift) & 0xFF) -
+                            static_cast<int>((want[i] >> shift) & 0xFF));
+        }
+      }
+      ASSERT_GT(coloured, 0u);
+      EXPECT_LT(error / static_cast<double>(coloured * 3), 8.0) << "picture " << k;
+    }
     ASSERT_EQ(clip.pts.size(), n);
     const bool mp4 = std::string(name).ends_with(".mp4");
     if (mp4) {
@@ -445,6 +501,32 @@ TEST(ClipFormatTest, TheExtensionNamesTheFormat) {
       EXPECT_STREQ(f->muxer, c.muxer) << c.path;
     }
   }
+}
+
+// BT.709 in the video range: black and white at the ends of Y, the primaries where the
+// standard puts them, and a block's U and V from the average of its four colours.
+TEST(YuvTest, ColoursAreBt709InTheVideoRange) {
+  struct Case {
+    uint32_t rgb;
+    Yuv yuv;
+  };
+  const Case cases[] = {
+      {0x000000, {16, 128, 128}}, {0xFFFFFF, {235, 128, 128}}, {0xFF0000, {63, 102, 240}},
+      {0x00FF00, {173, 42, 26}},  {0x0000FF, {32, 240, 118}},  {0x808080, {126, 128, 128}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(YuvOf(c.rgb), c.yuv) << std::hex << c.rgb;
+
+  const uint32_t top[4] = {0xFF0000, 0xFF0000, 0x000000, 0xFFFFFF};
+  const uint32_t bottom[4] = {0x0000FF, 0x0000FF, 0x000000, 0xFFFFFF};
+  uint8_t yTop[4], yBottom[4], u[2], v[2];
+  ConvertRowPair(top, bottom, 4, yTop, yBottom, u, v);
+  EXPECT_EQ(std::vector<uint8_t>(yTop, yTop + 4), (std::vector<uint8_t>{63, 63, 16, 235}));
+  EXPECT_EQ(std::vector<uint8_t>(yBottom, yBottom + 4), (std::vector<uint8_t>{32, 32, 16, 235}));
+  // Half red and half blue, as the colour 0x80007F would give.
+  EXPECT_EQ(u[0], YuvOf(0x800080).u);
+  EXPECT_EQ(v[0], YuvOf(0x800080).v);
+  EXPECT_EQ(u[1], 128);
+  EXPECT_EQ(v[1], 128);
 }
 
 TEST(ProgressTest, TheBarShowsTheShareDoneAndTheTimeLeft) {

@@ -35,6 +35,12 @@ void TakePicture(const AVFrame* frame, DecodedClip& clip, bool keep) {
   SwsContext* sws = sws_getContext(
       frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
       frame->height, AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
+  // The matrix and range the stream says it has, into full-range RGB.
+  if (frame->colorspace == AVCOL_SPC_BT709) {
+    const int* from = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(sws, from, frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0, from, 1, 0,
+                             1 << 16, 1 << 16);
+  }
   uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(rgb.data())};
   const int strides[1] = {frame->width * 4};
   sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);

@@ -70,5 +70,20 @@ run 1 "^rowfall-sim: cannot write \"clip.mkv\": File too large$" -- \
   sh -c "ulimit -f 128; exec '$sim' '$recording' --quiet --video clip.mkv"
 no_files "a failed clip"
 
+# A termination while the clip is made gives it up: status 1, one line, and no file left. The
+# signal is sent once the temporary file exists, so it comes in the middle of the clip.
+(cd "$out" && exec "$sim" "$recording" --quiet --video clip.mp4) 2>"$out/stderr" &
+pid=$!
+while kill -0 "$pid" 2>/dev/null && [ -z "$(cd "$out" && ls -A | grep '^\.clip\.mp4\.')" ]; do
+  sleep 0.05
+done
+kill -TERM "$pid" 2>/dev/null
+wait "$pid"
+got=$?
+[ "$got" = 1 ] || fail "a terminated clip: status $got, not 1"
+grep -q '^rowfall-sim: cannot write "clip.mp4": interrupted$' "$out/stderr" ||
+  fail "a terminated clip said [$(cat "$out/stderr")]"
+no_files "a terminated clip"
+
 [ "$failures" = 0 ] && echo "all video command-line checks passed"
 exit "$failures"

@@ -14,6 +14,8 @@ const char* const kUsage =
     "  --wav FILE           render the run's sound to FILE\n"
     "  --frame-hashes FILE  write a hash of the surface after every frame pass to FILE\n"
     "  --video FILE         make a video clip of the run in FILE (.mp4, .webm or .mkv)\n"
+    "  --video-size WxH     the clip's picture as the window shows it (default 1440x1080),\n"
+    "                       or raw for the 320x200 surface\n"
     "  --video-quality N    0 (smallest file) to 100 (best picture), default 75\n"
     "  --from POINT         start the clip at POINT: a refresh number, \"game G\" or\n"
     "                       \"game G wave W\" (its start)\n"
@@ -58,7 +60,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.frameHashesPath = file();
     } else if (arg == "--video") {
       options.videoPath = file();
-    } else if (arg == "--video-quality" || arg == "--from" || arg == "--to") {
+    } else if (arg == "--video-size" || arg == "--video-quality" || arg == "--from" ||
+               arg == "--to") {
       const std::string text = value();
       std::string wrong;
       const auto take = [&](auto parsed, auto* into) {
@@ -68,7 +71,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
           wrong = std::get<1>(parsed);
         }
       };
-      if (arg == "--video-quality") {
+      if (arg == "--video-size") {
+        take(video::ParseVideoSize(text), &options.videoSize);
+      } else if (arg == "--video-quality") {
         take(video::ParseVideoQuality(text), &options.videoQuality);
       } else {
         take(video::ParseCutPoint(text), arg == "--from" ? &options.from : &options.to);

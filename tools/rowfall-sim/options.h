@@ -19,7 +19,7 @@ struct Options {
   std::string wavPath;          // empty: no sound
   std::string frameHashesPath;  // empty: no hashes
   std::string videoPath;        // empty: no clip
-  video::VideoSize videoSize{true, 320, 200};
+  video::VideoSize videoSize;
   int videoQuality = video::kDefaultQuality;
   video::CutPoint from;
   video::CutPoint to;

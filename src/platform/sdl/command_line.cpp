@@ -28,7 +28,8 @@ std::optional<std::string> ClipOption(CommandLine& line, std::string_view value)
   line.clipOption = name;
   return std::nullopt;
 }
-constexpr char kVideoQuality[] = "--video-quality", kFrom[] = "--from", kTo[] = "--to";
+constexpr char kVideoSize[] = "--video-size", kVideoQuality[] = "--video-quality",
+               kFrom[] = "--from", kTo[] = "--to";
 
 // What else the run was asked to be: a recorded game, a replay, the scores; empty when nothing.
 std::string_view OtherRun(const CommandLine& line) {
@@ -52,7 +53,7 @@ std::optional<std::string> OneRun(CommandLine line, std::string_view self) {
   return "not with " + std::string(other);
 }
 
-constexpr std::array<RunOption, 10> kRunOptions{{
+constexpr std::array<RunOption, 11> kRunOptions{{
     {"record", "FILE",
      "play as usual and record the game in FILE; an existing FILE is replaced only once the "
      "window is open",
@@ -77,6 +78,8 @@ constexpr std::array<RunOption, 10> kRunOptions{{
        line.videoPath = value;
        return std::nullopt;
      }},
+    {"video-size", "WxH", "the video's size (default 1440x1080), or raw",
+     ClipOption<video::VideoSize, video::ParseVideoSize, &CommandLine::videoSize, kVideoSize>},
     {"video-quality", "N", "0 smallest file to 100 best picture (default 75)",
      ClipOption<int, video::ParseVideoQuality, &CommandLine::videoQuality, kVideoQuality>},
     {"from", "POINT", "start at refresh N, 'game G' or 'game G wave W'",

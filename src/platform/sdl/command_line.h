@@ -35,7 +35,7 @@ struct CommandLine {
   // --video FILE: the replay made into a video clip instead of shown; with its size, quality
   // and the part of the recording it shows.
   std::string videoPath;
-  video::VideoSize videoSize{true, 320, 200};
+  video::VideoSize videoSize;
   int videoQuality = video::kDefaultQuality;
   video::CutPoint from;
   video::CutPoint to;

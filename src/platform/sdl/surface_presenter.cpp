@@ -6,12 +6,6 @@
 namespace rowfall {
 namespace {
 
-bool SameRow(const IndexedPicture& a, const IndexedPicture& b, int y) {
-  const size_t row = static_cast<size_t>(y) * kScreenWidth;
-  return a.entryZeroByRow[static_cast<size_t>(y)] == b.entryZeroByRow[static_cast<size_t>(y)] &&
-         std::memcmp(&a.pixels[row], &b.pixels[row], kScreenWidth) == 0;
-}
-
 // The look's layout of a surface's pixels; nullopt unless each component is one byte of a
 // 32-bit pixel.
 std::optional<PixelFormat> FormatOf(const SDL_PixelFormat& format) {
@@ -29,36 +23,6 @@ std::optional<PixelFormat> FormatOf(const SDL_PixelFormat& format) {
 }
 
 }  // namespace
-
-std::vector<RowBand> ChangedSurfaceRows(const IndexedPicture& before, const IndexedPicture& after) {
-  if (!std::equal(before.palette.begin() + 1, before.palette.end(), after.palette.begin() + 1)) {
-    return {RowBand{0, kScreenHeight}};
-  }
-  std::vector<RowBand> bands;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    if (SameRow(before, after, y)) continue;
-    if (!bands.empty() && bands.back().end == y) {
-      bands.back().end = y + 1;
-    } else {
-      bands.push_back(RowBand{y, y + 1});
-    }
-  }
-  return bands;
-}
-
-std::vector<RowBand> OutputRowsToDraw(const CpuLook& look, const std::vector<RowBand>& changed) {
-  std::vector<RowBand> rows;
-  for (const RowBand& band : changed) {
-    const RowBand shown = look.RowsShowing(band.first, band.end);
-    if (shown.Empty()) continue;
-    if (!rows.empty() && shown.first <= rows.back().end) {
-      rows.back().end = std::max(rows.back().end, shown.end);
-    } else {
-      rows.push_back(shown);
-    }
-  }
-  return rows;
-}
 
 std::unique_ptr<SurfacePresenter> SurfacePresenter::Create(SDL_Window* window, Look look,
                                                            std::string* error) {

@@ -16,15 +16,6 @@
 
 namespace rowfall {
 
-// Which rows of the picture differ between two pictures: all of them when the palette does
-// (the colours of every row may have changed), else each row whose indices or whose colour of
-// entry 0 do. Runs of changed rows, top to bottom, as bands of surface rows.
-std::vector<RowBand> ChangedSurfaceRows(const IndexedPicture& before, const IndexedPicture& after);
-
-// The bands of output rows to draw again for those surface rows, overlapping and touching
-// bands merged, top to bottom.
-std::vector<RowBand> OutputRowsToDraw(const CpuLook& look, const std::vector<RowBand>& changed);
-
 class SurfacePresenter final : public PicturePresenter {
  public:
   // The window's surface, not backed by SDL's own renderer; nullptr and the reason in `error`

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Video clips: rowfall-sim --video against the ffmpeg command, in one run.
+
+  bench/video/video_bench.py [BUILD_DIR] [RECORDING]
+
+1. The same clip two ways, both on cores 0 and 1 (taskset -c 0,1): rowfall-sim making it
+   (the run, the picture, the conversion and the encoding), and the ffmpeg command encoding the
+   same pictures and sound with the same codec settings, the pictures piped into it as raw
+   video (rowfall-clip-frames makes them; its time is not counted) and the sound as raw audio.
+   The figure is the ratio of their processor times (user and system): at most 1.1.
+2. The game's own command line, rowfall --replay RECORDING --video CLIP.mp4 --video-size=960x720,
+   on two cores: how many times faster than the recording plays (its refreshes at 70.086 Hz),
+   by the wall clock: at least 5.
+
+Each is run three times and the median is reported. Defaults: build/release and
+docs/recordings/whole_game.sim.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release")
+RECORDING = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "docs", "recordings",
+                                                               "whole_game.sim")
+SIZE = "960x720"
+REFRESH_HZ = 70.086
+RUNS = 3
+# The settings the clip's .mp4 uses at the default quality (src/video/clip_writer.cpp).
+FFMPEG_SETTINGS = [
+    "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-g", "140",
+    "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-pix_fmt", "yuv420p",
+    "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+    "-c:a", "aac", "-b:a", "160k", "-ar", "48000", "-ac", "1", "-movflags", "+faststart",
+]
+TWO_CORES = ["taskset", "-c", "0,1"]
+
+
+def timed(command, stdin=None):
+    """Runs a command; its wall time and processor time (user and system) in seconds."""
+    start = time.monotonic()
+    process = subprocess.Popen(command, stdin=stdin, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+    if stdin is not None:
+        stdin.close()
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.monotonic() - start
+    error = process.stderr.read().decode(errors="replace")
+    process.stderr.close()
+    if status != 0:
+        sys.exit(f"{command[0]} failed ({status}): {error}")
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def main():
+    sim = os.path.join(BUILD, "tools", "rowfall-sim")
+    game = os.path.join(BUILD, "rowfall")
+    frames = os.path.join(BUILD, "bench", "rowfall-clip-frames")
+    with tempfile.TemporaryDirectory() as work:
+        sound = os.path.join(work, "sound.raw")
+        # The sound once, and the number of pictures from its length.
+        subprocess.run([frames, RECORDING, "raw", sound], check=True, stdout=subprocess.DEVNULL)
+        refreshes = None
+        ours, theirs, speeds = [], [], []
+        for _ in range(RUNS):
+            clip = os.path.join(work, "ours.mp4")
+            _, cpu = timed(TWO_CORES + [sim, RECORDING, "--quiet", "--video", clip,
+                                        "--video-size", SIZE])
+            ours.append(cpu)
+
+            producer = subprocess.Popen([frames, RECORDING, SIZE, os.path.join(work, "s2.raw")],
+                                        stdout=subprocess.PIPE)
+            width, height = SIZE.split("x")
+            _, cpu = timed(TWO_CORES + [
+                "ffmpeg", "-nostdin", "-v", "error", "-y",
+                "-f", "rawvideo", "-pix_fmt", "bgra", "-s", SIZE, "-framerate", "35043/500",
+                "-i", "pipe:0", "-f", "s16le", "-ar", "49716", "-ac", "1", "-i", sound,
+            ] + FFMPEG_SETTINGS + [os.path.join(work, "theirs.mp4")], stdin=producer.stdout)
+            producer.wait()
+            theirs.append(cpu)
+
+            wall, _ = timed(TWO_CORES + [game, "--replay", RECORDING, "--video",
+                                         os.path.join(work, "game.mp4"), "--video-size=" + SIZE])
+            if refreshes is None:
+                probe = subprocess.run(
+                    ["ffprobe", "-v", "error", "-count_packets", "-select_streams", "v",
+                     "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0",
+                     os.path.join(work, "game.mp4")], check=True, capture_output=True, text=True)
+                refreshes = int(probe.stdout.strip())
+            speeds.append(refreshes / REFRESH_HZ / wall)
+        played = refreshes / REFRESH_HZ
+        ratio = statistics.median(ours) / statistics.median(theirs)
+        print(f"recording: {os.path.relpath(RECORDING, ROOT)}, {refreshes} refreshes "
+              f"({played:.1f} s played), {SIZE} H.264 + AAC, {RUNS} runs, medians")
+        print(f"rowfall-sim --video:       {statistics.median(ours):7.2f} s of processor time")
+        print(f"ffmpeg on the raw frames:  {statistics.median(theirs):7.2f} s of processor time")
+        print(f"ratio:                     {ratio:7.2f}  (goal: at most 1.1)")
+        print(f"rowfall --replay --video on two cores: {statistics.median(speeds):.1f} times "
+              f"faster than it plays (goal: at least 5)")
+
+
+if __name__ == "__main__":
+    main()
