@@ -69,7 +69,7 @@ for pair in "Package=rowfall" "Version=$version" "Section=games" "Priority=optio
   "Maintainer=$maintainer" "Architecture=$(dpkg --print-architecture)"; do
   [ "$(field "${pair%%=*}")" = "${pair#*=}" ] || fail "${pair%%=*} is '$(field "${pair%%=*}")'"
 done
-for library in libsdl2-2.0-0 libadplug libstdc++6 libc6 libavcodec59 libavformat59 libswscale6 \
+for library in libsdl2-2.0-0 libadplug libstdc++6 libc6 libavcodec59 libavformat59 libavutil57 \
   libswresample4; do
   [[ "$(field Depends)" == *"$library"* ]] || fail "Depends lacks $library: $(field Depends)"
 done
