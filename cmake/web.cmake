@@ -46,7 +46,17 @@ target_link_options(rowfall_page PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
 )
 
 # The page of our own (emcc writes no HTML here) and its script, beside the module.
-foreach(page_file index.html rowfall-page.js rowfall-page.css)
+foreach(page_file index.html rowfall-page.js rowfall-controls.js rowfall-page.css
+                  manifest.webmanifest)
   configure_file(src/platform/web/page/${page_file} ${WEB_OUT}/${page_file} COPYONLY)
 endforeach()
 configure_file(data/icons/hicolor/32x32/apps/rowfall.png ${WEB_OUT}/rowfall.png COPYONLY)
+configure_file(data/icons/hicolor/256x256/apps/rowfall.png ${WEB_OUT}/rowfall-256.png COPYONLY)
+configure_file(data/icons/hicolor/scalable/apps/rowfall.svg ${WEB_OUT}/rowfall.svg COPYONLY)
+# The service worker, named after this build's files; written on every build (it is quick).
+add_custom_target(rowfall_page_cache ALL
+  COMMAND ${CMAKE_COMMAND} -DSITE=${WEB_OUT}
+          -DTEMPLATE=${PROJECT_SOURCE_DIR}/src/platform/web/page/service-worker.js.in
+          -P ${PROJECT_SOURCE_DIR}/cmake/web_cache.cmake
+  COMMENT "Naming the page's build for its service worker" VERBATIM)
+add_dependencies(rowfall_page_cache rowfall_page)

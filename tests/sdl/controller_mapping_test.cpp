@@ -18,6 +18,13 @@ class PadCases : public testing::TestWithParam<PadCase> {};
 
 TEST_P(PadCases, HeldBits) {
   EXPECT_EQ(PadShiftBits(GetParam().pad), GetParam().expected);
+  // The page's controller (the browser's standard gamepad) knows only the default mapping,
+  // which must be the window's.
+  const PadState& p = GetParam().pad;
+  if (p.otherButtons == 0 && p.leftStickY == 0 && p.leftTrigger == 0 && p.rightTrigger == 0) {
+    EXPECT_EQ(DefaultPadShiftBits({p.dpadLeft, p.dpadRight, p.south, p.leftStickX}),
+              GetParam().expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

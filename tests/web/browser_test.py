@@ -63,6 +63,7 @@ class Server:
     """The built page at /, and scripts the test writes at /scripts/, on 127.0.0.1."""
 
     def __init__(self, site):
+        self.site = pathlib.Path(site)
         self.scripts = pathlib.Path(tempfile.mkdtemp(prefix='rowfall-web-scripts-'))
         scripts = self.scripts
 
@@ -86,7 +87,11 @@ class Server:
         return 'scripts/' + name
 
     def close(self):
+        if self.httpd is None:
+            return
         self.httpd.shutdown()
+        self.httpd.server_close()
+        self.httpd = None
         shutil.rmtree(self.scripts, ignore_errors=True)
 
 
@@ -270,7 +275,12 @@ def recording_with_checkpoints_replays_in_the_page(page, sim):
     page.wait_for_refresh(10)
     page.keys().send_keys('x').perform()
     wait_for('a game', lambda: page.status()['frame'] >= 1)
-    page.keys().key_down(Keys.ARROW_RIGHT).key_down(Keys.SPACE).perform()
+    # Fire pressed once the cannon moves: held from the game's first frame it would not fire
+    # (a shot needs a frame with fire up first).
+    x_before = page.status()['cannonX']
+    page.keys().key_down(Keys.ARROW_RIGHT).perform()
+    wait_for('the cannon to move', lambda: page.status()['cannonX'] > x_before)
+    page.keys().key_down(Keys.SPACE).perform()
     wait_for('a shot', lambda: page.status()['shotsFired'] >= 1)
     page.keys().key_up(Keys.SPACE).key_up(Keys.ARROW_RIGHT).perform()
     time.sleep(0.2)
@@ -330,7 +340,7 @@ def focus_loss_stands_the_machine_still(page, sim):
     held = page.status()['refresh']
     time.sleep(0.5)
     check(page.status()['refresh'] == held, 'refreshes went on while paused')
-    check('Paused' in page.js('document.getElementById("overlay").textContent'),
+    check('paused' in page.js('document.getElementById("overlay").textContent').lower(),
           'no pause message')
     page.keys().send_keys('y').perform()
     wait_for('the page to go on', lambda: page.status()['refresh'] > held + 5)
@@ -465,6 +475,340 @@ def one_format_replays_in_every_player(page, sim):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def expects_in(text):
+    return len(re.findall(r'^at .* expect ', text, re.M))
+
+
+def overlay_text(page):
+    return page.js('document.getElementById("overlay").hidden ? "" : '
+                   'document.getElementById("overlay").textContent')
+
+
+def drop_file(page, text, name):
+    """Drops a file holding `text` on the page, as a file manager's drag would."""
+    page.js('''(() => { const t = new DataTransfer();
+                 t.items.add(new File([arguments[0]], arguments[1]));
+                 document.dispatchEvent(new DragEvent("drop", { dataTransfer: t,
+                     bubbles: true, cancelable: true })); })()''', text, name)
+
+
+def the_page_shows_its_controls_and_title(page, sim):
+    """A player at a desk sees the title and the keys beside the picture (from the module's
+    table of keys), and nothing of it is drawn over the picture: the canvas's box touches none
+    of the page's text, and the note bar, when shown, sits below the picture and closes."""
+    page.open('clock=' + CLOCK,
+              before_load='window.AudioContext = function () { throw new Error("refused"); };')
+    page.wait_for_refresh(5)
+    keys = page.js('document.getElementById("keys").innerText')
+    for want in ('Move left', 'Ctrl', 'Move right', 'Fire', 'Space', 'Right Shift', 'Pause',
+                 'Mute', 'M', 'Full screen', 'Esc'):
+        check(want in keys, 'the keys lack %r:\n%s' % (want, keys))
+    check(page.js('document.querySelector("h1").textContent') == 'Rowfall', 'no title')
+    page.keys().send_keys('x').perform()  # the sound fails: a note
+    wait_for('the note', lambda: not page.js('document.getElementById("note").hidden'))
+    boxes = page.js('''(() => {
+        const box = (id) => { const r = document.getElementById(id).getBoundingClientRect();
+                              return [r.left, r.top, r.right, r.bottom]; };
+        return { screen: box('screen'), note: box('note'), side: box('side'),
+                 title: box('title') }; })()''')
+    screen = boxes.pop('screen')
+    for name, (l, t, r, b) in boxes.items():
+        apart = r <= screen[0] or l >= screen[2] or b <= screen[1] or t >= screen[3]
+        check(apart, 'the %s covers the picture: %s over %s' % (name, (l, t, r, b), screen))
+    page.js('document.getElementById("note-close").click()')
+    check(page.js('document.getElementById("note").hidden'), 'the note did not close')
+
+
+def pause_mute_and_a_click(page, sim):
+    """A click on the picture starts a game and the sound; P and Pause each pause (the machine
+    stands still, the picture dimmed, the title says so) and resume where it stood, without
+    reaching the game; M and the mute button mute the audio graph's gain and unmute it."""
+    page.open('clock=' + CLOCK)
+    page.wait_for_refresh(10)
+    page.keys().move_to_element(page.driver.find_element('id', 'screen')).click().perform()
+    wait_for('a game from the click', lambda: page.status()['game'] == 1)
+    check(page.js('window.rowfall.audio') == 'running', 'the click did not start the sound')
+    for key in ('p', Keys.PAUSE):
+        page.keys().send_keys(key).perform()
+        wait_for('the pause', lambda: page.phase() == 'paused')
+        held = page.status()['refresh']
+        time.sleep(0.3)
+        check(page.status()['refresh'] == held, 'refreshes went on while paused')
+        check('PAUSED' in overlay_text(page), 'no pause panel')
+        check(page.js('getComputedStyle(document.getElementById("screen")).filter')
+              == 'brightness(0.4)', 'the picture is not dimmed')
+        check('paused' in page.js('document.title'), 'the title does not say paused')
+        page.keys().send_keys(key).perform()
+        wait_for('the page to go on', lambda: page.status()['refresh'] > held + 5)
+        check(page.phase() == 'playing' and overlay_text(page) == '', 'not resumed')
+    recording = page.js('window.rowfall.recording()')
+    check(' key p' not in recording and 'key scan' not in recording,
+          'a pause key reached the game:\n' + recording)
+    check(page.js('window.rowfall.gain()') == 1, 'the sound starts muted')
+    page.keys().send_keys('m').perform()
+    check(page.js('window.rowfall.gain()') == 0, 'M did not mute')
+    page.keys().send_keys('M').perform()
+    check(page.js('window.rowfall.gain()') == 1, 'M did not unmute')
+    page.js('document.getElementById("mute-button").click()')
+    check(page.js('window.rowfall.gain()') == 0, 'the button did not mute')
+    check(' key m' not in page.js('window.rowfall.recording()'), 'M reached the game')
+
+
+def touch(page, kind, points):
+    """A touch event through DevTools: touchStart and touchMove list every finger down,
+    touchEnd the fingers lifted (none: all of them)."""
+    page.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {
+        'type': kind, 'touchPoints': [{'x': x, 'y': y, 'id': i} for i, (x, y) in points.items()]})
+
+
+def centre(page, element_id):
+    return page.js('''(() => { const r = document.getElementById(arguments[0])
+                               .getBoundingClientRect();
+                               return [r.left + r.width / 2, r.top + r.height / 2]; })()''',
+                   element_id)
+
+
+def thumbs_play_on_a_phone(page, sim):
+    """On a phone (touch emulation), sideways and upright, the touch buttons are on the screen
+    and off the picture, the cannon's at the left and fire at the right; a tap on the picture
+    starts a game; one thumb holds right while the other taps fire, and the cannon moves and
+    its shots score."""
+    page.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                {'enabled': True, 'maxTouchPoints': 5})
+    for width, height in ((844, 390), (390, 844)):
+        page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': 2, 'mobile': True})
+        page.open('clock=' + CLOCK)
+        page.wait_for_refresh(5)
+        seen = page.js('''(() => {
+            const c = document.getElementById('screen');
+            const w = c.clientWidth, h = c.clientHeight, r = c.getBoundingClientRect();
+            const ph = Math.min(h, Math.floor(w * 3 / 4)), pw = Math.floor(ph * 4 / 3);
+            const picture = [r.left + (w - pw) / 2, r.top + (h - ph) / 2,
+                             r.left + (w + pw) / 2, r.top + (h + ph) / 2];
+            const buttons = Array.from(document.querySelectorAll('#touch button')).map((b) => {
+                const q = b.getBoundingClientRect();
+                return [b.id, q.left, q.top, q.right, q.bottom]; });
+            return { hidden: document.getElementById('touch').hidden, picture, buttons,
+                     vw: innerWidth, vh: innerHeight }; })()''')
+        where = '%dx%d' % (width, height)
+        check(not seen['hidden'], where + ': no touch buttons')
+        pl, pt, pr, pb = seen['picture']
+        for name, l, t, r, b in seen['buttons']:
+            check(l >= 0 and t >= 0 and r <= seen['vw'] and b <= seen['vh'],
+                  '%s: %s is off the screen: %s' % (where, name, (l, t, r, b)))
+            check(r <= pl + 1 or l >= pr - 1 or b <= pt + 1 or t >= pb - 1,
+                  '%s: %s covers the picture %s: %s' % (where, name, seen['picture'],
+                                                        (l, t, r, b)))
+        for name, l, t, r, b in seen['buttons']:
+            if name in ('touch-left', 'touch-right'):
+                check(r <= seen['vw'] / 2, where + ': %s is not at the left' % name)
+            if name == 'touch-fire':
+                check(l >= seen['vw'] / 2, where + ': fire is not at the right')
+
+    x, y = centre(page, 'screen')
+    touch(page, 'touchStart', {1: (x, y)})
+    touch(page, 'touchEnd', {})
+    wait_for('a game from the tap', lambda: page.status()['game'] == 1 and
+             page.status()['frame'] >= 1)
+    right, fire = centre(page, 'touch-right'), centre(page, 'touch-fire')
+    x_before = page.status()['cannonX']
+    touch(page, 'touchStart', {1: right})
+    for _ in range(60):
+        if page.status()['score'] > 0:
+            break
+        wait_for('no shot in flight', lambda: not page.status()['shotActive'])
+        fired = page.status()['shotsFired']
+        touch(page, 'touchStart', {1: right, 2: fire})
+        # A shot, or none because the last one hit and its invader still explodes.
+        wait_for('a shot', lambda: (lambda st: st['shotsFired'] > fired or st['score'] > 0)(
+            page.status()))
+        touch(page, 'touchEnd', {2: fire})  # the points that end; the other stays
+    status = page.status()
+    touch(page, 'touchEnd', {})
+    check(status['cannonX'] >= x_before + 20, 'the cannon did not move right: %s' % status)
+    check(status['score'] > 0, 'no shot scored: %s' % status)
+    check(' hold 0x09' in page.js('window.rowfall.recording()'),
+          'right and fire were never held together')
+
+
+def a_gamepad_plays_as_in_the_window(page, sim):
+    """A game controller (a stand-in for navigator.getGamepads): Start starts a game, the left
+    stick leaning right with the south button walks right and fires, the d-pad's left walks
+    left, Back quits."""
+    page.open('clock=' + CLOCK, before_load='''
+        window.testPad = { index: 0, id: 'test pad', connected: true, mapping: 'standard',
+            timestamp: 0, axes: [0, 0, 0, 0],
+            buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false,
+                                                         value: 0 })) };
+        navigator.getGamepads = () => [window.testPad, null, null, null];''')
+    page.wait_for_refresh(10)
+
+    def pad(buttons=(), axis=0.0):
+        page.js('''(() => { const p = window.testPad;
+            p.buttons.forEach((b, i) => { b.pressed = arguments[0].includes(i);
+                                          b.value = b.pressed ? 1 : 0; });
+            p.axes[0] = arguments[1]; p.timestamp += 1; })()''', list(buttons), axis)
+    pad([9])
+    wait_for('a game from Start', lambda: page.status()['frame'] >= 1)
+    pad()
+    x_before = page.status()['cannonX']
+    pad([0], 0.8)
+    wait_for('the cannon to walk right', lambda: page.status()['cannonX'] >= x_before + 20)
+    check(page.status()['shotsFired'] >= 1, 'the south button did not fire')
+    x_right = page.status()['cannonX']
+    pad([14])
+    wait_for('the cannon to walk left', lambda: page.status()['cannonX'] <= x_right - 10)
+    pad([8])
+    wait_for('Back to quit', lambda: page.phase() == 'ended')
+    recording = page.js('window.rowfall.recording(true)')
+    check(' hold 0x09' in recording and ' hold 0x04' in recording and ' key esc' in recording,
+          'the controller is not in the recording:\n' + recording)
+
+
+def short_window_recording(sim):
+    build = pathlib.Path(sim).resolve().parents[1]
+    path = pathlib.Path(tempfile.mkdtemp(prefix='rowfall-window-')) / 'window-game.sim'
+    drivers = dict(os.environ, SDL_VIDEODRIVER='offscreen', SDL_AUDIODRIVER='dummy')
+    subprocess.run([str(build / 'tests' / 'agreement' / 'rowfall_record_in_window'), str(path),
+                    '100'], env=drivers, check=True)
+    return path
+
+
+def recordings_in_and_out(page, sim):
+    """A game played in the page is downloaded, as a file, once it has ended, and replays in
+    rowfall-sim with its checkpoints; a window recording opened in the page (file picker, a
+    drop, ?replay=URL) is shown at the normal pace with its sound, its checkpoints reported."""
+    downloads = pathlib.Path(tempfile.mkdtemp(prefix='rowfall-downloads-'))
+    window = short_window_recording(sim)
+    try:
+        page.driver.execute_cdp_cmd('Page.setDownloadBehavior',
+                                    {'behavior': 'allow', 'downloadPath': str(downloads)})
+        page.open('clock=' + CLOCK)
+        page.wait_for_refresh(10)
+        check(page.js('document.getElementById("download-button").disabled'),
+              'a download before any game')
+        page.keys().send_keys('x').perform()
+        wait_for('a game', lambda: page.status()['frame'] >= 1)
+        page.keys().key_down(Keys.ARROW_RIGHT).key_down(Keys.SPACE).perform()
+        wait_for('some play', lambda: page.status()['frame'] >= 40)
+        page.keys().key_up(Keys.SPACE).key_up(Keys.ARROW_RIGHT).send_keys(Keys.ESCAPE).perform()
+        wait_for('the download to be offered',
+                 lambda: not page.js('document.getElementById("download-button").disabled'))
+        page.js('document.getElementById("download-button").click()')
+        saved = wait_for('the file', lambda: list(downloads.glob('*.sim')))
+        native = subprocess.run([sim, str(saved[0])], text=True, capture_output=True,
+                                check=False)
+        held = expects_in(saved[0].read_text())
+        check(held >= 2 and native.returncode == 0 and
+              '%d checkpoints held' % held in native.stderr,
+              'the download in rowfall-sim: %s' % native.stderr)
+
+        text = window.read_text()
+        held = expects_in(text)
+        url = page.server.add_script(window.name, text)
+        for way in ('the file picker', 'a drop', '?replay=URL'):
+            if way == '?replay=URL':
+                page.open('replay=' + url)
+            else:
+                page.open('clock=' + CLOCK)
+                page.wait_for_refresh(5)
+                page.keys().send_keys('x').perform()  # the sound starts with a key
+                if way == 'a drop':
+                    drop_file(page, text, window.name)
+                else:
+                    picker = page.js('(() => { const i = document.getElementById("open-file");'
+                                     ' i.style.display = "block"; return i; })()')
+                    picker.send_keys(str(window))
+            wait_for(way + ': the replay', lambda: page.phase() == 'replaying')
+            wait_for(way + ': its end', lambda: page.phase() == 'ended', timeout=30)
+            replay = page.js('window.rowfall.replay')
+            check(replay['checkpointsHeld'] == held and not replay['checkpointFailed'],
+                  '%s: %s' % (way, replay))
+            check(replay['summary'].startswith('the program exited'), way + ': ' + str(replay))
+            check(any('all %d of its checkpoints held' % held in m
+                      for m in page.js('window.rowfall.messages')), way + ': not reported')
+            if way != '?replay=URL':
+                check(page.js('window.rowfall.samplesHeard') > 49716, way + ': not heard')
+    finally:
+        shutil.rmtree(downloads, ignore_errors=True)
+        shutil.rmtree(window.parent, ignore_errors=True)
+
+
+def bad_recordings_get_one_message_and_the_game_goes_on(page, sim):
+    """A file that is not a recording, opened during a game, gets one message on the page and
+    the game goes on as it was; a ?replay address that cannot be read starts a game."""
+    cases = [('picture.png', '\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR', 'line 1:'),
+             ('notes.txt', 'Buy milk.\nCall home.\n', 'line 1:'),
+             ('screen.sim', 'at game 1 wave 1 frame 5 dump screen a.png\n', 'dump screen')]
+    page.open('clock=' + CLOCK)
+    page.wait_for_refresh(5)
+    page.keys().send_keys('x').perform()
+    wait_for('a game', lambda: page.status()['frame'] >= 1)
+    for name, text, said in cases:
+        before = len(page.js('window.rowfall.messages'))
+        refresh = page.status()['refresh']
+        drop_file(page, text, name)
+        wait_for(name + ': a message', lambda: len(page.js('window.rowfall.messages')) > before)
+        wait_for(name + ': the game to go on', lambda: page.status()['refresh'] > refresh + 10)
+        messages = page.js('window.rowfall.messages')[before:]
+        check(len(messages) == 1 and name in messages[0] and said in messages[0],
+              '%s: %s' % (name, messages))
+        check(page.phase() == 'playing' and page.status()['game'] == 1,
+              name + ': the game stopped')
+    page.open('replay=scripts/nowhere.sim&clock=' + CLOCK)
+    wait_for('a game instead', lambda: page.phase() == 'playing')
+    messages = page.js('window.rowfall.messages')
+    check(len(messages) == 1 and 'nowhere.sim' in messages[0], str(messages))
+
+
+def plays_offline_after_one_visit(page, sim):
+    """After one visit the service worker keeps the page's files under this build's name and
+    drops those of any other build; with the server gone and the network cut (DevTools'
+    offline emulation) a reload plays."""
+    site = pathlib.Path(tempfile.mkdtemp(prefix='rowfall-site-'))
+    shutil.copytree(page.server.site, site, dirs_exist_ok=True)
+    server = Server(site)
+    offline = False
+    try:
+        def cached():
+            return page.driver.execute_async_script('''const done = arguments[0];
+                caches.keys().then(async (keys) => {
+                  const all = {};
+                  for (const k of keys) all[k] = (await (await caches.open(k)).keys()).length;
+                  done(all); });''')
+        # What an earlier build left, kept in the same origin before this build's first visit.
+        page.driver.get(server.base + 'rowfall.png')
+        page.driver.execute_async_script('''const done = arguments[0];
+            caches.open('rowfall-earlierbuild').then((c) => c.put('index.html',
+                new Response('an earlier build'))).then(done);''')
+        name = 'rowfall-' + re.search(r"'rowfall-([0-9a-f]+)'",
+                                      (site / 'service-worker.js').read_text()).group(1)
+        page.driver.get(server.base + 'index.html?clock=' + CLOCK)
+        kept = wait_for('this build\'s files to be kept, alone',
+                        lambda: (lambda c: c if list(c) == [name] else None)(cached()))
+        check(kept[name] == len(re.findall(r"'[^']*'", re.search(
+            r'kFiles = \[(.*)\]', (site / 'service-worker.js').read_text()).group(1))),
+              'not every file is kept: %s' % kept)
+        server.close()
+        page.driver.execute_cdp_cmd('Network.enable', {})
+        page.driver.execute_cdp_cmd('Network.emulateNetworkConditions', {
+            'offline': True, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
+        offline = True
+        page.driver.get_log('browser')
+        page.driver.get(server.base + 'index.html?clock=' + CLOCK)
+        wait_for('a start offline', lambda: page.phase() == 'playing' and
+                 page.status()['refresh'] > 10)
+        errors = page.console_errors()
+        check(not errors, 'console errors offline: %s' % errors)
+    finally:
+        if offline:
+            page.driver.execute_cdp_cmd('Network.emulateNetworkConditions', {
+                'offline': False, 'latency': 0, 'downloadThroughput': -1,
+                'uploadThroughput': -1})
+        server.close()
+        shutil.rmtree(site, ignore_errors=True)
+
 def script_at_the_normal_pace_agrees(page, sim):
     """A script shown at the normal pace gives rowfall-sim's dumps too."""
     text = ('clock 07:00:00.00\nat refresh 3 key space\nat wave 1 frame 1 hold 0x09\n'
@@ -567,6 +911,9 @@ CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           paced_at_the_refresh_rate, focus_loss_stands_the_machine_still,
           escape_ends_and_the_page_offers_another, golden_replays_run_in_the_page,
           window_recordings_replay_in_the_page, one_format_replays_in_every_player,
+          the_page_shows_its_controls_and_title, pause_mute_and_a_click, thumbs_play_on_a_phone,
+          a_gamepad_plays_as_in_the_window, recordings_in_and_out,
+          bad_recordings_get_one_message_and_the_game_goes_on, plays_offline_after_one_visit,
           script_at_the_normal_pace_agrees, bad_scripts_are_refused_with_a_message,
           without_webassembly_the_page_says_so, without_audio_the_game_plays_silently,
           scripts_of_any_size_and_byte_run_as_in_rowfall_sim,
@@ -577,7 +924,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--site', required=True, help='the built page (build/web)')
     parser.add_argument('--sim', required=True, help='rowfall-sim')
-    parser.add_argument('-k', help='run only the checks whose name contains this')
+    parser.add_argument('-k', help='run only the checks whose name contains this (or any of '
+                        'these, separated by commas)')
     args = parser.parse_args()
     site = pathlib.Path(args.site)
     if not (site / 'rowfall.wasm').is_file():
@@ -589,15 +937,17 @@ def main():
     passed = failed = 0
     try:
         for check_fn in CHECKS:
-            if args.k and args.k not in check_fn.__name__:
+            if args.k and not any(k in check_fn.__name__ for k in args.k.split(',')):
                 continue
             # A new tab for each check, so that scripts added before a load stay with it.
             driver.switch_to.new_window('tab')
             page = Page(driver, server)
+            began = time.monotonic()
             try:
                 check_fn(page, args.sim)
                 passed += 1
-                print('ok     ' + check_fn.__name__, flush=True)
+                print('ok     %s (%.1f s)' % (check_fn.__name__, time.monotonic() - began),
+                      flush=True)
             except Exception as e:  # one failed check does not stop the others
                 failed += 1
                 print('FAILED ' + check_fn.__name__ + ': ' + str(e), flush=True)

@@ -331,6 +331,43 @@ TEST(WebMachine, ItsRecordingIsTheWindowsFormatWithCheckpointsAndAnEnd) {
   EXPECT_EQ(result.checkpointsHeld, 2);
 }
 
+TEST(WebMachine, AControllerPlaysAsTheWindowMapsIt) {
+  // Start starts a game, the stick leaning right with the south button held walks right and
+  // fires, the d-pad's left walks left, Back is Escape; the keyboard's keys add to the pad's.
+  const auto pad = [](DefaultPad state) { return [state](WebMachine& m) { m.SetPad(state); }; };
+  const auto button = [](PadButton b) { return [b](WebMachine& m) { m.PressPadButton(b); }; };
+  const std::multimap<uint64_t, Event> events = {
+      {5, button(PadButton::kStart)},
+      {60, pad({false, false, true, 20000})},
+      {100, pad({true, false, false, 0})},
+      {120, Down("ShiftRight", "Shift")},
+      {140, pad({})},
+      {141, Up("ShiftRight")},
+      {160, button(PadButton::kBack)},
+  };
+  StandInBrowser browser;
+  const Played played = PlayInWebMachine(events, 200, browser);
+  const std::string& r = played.recording;
+  EXPECT_NE(r.find("\nat attract 1 poll 2 key space\n"), std::string::npos) << r;
+  size_t at = 0;
+  for (const char* hold : {" hold 0x09\n", " hold 0x04\n", " hold 0x05\n", " hold 0x01\n",
+                           " hold 0x00\n", " key esc\n"}) {
+    at = r.find(hold, at);
+    ASSERT_NE(at, std::string::npos) << hold << "\n" << r;
+  }
+  EXPECT_NE(r.find(" end expect "), std::string::npos) << "Back ended the game\n" << r;
+}
+
+TEST(WebKeys, TheControlsListedComeFromTheKeysTable) {
+  const std::string json = PageControlsJson();
+  for (const char* part :
+       {"\"left\":[\"Left\",\"LeftCtrl\",\"RightCtrl\"]",
+        "\"right\":[\"Right\",\"LeftAlt\",\"RightAlt\"]", "\"fire\":[\"Space\",\"RightShift\"]",
+        "\"quit\":[\"Escape\"]", "\"pause\":[\"P\",\"Pause\"]", "\"mute\":[\"M\"]"}) {
+    EXPECT_NE(json.find(part), std::string::npos) << part << " in " << json;
+  }
+}
+
 TEST(WebMachine, StandsStillWhilePausedAndDropsTheHeldKeys) {
   StandInBrowser browser;
   auto machine = std::make_unique<WebMachine>(browser, ClockReading{10, 20, 30, 40}, "test");

@@ -98,11 +98,11 @@ uint8_t PadShiftBits(const PadState& pad, const KeyBindings& bindings) {
 Key PadButtonKey(SDL_GameControllerButton button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_START:
-      return Key::Char(' ');
+      return PadButtonKey(PadButton::kStart);
     case SDL_CONTROLLER_BUTTON_BACK:
-      return Key::Char(kEscapeCode);
+      return PadButtonKey(PadButton::kBack);
     default:
-      return Key::None();
+      return PadButtonKey(PadButton::kOther);
   }
 }
 

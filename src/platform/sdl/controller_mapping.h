@@ -13,12 +13,12 @@
 
 #include "machine/machine.h"
 #include "platform/sdl/key_bindings.h"
+#include "platform/shared/pad.h"
 
 namespace rowfall {
 
-// How far the stick must lean before it counts as held to one side: about a quarter of its
-// travel, clear of the drift of a worn stick at rest. A trigger counts as held as far in.
-inline constexpr int16_t kStickDeadZone = 8000;
+// The stick's dead zone (kStickDeadZone) and the keys Start and Back type are the page's too
+// (platform/shared/pad.h). A trigger counts as held as far in as the stick must lean.
 
 struct PadState {
   bool dpadLeft = false;

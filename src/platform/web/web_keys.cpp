@@ -137,4 +137,33 @@ uint8_t WebHeldKeys::ShiftState() const {
   return bits;
 }
 
+std::string PageControlsJson() {
+  struct Control {
+    std::string_view name;
+    bool (*does)(const PcKey&);
+  };
+  static constexpr Control kControls[] = {
+      {"left", [](const PcKey& k) { return k.heldBits == kCtrl; }},
+      {"right", [](const PcKey& k) { return k.heldBits == kAlt; }},
+      {"fire", [](const PcKey& k) { return k.heldBits == kShiftRight; }},
+      {"quit", [](const PcKey& k) { return k.queued == Key::Char(kEscapeCode); }},
+      {"pause", [](const PcKey& k) { return k.page == PlatformAction::kTogglePause; }},
+      {"mute", [](const PcKey& k) { return k.page == PlatformAction::kToggleMute; }},
+  };
+  std::string json = "{";
+  for (const Control& control : kControls) {
+    if (json.size() > 1) json += ",";
+    json.append("\"").append(control.name).append("\":[");
+    bool first = true;
+    for (const PcKey& key : kPcKeys) {
+      if (!control.does(key)) continue;
+      if (!first) json += ",";
+      json.append("\"").append(key.name).append("\"");
+      first = false;
+    }
+    json += "]";
+  }
+  return json + "}";
+}
+
 }  // namespace rowfall

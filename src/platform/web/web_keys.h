@@ -39,6 +39,11 @@ PlatformAction PageKeeps(std::string_view code, std::string_view key);
 // "browser", which the page's script reads at start instead of a list of its own.
 std::string PageKeptKeysJson();
 
+// The controls the page lists for a player, from the same table: for each of "left",
+// "right", "fire", "quit", "pause" and "mute", the names of the keys that do it, as a JSON
+// object of arrays.
+std::string PageControlsJson();
+
 // The number of keys the game sees held (web_keys.cpp).
 inline constexpr size_t kWebHeldKeys = 9;
 

@@ -29,11 +29,16 @@ void WebMachine::KeyUp(std::string_view code, uint8_t webLocks) {
   held_.Release(code);
 }
 
+void WebMachine::PressPadButton(PadButton button) {
+  const Key key = PadButtonKey(button);
+  if (!key.IsNone()) typed_.push_back(key);
+}
+
 void WebMachine::AtRefresh(uint64_t refresh) {
   // The wait comes first, so that the picture shows when its refresh is due; what the browser
   // delivered meanwhile counts from this refresh on.
   frontend_.AtRefresh(core_, refresh);
-  const uint8_t shiftState = held_.ShiftState();
+  const uint8_t shiftState = held_.ShiftState() | padBits_;
   core_.Hold(shiftState);
   for (const Key key : typed_) core_.Type(key);
   typed_.clear();

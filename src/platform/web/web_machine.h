@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "machine/machine.h"
 #include "platform/headless/headless_machine.h"
+#include "platform/shared/pad.h"
 #include "platform/web/browser.h"
 #include "platform/web/web_frontend.h"
 #include "platform/web/web_keys.h"
@@ -53,8 +54,15 @@ class WebMachine final : public Display, public Keyboard, public Clock, public F
   // KeyDown returns false for a key the page leaves to the browser.
   bool KeyDown(std::string_view code, std::string_view key, uint8_t webLocks);
   void KeyUp(std::string_view code, uint8_t webLocks);
-  // The page lost its focus: every key counts as released.
-  void ReleaseKeys() { held_.ReleaseAll(); }
+  // A game controller's state and its button presses, mapped as the window maps them; the
+  // machine takes them in with the keys.
+  void SetPad(const DefaultPad& pad) { padBits_ = DefaultPadShiftBits(pad); }
+  void PressPadButton(PadButton button);
+  // The page lost its focus: every key counts as released, the controller's too.
+  void ReleaseKeys() {
+    held_.ReleaseAll();
+    padBits_ = 0;
+  }
 
   // After the program's exit: the recording ends where the program did, and the sound rings
   // out.
@@ -74,6 +82,7 @@ class WebMachine final : public Display, public Keyboard, public Clock, public F
   HeadlessMachine core_;
   WebFrontend frontend_;
   WebHeldKeys held_;
+  uint8_t padBits_ = 0;
   std::vector<Key> typed_;
   sim::RecordingText recording_;
   sim::Recorder recorder_;

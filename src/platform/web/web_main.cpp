@@ -27,10 +27,17 @@ EM_JS(void, JsPlay, (const int16_t* samples, int count),
       { Module.rowfallPage.play(samples, count); });
 EM_JS(int, JsPaused, (), { return Module.rowfallPage.paused ? 1 : 0; });
 
+// Set by the page to end the run in progress (to show a recording instead): the run ends at
+// its next wait, as if the power went.
+bool stopAsked = false;
+
 class PageBrowser final : public rowfall::Browser {
  public:
   double NowMs() override { return JsNowMs(); }
-  void Sleep(double ms) override { emscripten_sleep(ms > 0 ? static_cast<unsigned>(ms) : 0); }
+  void Sleep(double ms) override {
+    emscripten_sleep(ms > 0 ? static_cast<unsigned>(ms) : 0);
+    if (stopAsked) throw rowfall::PowerCut{};
+  }
   void Present(const uint8_t* rgba) override { JsPresent(rgba); }
   void Play(const int16_t* samples, size_t count) override {
     JsPlay(samples, static_cast<int>(count));
@@ -91,6 +98,24 @@ bool WritesFiles(const rowfall::sim::Script& script) {
 
 std::string scriptText;  // the script to run, as the page handed it over
 bool scriptTooLarge = false;
+
+std::string TooLarge() {
+  return "it is larger than " + std::to_string(rowfall::sim::kLargestScript >> 20) + " MiB";
+}
+
+// Why a script cannot run in the page, or empty when it can; the script read into `script`.
+std::string Refusal(const std::string& text, rowfall::sim::Script* script) {
+  try {
+    *script = rowfall::sim::ParseScript(text);
+  } catch (const rowfall::sim::ScriptError& e) {
+    return "line " + std::to_string(e.line) + ": " + e.what();
+  }
+  if (WritesFiles(*script)) {
+    return "\"dump screen\" writes a file, which a page cannot: use \"dump pixels\"";
+  }
+  return "";
+}
+
 std::string scriptDumps, scriptHashes, scriptFmLog, scriptSummary;
 std::string scriptFailure;  // the failed checkpoint, as rowfall-sim reports it
 int scriptCheckpointsHeld = 0;
@@ -106,7 +131,8 @@ std::string ReadMemoryFile(char* data, size_t size) {
 extern "C" {
 
 // Plays the program from the time of day `clockText` (HH:MM:SS.cc) until its exit (Escape).
-// Returns an empty text, or why it could not start.
+// Returns an empty text, "stopped" when the page stopped it (rowfall_stop), or why it could
+// not start.
 EMSCRIPTEN_KEEPALIVE const char* rowfall_play(const char* clockText, int measure) {
   rowfall::ClockReading start;
   std::string error;
@@ -124,10 +150,16 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_play(const char* clockText, int measure
   liveGame = playedGame.get();
   shownMachine = &playedMachine->Core();
   shownFrontend = &playedMachine->Frontend();
-  playedGame->RunProgram();
+  stopAsked = false;
+  bool stopped = false;
+  try {
+    playedGame->RunProgram();
+  } catch (const rowfall::PowerCut&) {
+    stopped = true;  // the recording stays as it stood, ended for now where the game was
+  }
   liveMachine = nullptr;
-  playedMachine->Exited();
-  return Answer("");
+  if (!stopped) playedMachine->Exited();
+  return Answer(stopped ? "stopped" : "");
 }
 
 // Where the page puts the bytes of the script to run, `size` of them, on the heap (a script
@@ -146,21 +178,13 @@ EMSCRIPTEN_KEEPALIVE char* rowfall_script_buffer(size_t size) {
 // (fast != 0) as fast as it goes. Its bytes are parsed as rowfall-sim parses a file's, NUL
 // bytes and all. Returns an empty text, or why the script was refused.
 EMSCRIPTEN_KEEPALIVE const char* rowfall_run_script(int fast) {
-  if (scriptTooLarge) {
-    return Answer("it is larger than " + std::to_string(rowfall::sim::kLargestScript >> 20) +
-                  " MiB");
-  }
+  if (scriptTooLarge) return Answer(TooLarge());
   rowfall::sim::Script script;
-  try {
-    script = rowfall::sim::ParseScript(scriptText);
-  } catch (const rowfall::sim::ScriptError& e) {
-    return Answer("line " + std::to_string(e.line) + ": " + e.what());
-  }
+  const std::string refused = Refusal(scriptText, &script);
   scriptText.clear();
   scriptText.shrink_to_fit();
-  if (WritesFiles(script)) {
-    return Answer("\"dump screen\" writes a file, which a page cannot: use \"dump pixels\"");
-  }
+  if (!refused.empty()) return Answer(refused);
+  stopAsked = false;
   char* dumps = nullptr;
   char* hashes = nullptr;
   char* fmLog = nullptr;
@@ -217,6 +241,8 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_run_script(int fast) {
       }
     } catch (const std::exception& e) {
       summary = std::string("failed: ") + e.what();
+    } catch (const rowfall::PowerCut&) {
+      summary = "stopped by the page";
     }
     liveGame = nullptr;
     shownMachine = nullptr;
@@ -230,6 +256,20 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_run_script(int fast) {
   scriptFmLog = ReadMemoryFile(fmLog, fmLogSize);
   scriptSummary = summary;
   return Answer("");
+}
+
+// Why the script in rowfall_script_buffer cannot run in the page, or an empty text when it
+// can; nothing runs, and the script stays there for rowfall_run_script.
+EMSCRIPTEN_KEEPALIVE const char* rowfall_check_script() {
+  if (scriptTooLarge) return Answer(TooLarge());
+  rowfall::sim::Script script;
+  return Answer(Refusal(scriptText, &script));
+}
+
+// Ends the run in progress at its next wait; its call returns "stopped" (a game) or reports
+// the script as stopped.
+EMSCRIPTEN_KEEPALIVE void rowfall_stop() {
+  stopAsked = true;
 }
 
 // The last script run's dumps (0), frame hashes (1), FM register log (2), how it ended (3) and
@@ -266,6 +306,27 @@ EMSCRIPTEN_KEEPALIVE int rowfall_key_down(const char* code, const char* key, int
 
 EMSCRIPTEN_KEEPALIVE void rowfall_key_up(const char* code, int locks) {
   if (liveMachine != nullptr) liveMachine->KeyUp(code, static_cast<uint8_t>(locks));
+}
+
+// A game controller's state: the d-pad's left and right, the south button, the left stick's
+// lean (-32768 to 32767).
+EMSCRIPTEN_KEEPALIVE void rowfall_pad(int left, int right, int south, int stickX) {
+  if (liveMachine == nullptr) return;
+  liveMachine->SetPad(
+      rowfall::DefaultPad{left != 0, right != 0, south != 0, static_cast<int16_t>(stickX)});
+}
+
+// A controller's button went down: 0 Start, 1 Back.
+EMSCRIPTEN_KEEPALIVE void rowfall_pad_button(int button) {
+  if (liveMachine == nullptr) return;
+  liveMachine->PressPadButton(button == 0   ? rowfall::PadButton::kStart
+                              : button == 1 ? rowfall::PadButton::kBack
+                                            : rowfall::PadButton::kOther);
+}
+
+// The controls the page lists, from the table of the PC's keys.
+EMSCRIPTEN_KEEPALIVE const char* rowfall_controls() {
+  return Answer(rowfall::PageControlsJson());
 }
 
 EMSCRIPTEN_KEEPALIVE void rowfall_release_keys() {

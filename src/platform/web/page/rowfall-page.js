@@ -9,7 +9,10 @@
 //   &fast=1              with script: as fast as it goes, unheard
 //   ?measure=1           keep the main thread's timings (game, chip, drawing) for the
 //                        benchmark
-// Everything a test looks at is on window.rowfall.
+//   ?replay=URL          show that recording at the normal pace, then offer a game
+// Everything a test looks at is on window.rowfall; window.rowfall.player is what the page's
+// other script (rowfall-controls.js: the buttons, touch, game controllers, recordings in and
+// out) does through.
 'use strict';
 
 (function () {
@@ -21,13 +24,20 @@
   const canvas = document.getElementById('screen');
   const overlay = document.getElementById('overlay');
   const note = document.getElementById('note');
+  const noteText = document.getElementById('note-text');
+  const stateText = document.getElementById('state');
 
   const api = {
-    phase: 'loading',  // loading, attract-or-playing, paused, ended, script-done, failed
+    phase: 'loading',  // loading, playing (the program or a script), paused, ended,
+                       // replaying (a recording opened in the page), script-done, failed
     messages: [],      // every message the page has shown, in order
     audio: 'waiting',  // waiting (for a first key or click), running, silent
     script: null,      // {dumps, hashes, fmLog, summary, checkpointsHeld, checkpointFailed}
                        // once a script run has ended
+    replay: null,      // {name, summary, checkpointsHeld, checkpointFailed} once a recording
+                       // opened in the page has been shown
+    muted: false,
+    samplesHeard: 0,   // the chip's samples handed to the audio so far
   };
   window.rowfall = api;
 
@@ -37,11 +47,18 @@
     api.messages.push(text);
   }
   function hideOverlay() { overlay.hidden = true; }
+  // The note bar, below the picture, until its close button is pressed.
   function showNote(text) {
-    note.textContent = text;
+    noteText.textContent = text;
     note.hidden = false;
     api.messages.push(text);
+    layOut();
   }
+  document.getElementById('note-close').addEventListener('click', () => {
+    note.hidden = true;
+    layOut();
+  });
+  function setState(text) { stateText.textContent = text; }
   function fail(text) {
     api.phase = 'failed';
     showOverlay(text);
@@ -100,6 +117,7 @@
   // require; until then the game runs silently.
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
   let audio = null;
+  let output = null;  // the gain that mutes, between the chip's buffers and the speakers
   let nextStart = 0;
   const kLeadSeconds = 0.06;
   const kMostAheadSeconds = 0.3;
@@ -117,6 +135,9 @@
       } catch (e) {
         audio = new AudioContextClass();  // it resamples the chip's buffers itself
       }
+      output = audio.createGain();
+      output.gain.value = api.muted ? 0 : 1;
+      output.connect(audio.destination);
       const started = audio.resume();
       api.audio = 'running';
       Promise.resolve(started).catch(audioFailed);
@@ -130,8 +151,17 @@
     if (api.audio === 'silent') return;
     api.audio = 'silent';
     audio = null;
+    output = null;
     showNote('The sound could not be started: Rowfall plays without sound.');
   }
+
+  function setMuted(muted) {
+    api.muted = muted;
+    if (output) output.gain.value = muted ? 0 : 1;
+    if (player.onChange) player.onChange();
+  }
+  // The gain the chip's sound goes out at now (1, or 0 muted), or null before the sound starts.
+  api.gain = () => (output ? output.gain.value : null);
 
   function play(samples) {
     if (!audio || api.audio !== 'running') return;
@@ -146,7 +176,8 @@
       for (let i = 0; i < samples.length; ++i) channel[i] = samples[i] / 32768;
       const source = audio.createBufferSource();
       source.buffer = buffer;
-      source.connect(audio.destination);
+      source.connect(output);
+      api.samplesHeard += samples.length;
       source.start(nextStart);
       nextStart += samples.length / kChipRate;
     } catch (e) {
@@ -201,48 +232,133 @@
            (event.getModifierState('ScrollLock') ? 4 : 0);
   }
 
+  // Game keys reach the machine while the program plays, not while a script or a recording is
+  // the input.
+  function takesKeysWhenPlaying() { return !scriptUrl && !replaying; }
+  function takesKeys() { return api.phase === 'playing' && takesKeysWhenPlaying(); }
+
+  // The player's pause, as in the window: the machine stands still, its clock too, the held
+  // keys count as released and the picture stays, dimmed, with what resumes it.
+  let phaseBeforePause = 'playing';
   function pause() {
-    if (api.phase !== 'playing' || page.paused) return;
+    if ((api.phase !== 'playing' && api.phase !== 'replaying') || page.paused) return;
     page.paused = true;
+    phaseBeforePause = api.phase;
     api.phase = 'paused';
-    if (!scriptUrl) call('rowfall_release_keys', []);
-    showOverlay('Paused. Press a key to go on.');
+    if (phaseBeforePause === 'playing' && takesKeysWhenPlaying()) call('rowfall_release_keys', []);
+    canvas.classList.add('paused');
+    overlay.className = 'pause-panel';
+    overlay.replaceChildren();
+    const title = document.createElement('strong');
+    title.textContent = 'PAUSED';
+    overlay.append(title, 'P or any key resumes \u00b7 Esc resumes and quits');
+    overlay.hidden = false;
+    api.messages.push('Paused');
+    document.title = 'Rowfall \u2014 paused';
+    if (player.onChange) player.onChange();
+  }
+  function resume() {
+    if (api.phase !== 'paused') return;
+    page.paused = false;
+    api.phase = phaseBeforePause;
+    canvas.classList.remove('paused');
+    overlay.className = '';
+    hideOverlay();
+    document.title = 'Rowfall';
+    if (player.onChange) player.onChange();
+  }
+  function togglePause() {
+    if (api.phase === 'paused') resume(); else pause();
   }
 
   window.addEventListener('keydown', (event) => {
     startAudio();
-    if (api.phase === 'paused') {
-      // The key that resumes is not the game's.
+    const kept = keptKeys[event.key] || keptKeys[event.code];
+    if (kept === 'browser') return;
+    if (kept === 'mute') {
       event.preventDefault();
-      page.paused = false;
-      api.phase = 'playing';
-      hideOverlay();
+      if (!event.repeat) setMuted(!api.muted);
       return;
+    }
+    if (kept === 'pause') {
+      event.preventDefault();
+      if (!event.repeat) togglePause();
+      return;
+    }
+    if (api.phase === 'paused') {
+      // The key that resumes is not the game's; but Escape goes on to the game, which quits.
+      event.preventDefault();
+      if (event.repeat) return;
+      resume();
+      if (event.key !== 'Escape') return;
     }
     if (api.phase === 'ended') {
-      if (keptKeys[event.key] === 'browser') return;
       event.preventDefault();
-      if (!event.repeat) playGame().catch((e) => fail('Rowfall stopped: ' + e));
+      if (!event.repeat) startGame();
       return;
     }
-    if (api.phase !== 'playing' || scriptUrl) return;
+    if (api.phase === 'replaying') {
+      // Escape leaves a recording, as in the window.
+      event.preventDefault();
+      if (event.key === 'Escape' && !event.repeat) stopRun().then(offerAGame);
+      return;
+    }
+    if (!takesKeys()) return;
     const forGame = call('rowfall_key_down', [event.code, event.key, locks(event)]);
     if (forGame) event.preventDefault();
   });
   window.addEventListener('keyup', (event) => {
-    if (api.phase !== 'playing' || scriptUrl) return;
+    if (!takesKeys()) return;
     call('rowfall_key_up', [event.code, locks(event)]);
   });
-  window.addEventListener('pointerdown', () => {
-    startAudio();
+  // Any touch or click may start the sound, as browsers require.
+  window.addEventListener('pointerdown', startAudio);
+  // A click or tap on the picture starts a game, as a key would; a double click switches the
+  // full screen.
+  const stage = document.getElementById('stage');
+  stage.addEventListener('pointerdown', (event) => {
     canvas.focus();
-    if (api.phase === 'ended') playGame().catch((e) => fail('Rowfall stopped: ' + e));
+    if (event.button > 0) return;
+    if (api.phase === 'ended') {
+      startGame();
+    } else if (api.phase === 'paused') {
+      resume();
+    } else if (takesKeys() && api.status().game === 0) {
+      call('rowfall_pad_button', [0]);
+    }
   });
+  stage.addEventListener('dblclick', () => toggleFullScreen());
   window.addEventListener('blur', pause);
   document.addEventListener('visibilitychange', () => { if (document.hidden) pause(); });
   window.addEventListener('resize', layOut);
+  // The picture's place also changes with the page around it (the note bar, the touch
+  // buttons, the full screen).
+  if (window.ResizeObserver) new ResizeObserver(() => layOut()).observe(stage);
 
-  // ---- Running the program.
+  // ---- Full screen: the picture, the touch buttons and nothing else.
+  function toggleFullScreen() {
+    const root = document.documentElement;
+    try {
+      if (document.fullscreenElement) {
+        Promise.resolve(document.exitFullscreen()).catch(() => {});
+      } else if (root.requestFullscreen) {
+        Promise.resolve(root.requestFullscreen({ navigationUI: 'hide' })).catch(() => {
+          showNote('This browser did not allow the full screen here.');
+        });
+      } else {
+        showNote('This browser has no full screen for pages.');
+      }
+    } catch (e) {
+      showNote('This browser did not allow the full screen here.');
+    }
+  }
+  document.addEventListener('fullscreenchange', () => {
+    document.body.classList.toggle('full', !!document.fullscreenElement);
+    layOut();
+  });
+
+  // ---- Running the program, a script, or a recording opened in the page. One runs at a time;
+  // `running` settles when it has ended.
   function two(n) { return String(n).padStart(2, '0'); }
   function timeOfDay() {
     const now = new Date();
@@ -250,18 +366,59 @@
            '.' + two(Math.floor(now.getMilliseconds() / 10));
   }
 
+  let running = null;
+  let replaying = false;
+
+  function track(promise) {
+    running = promise.catch((e) => fail('Rowfall stopped: ' + e)).finally(() => {
+      running = null;
+    });
+    return running;
+  }
+
+  // Ends what runs now at its next wait; settles when it has.
+  async function stopRun() {
+    while (running) {
+      call('rowfall_stop', []);
+      if (page.paused) {
+        page.paused = false;
+        canvas.classList.remove('paused');
+        document.title = 'Rowfall';
+      }
+      await running;
+    }
+  }
+
+  function offerAGame() {
+    api.phase = 'ended';
+    setState('');
+    showOverlay('Press a key or click to play.');
+    if (player.onChange) player.onChange();
+  }
+
+  function startGame() {
+    if (running) return;
+    track(playGame());
+  }
+
   async function playGame() {
     api.phase = 'playing';
+    replaying = false;
+    overlay.className = '';
     hideOverlay();
+    setState('');
+    if (player.onChange) player.onChange();
     const refused = await Module.ccall('rowfall_play', 'string', ['string', 'number'],
                                        [clockParam || timeOfDay(), measure ? 1 : 0],
                                        { async: true });
+    if (refused === 'stopped') return;
     if (refused) {
       fail('Rowfall cannot start: ' + refused + '.');
       return;
     }
     api.phase = 'ended';
     showOverlay('Rowfall has ended. Press a key or click to play again.');
+    if (player.onChange) player.onChange();
   }
 
   async function runScript() {
@@ -286,10 +443,7 @@
       fail('The script ' + scriptUrl + ' was refused: ' + refused);
       return;
     }
-    const output = (which) => call('rowfall_script_output', [which], true);
-    api.script = { dumps: output(0), hashes: output(1), fmLog: output(2), summary: output(3),
-                   checkpointFailed: output(4),
-                   checkpointsHeld: call('rowfall_script_checkpoints_held', []) };
+    api.script = scriptResult();
     api.phase = 'script-done';
     if (api.script.checkpointFailed) {
       showOverlay('The script ' + scriptUrl + ' stopped at a checkpoint: ' +
@@ -297,11 +451,100 @@
     }
   }
 
+  function scriptResult() {
+    const output = (which) => call('rowfall_script_output', [which], true);
+    return { dumps: output(0), hashes: output(1), fmLog: output(2), summary: output(3),
+             checkpointFailed: output(4),
+             checkpointsHeld: call('rowfall_script_checkpoints_held', []) };
+  }
+
+  // A recording opened in the page (a file, a drop, ?replay=URL), shown at the normal pace with
+  // its sound. Its bytes go to the module's heap, as a script's; one that cannot be shown gets
+  // one message and what ran goes on.
+  function handOver(bytes) {
+    const at = call('rowfall_script_buffer', [bytes.length]);
+    if (at) Module.HEAPU8.set(bytes, at);
+  }
+
+  async function showRecording(bytes, name) {
+    handOver(bytes);
+    const refused = call('rowfall_check_script', [], true);
+    if (refused) {
+      showNote('Cannot show ' + name + ': it is not a recording Rowfall can show (' + refused +
+               ').');
+      return false;
+    }
+    await stopRun();
+    track(replay(bytes, name));
+    return true;
+  }
+
+  async function replay(bytes, name) {
+    api.phase = 'replaying';
+    replaying = true;
+    api.replay = null;
+    overlay.className = '';
+    hideOverlay();
+    setState('Replay of ' + name + ' \u00b7 Esc leaves');
+    if (player.onChange) player.onChange();
+    handOver(bytes);
+    const refused = await Module.ccall('rowfall_run_script', 'string', ['number'], [0],
+                                       { async: true });
+    replaying = false;
+    if (refused) {
+      showNote('Cannot show ' + name + ': ' + refused + '.');
+      offerAGame();
+      return;
+    }
+    const result = scriptResult();
+    api.replay = { name, summary: result.summary, checkpointsHeld: result.checkpointsHeld,
+                   checkpointFailed: result.checkpointFailed };
+    if (result.summary === 'stopped by the page') return;  // something else is shown now
+    const held = result.checkpointsHeld;
+    showNote(result.checkpointFailed
+      ? 'The replay of ' + name + ' left the recorded game: ' + result.checkpointFailed + '.'
+      : 'Replay of ' + name + ' over: ' +
+        (held === 0 ? 'it has no checkpoints.'
+                    : (held === 1 ? 'its checkpoint held.' : 'all ' + held +
+                       ' of its checkpoints held.')));
+    offerAGame();
+  }
+
   // What a test may ask while the program runs, or after it.
   api.status = () => JSON.parse(call('rowfall_status', [], true));
   api.dump = () => call('rowfall_dump', [], true);
   // What was played: the lines so far, or (whole) the recording as a file of it stands.
   api.recording = (whole) => call('rowfall_recording', [whole ? 1 : 0], true);
+
+  // What rowfall-controls.js does through.
+  const player = {
+    onChange: null,      // told whenever the phase, the pause or the sound changes
+    onReady: null,       // told once the module has started
+    pause, resume, togglePause, toggleFullScreen,
+    toggleMute: () => setMuted(!api.muted),
+    showNote,
+    showRecording,       // (bytes, name) => promise of whether it is shown
+    takesKeys,
+    // The game's held keys by a key's place, as the keyboard's (touch buttons).
+    hold(code, key, down) {
+      if (!takesKeys()) return;
+      if (down) call('rowfall_key_down', [code, key, 0]); else call('rowfall_key_up', [code, 0]);
+    },
+    // A game controller's state and its Start (0) and Back (1) buttons.
+    pad(left, right, south, stickX) {
+      if (takesKeys()) call('rowfall_pad', [left ? 1 : 0, right ? 1 : 0, south ? 1 : 0, stickX]);
+    },
+    padButton(button) {
+      if (api.phase === 'ended' && button === 0) startGame();
+      else if (api.phase === 'paused') resume();
+      else if (takesKeys()) call('rowfall_pad_button', [button]);
+    },
+    startGame,
+    releaseKeys() { if (takesKeys()) call('rowfall_release_keys', []); },
+    controls: () => JSON.parse(call('rowfall_controls', [], true)),
+    keptKeys: () => keptKeys,
+  };
+  api.player = player;
 
   window.Module = {
     rowfallPage: page,
@@ -312,7 +555,12 @@
       keptKeys = JSON.parse(call('rowfall_kept_keys', [], true));
       layOut();
       canvas.focus();
-      (scriptUrl ? runScript() : playGame()).catch((e) => fail('Rowfall stopped: ' + e));
+      if (player.onReady) player.onReady();
+      if (scriptUrl) {
+        track(runScript());
+      } else if (!params.get('replay')) {
+        startGame();
+      }
     },
   };
   const module = document.createElement('script');
