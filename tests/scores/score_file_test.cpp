@@ -31,10 +31,10 @@ std::string FreshFolder(const std::string& name) {
 
 // The k-th entry of a writer: its score rises with k, its recording is its own.
 ScoreEntry Nth(int writer, int k) {
-  char name[40];
+  char name[64];
   std::snprintf(name, sizeof name, "2026-12-%02d-%02d-%02d-%02d.sim", 1 + writer, k / 3600 % 24,
                 k / 60 % 60, k % 60);
-  char when[24];
+  char when[64];
   std::snprintf(when, sizeof when, "2026-12-%02d %02d:%02d:%02d", 1 + writer, k / 3600 % 24,
                 k / 60 % 60, k % 60);
   return ScoreEntry{10 * k + writer, 1, 0, when, k, name};

@@ -17,7 +17,7 @@ ScoreEntry Entry(int score, const std::string& when, const std::string& recordin
 }
 
 std::string FileNamed(int day, int second) {
-  char name[32];
+  char name[64];
   std::snprintf(name, sizeof name, "2026-12-%02d-14-05-%02d.sim", day, second);
   return name;
 }
