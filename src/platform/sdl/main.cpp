@@ -45,8 +45,9 @@ struct Session {
   std::unique_ptr<sim::Recorder> historyRecorder;
 };
 
+// One line on standard error, whatever bytes the paths and reasons in it hold.
 void Warn(const std::string& message) {
-  std::fprintf(stderr, "rowfall: %s\n", message.c_str());
+  std::fprintf(stderr, "rowfall: %s\n", sim::Printable(message).c_str());
 }
 
 // How much of the scores a run needs: the table to show it, the table made again from the
