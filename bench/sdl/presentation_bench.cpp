@@ -8,10 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "look/cpu_look.h"
 #include "platform/sdl/monotonic_time.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_machine.h"
 #include "platform/sdl/surface_colours.h"
+#include "platform/sdl/surface_presenter.h"
 
 namespace rowfall {
 namespace {
@@ -42,6 +44,56 @@ void BM_ColourPicture(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ColourPicture);
+
+IndexedPicture AWavesPicture() {
+  IndexedPicture picture;
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    picture.pixels[i] = static_cast<uint8_t>(245 + i % 11);
+  }
+  for (size_t i = 1; i < kPaletteEntries; ++i) {
+    const auto c = static_cast<uint8_t>(i % 64);
+    picture.palette[i] = DacColour{c, c, c};
+  }
+  return picture;
+}
+
+// The CPU look of a whole picture into a buffer of the window's size: what the same-look
+// presenter draws every refresh, and the window surface on an expose.
+void BM_CpuLookWholePicture(benchmark::State& state) {
+  const PixelSize size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  const IndexedPicture picture = AWavesPicture();
+  CpuLook look(size, Look::kSharp);
+  std::vector<uint32_t> pixels(static_cast<size_t>(size.w) * static_cast<size_t>(size.h));
+  for (auto _ : state) {
+    look.Draw(picture, 0, size.h, pixels.data(), static_cast<size_t>(size.w) * 4, kArgb8888);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_CpuLookWholePicture)
+    ->Args({1280, 960})
+    ->Args({640, 480})
+    ->Unit(benchmark::kMicrosecond);
+
+// What the window surface draws for a typical frame of a wave: 14 changed surface rows in
+// three runs (found by comparing with the last picture), and the window rows that show them.
+void BM_CpuLookChangedRows(benchmark::State& state) {
+  const PixelSize size{1280, 960};
+  const IndexedPicture before = AWavesPicture();
+  IndexedPicture after = before;
+  for (const int row : {20, 21, 22, 23, 100, 101, 102, 103, 104, 180, 181, 182, 183, 184}) {
+    after.pixels[static_cast<size_t>(row * kScreenWidth + 50)] ^= 1;
+  }
+  CpuLook look(size, Look::kSharp);
+  std::vector<uint32_t> pixels(static_cast<size_t>(size.w) * static_cast<size_t>(size.h));
+  for (auto _ : state) {
+    for (const RowBand& band : OutputRowsToDraw(look, ChangedSurfaceRows(before, after))) {
+      look.Draw(after, band.first, band.end, pixels.data(), static_cast<size_t>(size.w) * 4,
+                kArgb8888);
+    }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_CpuLookChangedRows)->Unit(benchmark::kMicrosecond);
 
 // A changed frame: compare, upload and draw (through OpenGL where there is a context), present.
 void BM_PresentChangedFrame(benchmark::State& state) {
