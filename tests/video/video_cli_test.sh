@@ -53,7 +53,7 @@ run 2 "^rowfall-sim: cannot write \"none/clip.mp4\": No such file or directory$"
   "$sim" "$recording" --video none/clip.mp4
 run 2 "^rowfall-sim: --from game 1 wave 2: never comes; game 1 has 1 wave$" -- \
   "$sim" "$recording" --video clip.mp4 --from "game 1 wave 2"
-run 2 "^rowfall: option '--video' needs a recording to replay (--replay FILE)$" -- \
+run 2 "^rowfall: option '--video' needs a recording to replay (--replay FILE or --replay-best N)$" -- \
   "$rowfall" --video clip.mp4
 run 2 "^rowfall: option '--to' needs '--video FILE'$" -- "$rowfall" --replay "$recording" --to 5
 run 2 "^rowfall-sim: option --from needs --video$" -- "$sim" "$recording" --from 5

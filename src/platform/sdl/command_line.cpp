@@ -261,8 +261,8 @@ std::optional<std::string> ApplyLongOption(const LongOption& found, std::string_
 
 // An option given without the one it belongs with.
 std::optional<std::string> MissingCompanion(const CommandLine& line) {
-  if (!line.videoPath.empty() && line.replayPath.empty()) {
-    return "option '--video' needs a recording to replay (--replay FILE)";
+  if (!line.videoPath.empty() && line.replayPath.empty() && line.replayBest == 0) {
+    return "option '--video' needs a recording to replay (--replay FILE or --replay-best N)";
   }
   if (!line.clipOption.empty() && line.videoPath.empty()) {
     return "option '" + line.clipOption + "' needs '--video FILE'";
