@@ -46,7 +46,7 @@ target_link_options(rowfall_page PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
 )
 
 # The page of our own (emcc writes no HTML here) and its script, beside the module.
-foreach(page_file index.html rowfall-page.js rowfall-controls.js rowfall-page.css
+foreach(page_file index.html rowfall-page.js rowfall-controls.js rowfall-scores.js rowfall-page.css
                   manifest.webmanifest)
   configure_file(src/platform/web/page/${page_file} ${WEB_OUT}/${page_file} COPYONLY)
 endforeach()

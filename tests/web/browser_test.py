@@ -906,6 +906,64 @@ def audio_that_fails_while_playing_leaves_the_game_silent(page, sim):
         check(page.js('window.rowfall.audio') == 'silent', before + ': audio not marked silent')
 
 
+def best_scores_kept_in_the_page(page, sim):
+    """Each game played in the page enters the page's ten best, kept in the browser's storage
+    across loads and shown beside the picture; its recording, ending at that game's end,
+    replays in rowfall-sim to the table's score with every checkpoint held, downloads as that
+    file and is watched in the page with its checkpoints holding."""
+    downloads = pathlib.Path(tempfile.mkdtemp(prefix='rowfall-scores-'))
+    try:
+        page.driver.execute_cdp_cmd('Page.setDownloadBehavior',
+                                    {'behavior': 'allow', 'downloadPath': str(downloads)})
+        page.open('clock=' + CLOCK)
+        page.js('localStorage.clear()')
+        page.open('clock=' + CLOCK)
+        page.wait_for_refresh(10)
+        check(page.js('window.rowfall.scores().length') == 0, 'scores before any game')
+        check('No games yet' in page.js('document.getElementById("scores").textContent'),
+              'the empty table is not shown')
+        page.keys().send_keys('x').perform()
+        wait_for('a game', lambda: page.status()['frame'] >= 1)
+        page.keys().key_down(Keys.ARROW_RIGHT).key_down(Keys.SPACE).perform()
+        wait_for('some play', lambda: page.status()['frame'] >= 60)
+        page.keys().key_up(Keys.SPACE).key_up(Keys.ARROW_RIGHT).send_keys(Keys.ESCAPE).perform()
+        wait_for('the end', lambda: page.phase() == 'ended')
+        entries = wait_for('the table', lambda: page.js('window.rowfall.scores()'))
+        check(len(entries) == 1, 'not one entry: %s' % entries)
+        entry = entries[0]
+        recording = entry['recording']
+        check(recording.endswith('\nat game 1 end stop\n'), 'the recording does not end at '
+              'the game\'s end')
+        claimed = re.search(r'^at game 1 end expect score=(\d+) ', recording, re.M)
+        check(claimed and int(claimed.group(1)) == entry['score'],
+              'the table\'s score is not the recording\'s: %s' % entry['score'])
+        out = run_sim(sim, recording.replace('at game 1 end stop',
+                                             'at game 1 end dump state score\nat game 1 end stop'))
+        check(out.strip().endswith(' score=%d' % entry['score']),
+              'rowfall-sim replays it to another score: ' + out)
+        # Kept across loads, shown with its place's buttons.
+        page.open('clock=' + CLOCK)
+        page.wait_for_refresh(5)
+        check(page.js('window.rowfall.scores()') == entries, 'the table was not kept')
+        items = page.js('document.querySelectorAll("#scores-list li").length')
+        check(items == 1, '%s entries shown' % items)
+        page.js('document.querySelector("#scores-list button[data-place=\'1\']:last-child")'
+                '.click()')
+        saved = wait_for('the download', lambda: list(downloads.glob('*.sim')))
+        check(saved[0].read_text() == recording, 'the download is not the recording')
+        page.js('document.querySelector("#scores-list button").click()')
+        wait_for('the replay', lambda: page.phase() == 'replaying')
+        wait_for('its end', lambda: page.phase() == 'ended', timeout=30)
+        replay = page.js('window.rowfall.replay')
+        check(replay['checkpointsHeld'] == expects_in(recording) and
+              not replay['checkpointFailed'], 'watched: %s' % replay)
+        check(page.js('window.rowfall.scores().length') == 1, 'watching entered a game')
+        errors = page.console_errors()
+        check(not errors, 'console errors: %s' % errors)
+    finally:
+        shutil.rmtree(downloads, ignore_errors=True)
+
+
 CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           recording_with_checkpoints_replays_in_the_page,
           paced_at_the_refresh_rate, focus_loss_stands_the_machine_still,
@@ -917,7 +975,7 @@ CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           script_at_the_normal_pace_agrees, bad_scripts_are_refused_with_a_message,
           without_webassembly_the_page_says_so, without_audio_the_game_plays_silently,
           scripts_of_any_size_and_byte_run_as_in_rowfall_sim,
-          audio_that_fails_while_playing_leaves_the_game_silent]
+          audio_that_fails_while_playing_leaves_the_game_silent, best_scores_kept_in_the_page]
 
 
 def main():
