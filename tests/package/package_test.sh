@@ -143,6 +143,13 @@ status=0
 changes=$source_work/rowfall_${version}_$(dpkg --print-architecture).changes
 debian_deb=$source_work/rowfall_${version}_$(dpkg --print-architecture).deb
 [ -f "$changes" ] && [ -f "$debian_deb" ] || { echo "FAIL: no .changes or .deb" >&2; exit 1; }
+# What the build leaves in its tree never goes into a source package made from it again.
+mkdir -p "$source_work/again"
+(cd "$source_work/again" && dpkg-source -b "$source_work/unpacked") >>"$work/dpkg-source.log" 2>&1 ||
+  fail "dpkg-source -b after the build: $(tail -5 "$work/dpkg-source.log")"
+again=$(tar tf "$source_work/again/rowfall_${version}.tar.xz" | cut -d/ -f2- | sort)
+[ "$again" = "$contents" ] ||
+  fail "a source package made after the build holds more:$(diff <(echo "$contents") <(echo "$again") | grep '^>' | head -5)"
 built=$(what_else_was_built "$source_work/unpacked")
 [ -z "$built" ] || fail "dpkg-buildpackage made more than the game: $built"
 
