@@ -12,7 +12,9 @@
 
 #include "game/game.h"
 #include "machine/keyboard_bits.h"
+#include "platform/shared/output_gain.h"
 #include "platform/web/refresh_pacer.h"
+#include "platform/web/web_frontend.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_machine.h"
 #include "replay/dumps.h"
@@ -138,7 +140,10 @@ class StandInBrowser final : public Browser {
     if (onSleep) onSleep();
   }
   void Present(const uint8_t*) override { ++presents; }
-  void Play(const int16_t*, size_t count) override { samples += count; }
+  void Play(const int16_t* played, size_t count) override {
+    samples += count;
+    lastPlayed.assign(played, played + count);
+  }
   bool Paused() override { return paused; }
 
   std::function<void()> onSleep;
@@ -146,10 +151,26 @@ class StandInBrowser final : public Browser {
   uint64_t sleeps = 0;
   uint64_t presents = 0;
   uint64_t samples = 0;
+  std::vector<int16_t> lastPlayed;
 
  private:
   double now_ = 0;
 };
+
+// The page plays the chip as loud as the window does: raised by the same gain, held at full
+// scale rather than wrapped.
+TEST(WebFrontend, PlaysTheChipAtTheWindowsOutputLevel) {
+  StandInBrowser browser;
+  const std::vector<int16_t> chip = {0, 1000, -1000, 12331, 20000, -20000};
+  std::vector<int16_t> window = chip;
+  ApplyOutputGain(window);
+  ASSERT_NE(window, chip);
+  std::vector<int16_t> scratch;
+  PlayAtOutputLevel(browser, chip.data(), chip.size(), scratch);
+  EXPECT_EQ(browser.lastPlayed, window);
+  EXPECT_EQ(browser.lastPlayed[4], 32767);
+  EXPECT_EQ(browser.lastPlayed[5], -32768);
+}
 
 // Plays on the web machine until `refreshes` have begun, with `events` delivered while the
 // machine waits at the given refresh; returns the state and surface dump at the end and the

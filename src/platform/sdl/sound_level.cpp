@@ -11,14 +11,6 @@ float GainForVolume(int volume, bool muted) {
   return level * level;
 }
 
-void ApplyOutputGain(std::span<int16_t> samples) {
-  constexpr float kLowest = -32768, kHighest = 32767;
-  for (int16_t& sample : samples) {
-    const float raised = std::round(static_cast<float>(sample) * kOutputGain);
-    sample = static_cast<int16_t>(std::clamp(raised, kLowest, kHighest));
-  }
-}
-
 SoundLevel::SoundLevel(int64_t rampFrames, float gain)
     : target_(gain),
       current_(gain),

@@ -7,23 +7,13 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/shared/output_gain.h"  // the gain after the volume
+
 namespace rowfall {
 
 // The gain for a volume of 0 to 100: its square, so that each step down sounds about as much
 // quieter as the last; 0 when muted.
 float GainForVolume(int volume, bool muted);
-
-// The platform's own gain, after the chip and the volume. The chip's five voices at once (the
-// mystery ship's siren, a march note, the cannon's and an invader's explosions and a shot,
-// which the game can sound together) peak at about 12 800 of the 32 767 a sample holds, and
-// one loud voice alone at about 4 100: raised by this much, that loudest mix peaks about 3 dB
-// below full scale at volume 100, the resampler's ringing still has room, and every voice keeps
-// its share of the mix.
-inline constexpr float kOutputGain = 1.8f;
-
-// Raises the samples in place by kOutputGain; a sample that would pass full scale is held at
-// it, never wrapped round.
-void ApplyOutputGain(std::span<int16_t> samples);
 
 class SoundLevel {
  public:

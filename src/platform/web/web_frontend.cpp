@@ -4,6 +4,7 @@
 
 #include "machine/dac.h"
 #include "machine/refresh.h"
+#include "platform/shared/output_gain.h"
 
 namespace rowfall {
 namespace {
@@ -15,14 +16,21 @@ constexpr double kPausedPollMs = 50;
 
 }  // namespace
 
+void PlayAtOutputLevel(Browser& browser, const int16_t* samples, size_t count,
+                       std::vector<int16_t>& scratch) {
+  scratch.assign(samples, samples + count);
+  ApplyOutputGain(scratch);
+  browser.Play(scratch.data(), count);
+}
+
 WebFrontend::WebFrontend(Browser& browser, Pace pace)
     : browser_(browser), pace_(pace), renderer_([this](const int16_t* samples, size_t count) {
         if (!measure_) {
-          browser_.Play(samples, count);
+          PlayAtOutputLevel(browser_, samples, count, raised_);
           return;
         }
         const double start = browser_.NowMs();
-        browser_.Play(samples, count);
+        PlayAtOutputLevel(browser_, samples, count, raised_);
         audioInChipMs_ += browser_.NowMs() - start;
       }) {}
 

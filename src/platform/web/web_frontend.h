@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "chip/log_render.h"
 #include "machine/machine.h"
@@ -24,6 +25,11 @@ struct WebTimings {
   double idleMs = 0;   // given back to the browser
   uint64_t refreshes = 0;
 };
+
+// Hands the chip's samples to the browser at the level the window plays them
+// (platform/shared/output_gain.h); `scratch` holds the raised copy.
+void PlayAtOutputLevel(Browser& browser, const int16_t* samples, size_t count,
+                       std::vector<int16_t>& scratch);
 
 class WebFrontend {
  public:
@@ -55,6 +61,7 @@ class WebFrontend {
   Pace pace_;
   RefreshPacer pacer_;
   FmLogRenderer renderer_;
+  std::vector<int16_t> raised_;  // the chip's samples at the output level
 
   // What the canvas shows now.
   bool shownAny_ = false;
