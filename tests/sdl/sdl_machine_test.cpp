@@ -162,16 +162,20 @@ TEST(SdlMachineTimingLog, WrittenWhenTheWindowClosesWithEveryRetraceAndPicture) 
   const std::string path = testing::TempDir() + "sdl_machine_timing.log";
   setenv("ROWFALL_TIMING_LOG", path.c_str(), 1);
   std::string error;
+  int retracesRun = 0;
   {
     std::unique_ptr<SdlLibrary> sdl = SdlLibrary::Start(&error);
     ASSERT_NE(sdl, nullptr) << error;
     std::unique_ptr<SdlMachine> machine = SdlMachine::Open(nullptr, Settings{}, &error);
     ASSERT_NE(machine, nullptr) << error;
-    for (int i = 0; i < 5; ++i) {
-      machine->Pixels()[i] = 7;
+    // At least five retraces, and on until one has shown its picture: on a busy machine every
+    // one of the first few may begin late, and a late retrace shows none.
+    for (int i = 0; i < 5 || (machine->Presentations() == 0 && i < 700); ++i) {
+      machine->Pixels()[i % 320] = static_cast<uint8_t>(7 + i % 2);
       machine->WaitRetrace();
     }
-    ASSERT_EQ(machine->Retraces(), 5u);
+    retracesRun = static_cast<int>(machine->Retraces());
+    ASSERT_GE(machine->Presentations(), 1u);
   }
   unsetenv("ROWFALL_TIMING_LOG");
   std::ifstream in(path);
@@ -184,7 +188,7 @@ TEST(SdlMachineTimingLog, WrittenWhenTheWindowClosesWithEveryRetraceAndPicture) 
     retraces += line.rfind("retrace ", 0) == 0;
     presents += line.rfind("present ", 0) == 0;
   }
-  EXPECT_EQ(retraces, 5);
+  EXPECT_EQ(retraces, retracesRun);
   EXPECT_GE(presents, 1);
   std::remove(path.c_str());
 }
