@@ -1,3 +1,6 @@
+// src/chip/ (library rowfall_chip): the emulated FM chip, hardware beside the game, and what
+// plays it: the live renderer, offline rendering of a register log, WAV. Includes machine/ alone.
+//
 // The FM chip of an AdLib-compatible card, emulated by the Nuked OPL3 core that Debian's adplug
 // ships. An OPL3 left in its OPL2-compatible mode (the "NEW" bit of register 0x105 never set,
 // and this class never writes the second register bank) plays an OPL2 register stream as the

@@ -1,3 +1,6 @@
+// src/data/ (in rowfall_core): the game's constants, its state and its built-in data list, which
+// every part of the rules reads. Includes nothing of src/.
+//
 // The game's constants: sizes, margins, speeds, colour indices and voice numbers, set once at
 // start-up in this order and never changed afterwards.
 #pragma once

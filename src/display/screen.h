@@ -1,3 +1,6 @@
+// src/display/ (in rowfall_core): the surface's primitives, the palette plan, the sprite builder
+// and the glyph text. Includes data/ and machine/.
+//
 // The drawing primitives on the visible 320 x 200 surface. Every object is erased by filling
 // its old rectangle and drawn by putting its whole image; hits are found by reading pixels
 // back, so the exact pixels each primitive covers are part of the game's rules.

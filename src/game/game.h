@@ -1,3 +1,6 @@
+// src/game/ (in rowfall_core): the rules. Includes display/, sound/, data/ and machine/, and
+// nothing of a platform.
+//
 // The game: its constants, its state, its images and every procedure of its rules, on one
 // machine. Procedures are plain operations on the state, all on one shared state; the per-frame
 // steps run under the frame loop's guards in a fixed order.

@@ -1,3 +1,6 @@
+// src/look/ (library rowfall_look): the picture as the player sees it, in every look, for
+// every presenter. Includes machine/ alone, nothing of SDL.
+//
 // The look drawn on the CPU: the indexed picture coloured through its palette (index 0 in its
 // row's colour of entry 0, for the raster meter), scaled as look/geometry.h lays it out, black
 // bars around, into any buffer of 32-bit pixels. The window-surface presenter draws the window

@@ -1,3 +1,7 @@
+// src/machine/ (in rowfall_core): the machine interfaces and the machine's facts (refresh rate,
+// DAC, keyboard bits, time of day, random numbers, the arithmetic of the rules). Includes
+// nothing of src/: every other folder stands on it.
+//
 // The machine the game runs on, as the game sees it: a VGA card in its 320 x 200 256-colour
 // mode, the BIOS keyboard flags and key queue, the DOS clock and the FM chip's two ports.
 // The game core talks to nothing else; the SDL window, the headless test machine and the

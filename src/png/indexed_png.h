@@ -1,3 +1,5 @@
+// src/png/ (library rowfall_png): the surface as an indexed PNG file. Includes machine/ alone.
+//
 // The surface as an 8-bit indexed PNG, for the window's screenshots and rowfall-sim's dumps:
 // each pixel's value is its palette index, and the PNG's palette is the display's, widened
 // from 6 to 8 bits per component as the DAC does (DacTo8Bit).

@@ -1,3 +1,8 @@
+// src/replay/ (libraries rowfall_replay and rowfall_replay_run): record and replay for every
+// platform: the script language, checkpoints, the time line, the recorder, the player, script
+// files and messages, and the headless run with its dumps and sound files. Includes the core,
+// platform/headless/, chip/ and png/; the platforms, video/ and the tools include it.
+//
 // A script for the headless runner: when the program starts, and what to do at given display
 // refreshes, frame-loop passes or other places of the program (the attract loop, pauses, a
 // game's end). Parsed whole before anything runs, so a bad line stops the run before the

@@ -1,3 +1,8 @@
+// src/scores/ (libraries rowfall_scores and rowfall_scores_proof): the best scores, each proved
+// by replaying its game's recording. The table and its file include nothing of src/; the proof
+// and the keeping of every game include replay/ (and through it the core); the window includes
+// them.
+//
 // The table of best scores: its entries, the text a person reads in the scores file, and what
 // is kept when a game ends (the ten best, and of the games' recordings the ten best and the
 // last twenty). Plain text in, plain text out: no files, no SDL, no game, so that a page can

@@ -1,3 +1,6 @@
+// src/sound/ (in rowfall_core): the FM write path and the five voices. Includes data/ and
+// machine/.
+//
 // Register-level access to the FM chip and the voice operations built on it. The chip is
 // driven blind: nothing is read back, and every register the voices do not set stays at the
 // zero that ResetFm leaves.

@@ -1,3 +1,6 @@
+// src/video/ (library rowfall_video): video clips of a run through FFmpeg's libraries.
+// Includes replay/, chip/ and machine/; the window's program and rowfall-sim include it.
+//
 // A clip of a script's run: the run is played once on the headless machine to learn where its
 // games and waves lie and how long it is, then again while every refresh's picture and the
 // chip's sound go to the video file. Both the game (--replay FILE --video CLIP) and rowfall-sim

@@ -1,3 +1,6 @@
+// src/platform/headless/ (library rowfall_headless): the machine without a window, for the
+// tests, the replay library, the tools and the page. Includes machine/ alone.
+//
 // A machine without a window, a clock or a sound card: a virtual clock that advances with
 // the retraces and while a pause polls, scripted held keys and typed keys, and a log of every
 // FM register write with its refresh. The same inputs give the same run, bit for bit.

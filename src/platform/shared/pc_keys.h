@@ -1,3 +1,6 @@
+// src/platform/shared/ (headers only): the facts the window and the page share: the PC's
+// keys, the pacing rule, a text's lines. Includes machine/ alone.
+//
 // The keys of the PC's keyboard that the window and the page know, in one table: the name a
 // player, a settings file or a message gives each key, what a press of it puts in the BIOS key
 // queue when it types no character, the shift-state bits it sets while held, and which keys

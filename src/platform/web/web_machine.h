@@ -1,3 +1,7 @@
+// src/platform/web/ (library rowfall_web and the page): the game in a browser. Includes the
+// core, platform/headless/, chip/, replay/ and platform/shared/ (and png/'s interface, which
+// the page's build stands in for); nothing below includes it.
+//
 // The machine the game runs on in a web page: the headless machine's surface, palette and
 // clock (so the page and rowfall-sim keep the same time line, tick for tick), shown in the
 // page's canvas and heard through its audio at 70.086 refreshes a second, with the browser's
