@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "game/game.h"
 #include "platform/web/browser.h"
@@ -126,6 +127,111 @@ std::string ReadMemoryFile(char* data, size_t size) {
   return text;
 }
 
+// The run's dumps, frame hashes and register log, written to memory as rowfall-sim writes
+// them to its files.
+class MemoryOutputs {
+ public:
+  MemoryOutputs() {
+    dumpsFile_ = open_memstream(&dumps_, &dumpsSize_);
+    hashesFile_ = open_memstream(&hashes_, &hashesSize_);
+    fmLogFile_ = open_memstream(&fmLog_, &fmLogSize_);
+  }
+  ~MemoryOutputs() {
+    Close();
+    for (char* buffer : {dumps_, hashes_, fmLog_}) std::free(buffer);
+  }
+  MemoryOutputs(const MemoryOutputs&) = delete;
+  MemoryOutputs& operator=(const MemoryOutputs&) = delete;
+
+  // False when the page had no memory for one of them.
+  bool Open() const {
+    return dumpsFile_ != nullptr && hashesFile_ != nullptr && fmLogFile_ != nullptr;
+  }
+
+  rowfall::sim::RunOutputs Outputs() const {
+    rowfall::sim::RunOutputs outputs;
+    outputs.dumps = dumpsFile_;
+    outputs.frameHashes = hashesFile_;
+    outputs.fmLog = fmLogFile_;
+    return outputs;
+  }
+
+  // Once the run is over: what each holds, for the page to ask for.
+  void Keep() {
+    Close();
+    scriptDumps = ReadMemoryFile(std::exchange(dumps_, nullptr), dumpsSize_);
+    scriptHashes = ReadMemoryFile(std::exchange(hashes_, nullptr), hashesSize_);
+    scriptFmLog = ReadMemoryFile(std::exchange(fmLog_, nullptr), fmLogSize_);
+  }
+
+ private:
+  void Close() {
+    for (std::FILE** file : {&dumpsFile_, &hashesFile_, &fmLogFile_}) {
+      if (*file != nullptr) std::fclose(*file);
+      *file = nullptr;
+    }
+  }
+
+  char* dumps_ = nullptr;
+  char* hashes_ = nullptr;
+  char* fmLog_ = nullptr;
+  size_t dumpsSize_ = 0, hashesSize_ = 0, fmLogSize_ = 0;
+  std::FILE* dumpsFile_ = nullptr;
+  std::FILE* hashesFile_ = nullptr;
+  std::FILE* fmLogFile_ = nullptr;
+};
+
+// How a run ended, where, and the lines it never reached, as rowfall-sim sums a run up.
+std::string Summary(const rowfall::sim::RunResult& result) {
+  using rowfall::sim::RunEnd;
+  const char* how = result.end == RunEnd::Stopped            ? "stopped"
+                    : result.end == RunEnd::Bound            ? "reached the refresh bound"
+                    : result.end == RunEnd::CheckpointFailed ? "a checkpoint failed"
+                                                             : "the program exited";
+  std::string summary =
+      std::string(how) + " at refresh " + std::to_string(result.last.refresh) + " (game " +
+      std::to_string(result.last.game) + " wave " + std::to_string(result.last.wave) + " frame " +
+      std::to_string(result.last.frame) + "), " + std::to_string(result.framePasses) +
+      " frame passes, " + std::to_string(result.checkpointsHeld) + " checkpoints held";
+  for (int line : result.unreachedLines) {
+    summary += "\nline " + std::to_string(line) + ": never reached";
+  }
+  return summary;
+}
+
+// Runs the script, shown and heard through `frontend`; notes the checkpoints held and the one
+// that failed, and returns the run's summary.
+std::string PlayScript(const rowfall::sim::Script& script, const rowfall::sim::RunOutputs& outputs,
+                       rowfall::WebFrontend& frontend) {
+  scriptFailure.clear();
+  scriptCheckpointsHeld = 0;
+  auto run = std::make_unique<rowfall::sim::SimRun>(script, outputs, 10'000'000);
+  run->onRefresh = [&frontend](const rowfall::HeadlessMachine& m, uint64_t refresh) {
+    shownMachine = &m;
+    frontend.AtRefresh(m, refresh);
+  };
+  run->onFmWrite = [&frontend](const rowfall::HeadlessMachine::FmRecord& r) {
+    frontend.FmWrite(r.tick, r.reg, r.value);
+  };
+  liveGame = &run->game();
+  std::string summary;
+  try {
+    const rowfall::sim::RunResult result = run->Run();
+    if (result.end == rowfall::sim::RunEnd::CheckpointFailed) {
+      scriptFailure = "line " + std::to_string(result.failedLine) + ": " + result.failure;
+    }
+    scriptCheckpointsHeld = result.checkpointsHeld;
+    summary = Summary(result);
+  } catch (const std::exception& e) {
+    summary = std::string("failed: ") + e.what();
+  } catch (const rowfall::PowerCut&) {
+    summary = "stopped by the page";
+  }
+  liveGame = nullptr;
+  shownMachine = nullptr;
+  return summary;
+}
+
 }  // namespace
 
 extern "C" {
@@ -185,76 +291,14 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_run_script(int fast) {
   scriptText.shrink_to_fit();
   if (!refused.empty()) return Answer(refused);
   stopAsked = false;
-  char* dumps = nullptr;
-  char* hashes = nullptr;
-  char* fmLog = nullptr;
-  size_t dumpsSize = 0, hashesSize = 0, fmLogSize = 0;
-  std::FILE* dumpsFile = open_memstream(&dumps, &dumpsSize);
-  std::FILE* hashesFile = open_memstream(&hashes, &hashesSize);
-  std::FILE* fmLogFile = open_memstream(&fmLog, &fmLogSize);
-  if (dumpsFile == nullptr || hashesFile == nullptr || fmLogFile == nullptr) {
-    for (std::FILE* file : {dumpsFile, hashesFile, fmLogFile}) {
-      if (file != nullptr) std::fclose(file);
-    }
-    for (char* buffer : {dumps, hashes, fmLog}) std::free(buffer);
-    return Answer("the page has no memory left for the run's outputs");
-  }
+  MemoryOutputs outputs;
+  if (!outputs.Open()) return Answer("the page has no memory left for the run's outputs");
   rowfall::WebFrontend frontend(browser, fast != 0 ? rowfall::WebFrontend::Pace::kFast
                                                    : rowfall::WebFrontend::Pace::kRealTime);
-  rowfall::sim::RunOutputs outputs;
-  outputs.dumps = dumpsFile;
-  outputs.frameHashes = hashesFile;
-  outputs.fmLog = fmLogFile;
   shownFrontend = &frontend;
-  std::string summary;
-  scriptFailure.clear();
-  scriptCheckpointsHeld = 0;
-  {
-    auto run = std::make_unique<rowfall::sim::SimRun>(script, outputs, 10'000'000);
-    run->onRefresh = [&frontend](const rowfall::HeadlessMachine& m, uint64_t refresh) {
-      shownMachine = &m;
-      frontend.AtRefresh(m, refresh);
-    };
-    run->onFmWrite = [&frontend](const rowfall::HeadlessMachine::FmRecord& r) {
-      frontend.FmWrite(r.tick, r.reg, r.value);
-    };
-    liveGame = &run->game();
-    rowfall::sim::RunResult result;
-    try {
-      result = run->Run();
-      if (result.end == rowfall::sim::RunEnd::CheckpointFailed) {
-        scriptFailure = "line " + std::to_string(result.failedLine) + ": " + result.failure;
-      }
-      const char* how = result.end == rowfall::sim::RunEnd::Stopped ? "stopped"
-                        : result.end == rowfall::sim::RunEnd::Bound ? "reached the refresh bound"
-                        : result.end == rowfall::sim::RunEnd::CheckpointFailed
-                            ? "a checkpoint failed"
-                            : "the program exited";
-      summary = std::string(how) + " at refresh " + std::to_string(result.last.refresh) +
-                " (game " + std::to_string(result.last.game) + " wave " +
-                std::to_string(result.last.wave) + " frame " + std::to_string(result.last.frame) +
-                "), " + std::to_string(result.framePasses) + " frame passes, " +
-                std::to_string(result.checkpointsHeld) + " checkpoints held";
-      scriptCheckpointsHeld = result.checkpointsHeld;
-      for (int line : result.unreachedLines) {
-        summary += "\nline " + std::to_string(line) + ": never reached";
-      }
-    } catch (const std::exception& e) {
-      summary = std::string("failed: ") + e.what();
-    } catch (const rowfall::PowerCut&) {
-      summary = "stopped by the page";
-    }
-    liveGame = nullptr;
-    shownMachine = nullptr;
-  }
+  scriptSummary = PlayScript(script, outputs.Outputs(), frontend);
   shownFrontend = nullptr;
-  std::fclose(dumpsFile);
-  std::fclose(hashesFile);
-  std::fclose(fmLogFile);
-  scriptDumps = ReadMemoryFile(dumps, dumpsSize);
-  scriptHashes = ReadMemoryFile(hashes, hashesSize);
-  scriptFmLog = ReadMemoryFile(fmLog, fmLogSize);
-  scriptSummary = summary;
+  outputs.Keep();
   return Answer("");
 }
 
