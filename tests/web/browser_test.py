@@ -770,20 +770,24 @@ def plays_offline_after_one_visit(page, sim):
     shutil.copytree(page.server.site, site, dirs_exist_ok=True)
     server = Server(site)
     offline = False
+    name = 'rowfall-' + re.search(r"'rowfall-([0-9a-f]+)'",
+                                  (site / 'service-worker.js').read_text()).group(1)
     try:
         def cached():
-            return page.driver.execute_async_script('''const done = arguments[0];
+            # The caches' names, and how many files this build's holds (opening another one
+            # could make it anew while the service worker deletes it).
+            return page.driver.execute_async_script('''const [name, done] = arguments;
                 caches.keys().then(async (keys) => {
                   const all = {};
-                  for (const k of keys) all[k] = (await (await caches.open(k)).keys()).length;
-                  done(all); });''')
+                  for (const k of keys) {
+                    all[k] = k === name ? (await (await caches.open(k)).keys()).length : null;
+                  }
+                  done(all); });''', name)
         # What an earlier build left, kept in the same origin before this build's first visit.
         page.driver.get(server.base + 'rowfall.png')
         page.driver.execute_async_script('''const done = arguments[0];
             caches.open('rowfall-earlierbuild').then((c) => c.put('index.html',
                 new Response('an earlier build'))).then(done);''')
-        name = 'rowfall-' + re.search(r"'rowfall-([0-9a-f]+)'",
-                                      (site / 'service-worker.js').read_text()).group(1)
         page.driver.get(server.base + 'index.html?clock=' + CLOCK)
         kept = wait_for('this build\'s files to be kept, alone',
                         lambda: (lambda c: c if list(c) == [name] else None)(cached()))
