@@ -676,8 +676,8 @@ def short_window_recording(sim):
 
 
 def recordings_in_and_out(page, sim):
-    """A game played in the page is downloaded, as a file, once it has ended, and replays in
-    rowfall-sim with its checkpoints; a window recording opened in the page (file picker, a
+    """A game played in the page is downloaded, as a file, once it has ended (and its end told
+    once to the page's listeners), and replays in rowfall-sim with its checkpoints; a window recording opened in the page (file picker, a
     drop, ?replay=URL) is shown at the normal pace with its sound, its checkpoints reported."""
     downloads = pathlib.Path(tempfile.mkdtemp(prefix='rowfall-downloads-'))
     window = short_window_recording(sim)
@@ -688,6 +688,9 @@ def recordings_in_and_out(page, sim):
         page.wait_for_refresh(10)
         check(page.js('document.getElementById("download-button").disabled'),
               'a download before any game')
+        # What the best scores' table will listen to.
+        page.js('window.rowfall.player.onGameEnded.push((text) => '
+                '(window.gamesTold = window.gamesTold || []).push(text))')
         page.keys().send_keys('x').perform()
         wait_for('a game', lambda: page.status()['frame'] >= 1)
         page.keys().key_down(Keys.ARROW_RIGHT).key_down(Keys.SPACE).perform()
@@ -697,6 +700,9 @@ def recordings_in_and_out(page, sim):
                  lambda: not page.js('document.getElementById("download-button").disabled'))
         page.js('document.getElementById("download-button").click()')
         saved = wait_for('the file', lambda: list(downloads.glob('*.sim')))
+        told = page.js('window.gamesTold || []')
+        check(len(told) == 1 and ' end expect ' in told[0], 'the game\'s end was told %d times'
+              % len(told))
         native = subprocess.run([sim, str(saved[0])], text=True, capture_output=True,
                                 check=False)
         held = expects_in(saved[0].read_text())

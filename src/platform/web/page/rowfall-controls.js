@@ -74,10 +74,27 @@
 
   // "Download this game": once a game has ended, its recording as a file (the same format as
   // the window's recordings), which the window, rowfall-sim and this page replay.
+  // Each game that ends is told, with the recording as it stands, to whoever listens on
+  // window.rowfall.player.onGameEnded (a list of functions; the best scores' table beside the
+  // keys, #scores, is the place for what they show).
+  player.onGameEnded = [];
+  let gamesEnded = 0;
+  let gamesRun = 0;
   function gameToDownload() {
     let whole = '';
     try { whole = api.recording(true); } catch (e) { /* not started yet */ }
-    downloadButton.disabled = !/^at game \d+ end expect /m.test(whole);
+    const ended = (whole.match(/^at game \d+ end expect /gm) || []).length;
+    downloadButton.disabled = ended === 0;
+    if (player.gamesRun() !== gamesRun) {  // a new run: a recording of its own
+      gamesRun = player.gamesRun();
+      gamesEnded = 0;
+    }
+    if (ended > gamesEnded) {
+      gamesEnded = ended;
+      for (const listener of player.onGameEnded) {
+        try { listener(whole); } catch (e) { console.warn(e); }
+      }
+    }
     return whole;
   }
   function stamp() {

@@ -401,7 +401,9 @@
     track(playGame());
   }
 
+  let gamesRun = 0;  // runs of the program begun in the page, each with its own recording
   async function playGame() {
+    ++gamesRun;
     api.phase = 'playing';
     replaying = false;
     overlay.className = '';
@@ -543,6 +545,7 @@
     releaseKeys() { if (takesKeys()) call('rowfall_release_keys', []); },
     controls: () => JSON.parse(call('rowfall_controls', [], true)),
     keptKeys: () => keptKeys,
+    gamesRun: () => gamesRun,
   };
   api.player = player;
 
