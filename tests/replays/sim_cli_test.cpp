@@ -264,6 +264,16 @@ TEST(SimCommand, BadCommandLinesEndWithStatus2) {
   }
 }
 
+// The usage goes to standard output and fits an 80-column terminal.
+TEST(SimCommand, HelpFitsEightyColumns) {
+  const Outcome o = SimWith("--help");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  ASSERT_EQ(o.out.rfind("usage: rowfall-sim SCRIPT", 0), 0u) << o.out;
+  std::istringstream lines(o.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+}
+
 TEST(SimCommand, AScreenThatCannotBeWrittenIsOneLineWithLibpngsReason) {
   const Outcome o = Sim("at refresh 2 dump screen /dev/full\n", "--dump-anywhere");
   EXPECT_EQ(o.status, 1);

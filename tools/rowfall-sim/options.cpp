@@ -12,18 +12,23 @@ const char* const kUsage =
     "usage: rowfall-sim SCRIPT [options]\n"
     "  --fm-log FILE        write every FM register write to FILE\n"
     "  --wav FILE           render the run's sound to FILE\n"
-    "  --frame-hashes FILE  write a hash of the surface after every frame pass to FILE\n"
-    "  --video FILE         make a video clip of the run in FILE (.mp4, .webm or .mkv)\n"
-    "  --video-size WxH     the clip's picture as the window shows it (default 1440x1080),\n"
-    "                       or raw for the 320x200 surface\n"
+    "  --frame-hashes FILE  write a hash of the surface after every frame pass to\n"
+    "                       FILE\n"
+    "  --video FILE         make a video clip of the run in FILE (.mp4, .webm or\n"
+    "                       .mkv)\n"
+    "  --video-size WxH     the clip's picture as the window shows it (default\n"
+    "                       1440x1080), or raw for the 320x200 surface\n"
     "  --video-quality N    0 (smallest file) to 100 (best picture), default 75\n"
     "  --from POINT         start the clip at POINT: a refresh number, \"game G\" or\n"
     "                       \"game G wave W\" (its start)\n"
-    "  --to POINT           end the clip before refresh POINT, or with game G or its wave W\n"
-    "  --max-refreshes N    end the run after N refreshes (default 10000000; 0: no bound)\n"
+    "  --to POINT           end the clip before refresh POINT, or with game G or its\n"
+    "                       wave W\n"
+    "  --max-refreshes N    end the run after N refreshes (default 10000000; 0: no\n"
+    "                       bound)\n"
     "  --quiet              print nothing but the script's dumps\n"
-    "  --dump-anywhere      let the script's \"dump screen\" write outside the working\n"
-    "                       directory and through symbolic links (for tests and tools)\n";
+    "  --dump-anywhere      let the script's \"dump screen\" write outside the\n"
+    "                       working directory and through symbolic links (for tests\n"
+    "                       and tools)\n";
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options options;
