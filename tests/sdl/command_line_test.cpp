@@ -376,6 +376,39 @@ TEST(CommandLineTexts, TheManualNamesTheOptionsThatAreNotSettings) {
   EXPECT_EQ(named, std::vector<std::string>(runOptions.begin(), runOptions.end()));
 }
 
+// Every option heads an entry of the manual's OPTIONS: it stands in the tag line after a .TP,
+// not lost in the text of the entry before it.
+TEST(CommandLineTexts, EveryOptionHeadsAnEntryOfTheManual) {
+  std::ifstream file(std::string(ROWFALL_SOURCE_DIR) + "/data/rowfall.6.in");
+  const std::string manual{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const size_t start = manual.find("\n.SH OPTIONS\n");
+  const size_t end = manual.find("\n.SH ", start + 1);
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::string tags;  // the tag lines, each followed by a newline
+  for (size_t at = manual.find("\n.TP\n", start); at < end; at = manual.find("\n.TP\n", at)) {
+    at += 5;
+    tags += manual.substr(at, manual.find('\n', at) + 1 - at);
+  }
+  std::vector<std::string> names;
+  for (const SettingInfo& setting : AllSettings()) {
+    names.emplace_back(setting.name);
+    if (setting.isSwitch) names.push_back("no-" + std::string(setting.name));
+  }
+  for (const std::string_view name : RunOptionNames()) names.emplace_back(name);
+  for (const std::string& name : names) {
+    std::string roff = "\\-\\-";
+    for (const char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    bool found = false;
+    for (size_t at = tags.find(roff); at != std::string::npos && !found;
+         at = tags.find(roff, at + 1)) {
+      const char next = tags[at + roff.size()];  // a longer name goes on with a letter or \-
+      found = !std::islower(static_cast<unsigned char>(next)) && next != '\\';
+    }
+    EXPECT_TRUE(found) << "--" << name << " heads no entry; the tags are:\n" << tags;
+  }
+}
+
 TEST(CommandLineTexts, ColumnsCountCharactersNotBytes) {
   EXPECT_EQ(TextColumns(""), 0u);
   EXPECT_EQ(TextColumns("320 x 200"), 9u);
