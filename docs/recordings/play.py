@@ -13,7 +13,7 @@ or the ship, so no shot is spent on a shield or on the sky.
       [--until-level N --ship] [--games 1] -- build/release/rowfall [OPTIONS]
 
 It ends the program with Escape once a game is over (--games) or once the level is reached
-with a ship hit, and needs Xvfb and xdotool (apt-get install xvfb xdotool).
+with a ship hit, and needs Xvfb and xdotool (scripts/setup.sh player developer installs them).
 """
 import argparse
 import os

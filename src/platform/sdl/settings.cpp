@@ -159,7 +159,7 @@ constexpr std::array<SettingInfo, 18> kSettings{{
     {"pad-fire", false, "BUTTONS", "controller buttons that fire (default a)", "",
      &SetPad<GameControl::kFire>},
     {"screenshot", false, "window|surface",
-     "what F12 saves: the 4:3 picture as the window shows it (the default) or the 320 x 200 "
+     "what F12 saves: the picture as the window shows it (the default) or the 320 x 200 "
      "surface",
      "", &SetScreenshot},
     {"history", true, "", "keep every game played and the ten best scores (the default)",
