@@ -1,5 +1,5 @@
 // src/video/ (library rowfall_video): video clips of a run through FFmpeg's libraries.
-// Includes replay/, chip/ and machine/; the window's program and rowfall-sim include it.
+// Includes replay/, look/, chip/ and machine/; the window's program and rowfall-sim include it.
 //
 // A clip of a script's run: the run is played once on the headless machine to learn where its
 // games and waves lie and how long it is, then again while every refresh's picture and the

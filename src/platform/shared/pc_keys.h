@@ -1,5 +1,6 @@
 // src/platform/shared/ (headers only): the facts the window and the page share: the PC's
-// keys, the pacing rule, a text's lines. Includes machine/ alone.
+// keys, the pacing rule, the controller's mapping, the sound's gain, a text's lines. Includes
+// machine/ alone.
 //
 // The keys of the PC's keyboard that the window and the page know, in one table: the name a
 // player, a settings file or a message gives each key, what a press of it puts in the BIOS key
