@@ -251,7 +251,7 @@
     overlay.replaceChildren();
     const title = document.createElement('strong');
     title.textContent = 'PAUSED';
-    overlay.append(title, 'P or any key resumes \u00b7 Esc resumes and quits');
+    overlay.append(title, 'P or any key resumes \u00b7 Esc quits');
     overlay.hidden = false;
     api.messages.push('Paused');
     document.title = 'Rowfall \u2014 paused';
