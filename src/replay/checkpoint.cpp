@@ -11,10 +11,14 @@ uint64_t SurfaceHash(std::span<const uint8_t, kScreenPixels> surface) {
   return hash;
 }
 
-std::string HashText(uint64_t hash) {
+void AppendHashText(std::string& out, uint64_t hash) {
   constexpr char kDigits[] = "0123456789abcdef";
+  for (int shift = 60; shift >= 0; shift -= 4) out += kDigits[(hash >> shift) & 15];
+}
+
+std::string HashText(uint64_t hash) {
   std::string text;
-  for (int shift = 60; shift >= 0; shift -= 4) text += kDigits[(hash >> shift) & 15];
+  AppendHashText(text, hash);
   return text;
 }
 

@@ -16,7 +16,8 @@ namespace rowfall::sim {
 // FNV-1a, 64 bits, of the surface's 64000 bytes.
 uint64_t SurfaceHash(std::span<const uint8_t, kScreenPixels> surface);
 
-// The hash as 16 lowercase hexadecimal digits.
+// The hash as 16 lowercase hexadecimal digits: appended to `out`, or as a string of its own.
+void AppendHashText(std::string& out, uint64_t hash);
 std::string HashText(uint64_t hash);
 
 // Empty when every value holds; otherwise each wrong value and the value found, as

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "png/indexed_png.h"
+#include "replay/checkpoint.h"
 #include "replay/messages.h"
 
 namespace rowfall::sim {
@@ -27,8 +28,7 @@ void AppendHashLine(std::string& out, const RunProgress& p, uint64_t refresh, ui
     out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
     out += ' ';
   }
-  constexpr char kDigits[] = "0123456789abcdef";
-  for (int shift = 60; shift >= 0; shift -= 4) out += kDigits[(hash >> shift) & 15];
+  AppendHashText(out, hash);
   out += '\n';
 }
 

@@ -14,6 +14,7 @@
 #include "platform/web/browser.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_machine.h"
+#include "replay/checkpoint.h"
 #include "replay/dumps.h"
 #include "replay/files.h"
 #include "replay/runner.h"
@@ -394,11 +395,8 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_status() {
             ",\"invaderY1\":" + std::to_string(s.invaderY[1]);
   }
   if (shownMachine != nullptr) {
-    json += ",\"surfaceHash\":\"";
-    constexpr char kDigits[] = "0123456789abcdef";
-    const uint64_t hash = rowfall::sim::SurfaceHash(shownMachine->Surface());
-    for (int shift = 60; shift >= 0; shift -= 4) json += kDigits[(hash >> shift) & 15];
-    json += "\"";
+    json += ",\"surfaceHash\":\"" +
+            rowfall::sim::HashText(rowfall::sim::SurfaceHash(shownMachine->Surface())) + "\"";
   }
   if (shownFrontend != nullptr) {
     const rowfall::WebTimings& t = shownFrontend->Timings();
