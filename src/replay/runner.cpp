@@ -32,7 +32,39 @@ void AppendHashLine(std::string& out, const RunProgress& p, uint64_t refresh, ui
   out += '\n';
 }
 
+const char* EndText(RunEnd end) {
+  switch (end) {
+    case RunEnd::Stopped:
+      return "stopped";
+    case RunEnd::Bound:
+      return "reached the refresh bound";
+    case RunEnd::Exited:
+      return "the program exited";
+    case RunEnd::CheckpointFailed:
+      return "a checkpoint failed";
+  }
+  return "";
+}
+
 }  // namespace
+
+std::string RunSummary(const RunResult& result, const SummaryForm& form) {
+  std::string summary = form.how != nullptr ? form.how : EndText(result.end);
+  if (form.namesStopLine && result.end == RunEnd::Stopped) {
+    summary += " by line " + std::to_string(result.stopLine);
+  }
+  summary += " at refresh " + std::to_string(result.last.refresh) + " (game " +
+             std::to_string(result.last.game) + " wave " + std::to_string(result.last.wave) +
+             " frame " + std::to_string(result.last.frame) + "), " +
+             std::to_string(result.framePasses) + " frame passes";
+  if (form.countsAlways) {
+    summary += ", " + std::to_string(result.checkpointsHeld) + " checkpoints held";
+  } else if (result.checkpointsHeld != 0) {
+    summary += ", " + std::to_string(result.checkpointsHeld) + " checkpoint" +
+               (result.checkpointsHeld == 1 ? "" : "s") + " held";
+  }
+  return summary;
+}
 
 SimRun::SimRun(const Script& script, const RunOutputs& outputs, uint64_t maxRefreshes)
     : ScriptTimeline(script.atFrame),

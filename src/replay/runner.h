@@ -47,6 +47,19 @@ struct RunResult {
   std::string failure;  // CheckpointFailed: the checkpoint and each wrong value
 };
 
+// How a run's summary is written: rowfall-sim's, or the page's with its fields in place.
+struct SummaryForm {
+  const char* how = nullptr;  // words in place of the end's own (a clip that ended first)
+  bool namesStopLine = true;  // " by line N" after "stopped"
+  bool countsAlways = false;  // ", 0 checkpoints held" too, and "checkpoints" for one
+};
+
+// How a run ended, where and how far it went, as one line without its newline:
+// "stopped by line 12 at refresh 500 (game 1 wave 1 frame 300), 420 frame passes, 2 checkpoints
+// held"; the end is "stopped", "reached the refresh bound", "the program exited" or "a
+// checkpoint failed".
+std::string RunSummary(const RunResult& result, const SummaryForm& form = {});
+
 // Thrown when a dump cannot be written; the run ends on the spot.
 struct RunFailure : std::runtime_error {
   RunFailure(int scriptLine, const std::string& message)

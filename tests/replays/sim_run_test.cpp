@@ -295,5 +295,58 @@ TEST(SimRun, AScreenThatCannotBeWrittenEndsTheRunNamingItsLine) {
       << "what was dumped before is kept";
 }
 
+// Both summaries of a run's end: rowfall-sim's names the stop's line and counts checkpoints
+// only when some held, the page's always counts them; a clip's own end replaces the run's.
+TEST(SimRun, TheSummarySaysHowWhereAndHowFarTheRunWent) {
+  RunResult stopped;
+  stopped.end = RunEnd::Stopped;
+  stopped.stopLine = 12;
+  stopped.last = {500, 1, 2, 300};
+  stopped.framePasses = 420;
+  RunResult bound = stopped;
+  bound.end = RunEnd::Bound;
+  bound.checkpointsHeld = 1;
+  RunResult exited = stopped;
+  exited.end = RunEnd::Exited;
+  exited.checkpointsHeld = 2;
+  RunResult failed = stopped;
+  failed.end = RunEnd::CheckpointFailed;
+  SummaryForm page;
+  page.namesStopLine = false;
+  page.countsAlways = true;
+  SummaryForm clip;
+  clip.how = "the clip ended";
+  const struct {
+    const RunResult& result;
+    SummaryForm form;
+    const char* summary;
+  } kCases[] = {
+      {stopped,
+       {},
+       "stopped by line 12 at refresh 500 (game 1 wave 2 frame 300), 420 frame passes"},
+      {bound,
+       {},
+       "reached the refresh bound at refresh 500 (game 1 wave 2 frame 300), 420 frame "
+       "passes, 1 checkpoint held"},
+      {exited,
+       {},
+       "the program exited at refresh 500 (game 1 wave 2 frame 300), 420 frame passes, "
+       "2 checkpoints held"},
+      {failed,
+       {},
+       "a checkpoint failed at refresh 500 (game 1 wave 2 frame 300), 420 frame passes"},
+      {bound, clip,
+       "the clip ended at refresh 500 (game 1 wave 2 frame 300), 420 frame passes, 1 checkpoint "
+       "held"},
+      {stopped, page,
+       "stopped at refresh 500 (game 1 wave 2 frame 300), 420 frame passes, 0 "
+       "checkpoints held"},
+      {bound, page,
+       "reached the refresh bound at refresh 500 (game 1 wave 2 frame 300), 420 frame "
+       "passes, 1 checkpoints held"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(RunSummary(c.result, c.form), c.summary);
+}
+
 }  // namespace
 }  // namespace rowfall::sim

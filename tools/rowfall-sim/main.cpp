@@ -56,20 +56,6 @@ class OutputFile {
   std::FILE* file_ = nullptr;
 };
 
-const char* EndText(RunEnd end) {
-  switch (end) {
-    case RunEnd::Stopped:
-      return "stopped";
-    case RunEnd::Bound:
-      return "reached the refresh bound";
-    case RunEnd::Exited:
-      return "the program exited";
-    case RunEnd::CheckpointFailed:
-      return "a checkpoint failed";
-  }
-  return "";
-}
-
 // Reads and parses the script; on failure says why and returns nullopt.
 std::optional<Script> LoadScript(const Options& options, std::optional<FileId>* scriptFile) {
   const std::string scriptName = Printable(options.scriptPath);
@@ -256,17 +242,9 @@ void Summarise(Played played, const std::string& scriptName) {
   for (int line : result.unreachedLines) {
     std::cerr << "rowfall-sim: " << scriptName << ":" << line << ": never reached\n";
   }
-  std::cerr << "rowfall-sim: "
-            << (played.clipEnd != nullptr ? played.clipEnd : EndText(result.end));
-  if (result.end == RunEnd::Stopped) std::cerr << " by line " << result.stopLine;
-  std::cerr << " at refresh " << result.last.refresh << " (game " << result.last.game << " wave "
-            << result.last.wave << " frame " << result.last.frame << "), " << result.framePasses
-            << " frame passes";
-  if (result.checkpointsHeld != 0) {
-    std::cerr << ", " << result.checkpointsHeld << " checkpoint"
-              << (result.checkpointsHeld == 1 ? "" : "s") << " held";
-  }
-  std::cerr << "\n";
+  SummaryForm form;
+  form.how = played.clipEnd;
+  std::cerr << "rowfall-sim: " << RunSummary(result, form) << "\n";
 }
 
 int Main(const std::vector<std::string>& args) {

@@ -184,16 +184,10 @@ class MemoryOutputs {
 
 // How a run ended, where, and the lines it never reached, as rowfall-sim sums a run up.
 std::string Summary(const rowfall::sim::RunResult& result) {
-  using rowfall::sim::RunEnd;
-  const char* how = result.end == RunEnd::Stopped            ? "stopped"
-                    : result.end == RunEnd::Bound            ? "reached the refresh bound"
-                    : result.end == RunEnd::CheckpointFailed ? "a checkpoint failed"
-                                                             : "the program exited";
-  std::string summary =
-      std::string(how) + " at refresh " + std::to_string(result.last.refresh) + " (game " +
-      std::to_string(result.last.game) + " wave " + std::to_string(result.last.wave) + " frame " +
-      std::to_string(result.last.frame) + "), " + std::to_string(result.framePasses) +
-      " frame passes, " + std::to_string(result.checkpointsHeld) + " checkpoints held";
+  rowfall::sim::SummaryForm form;
+  form.namesStopLine = false;
+  form.countsAlways = true;
+  std::string summary = rowfall::sim::RunSummary(result, form);
   for (int line : result.unreachedLines) {
     summary += "\nline " + std::to_string(line) + ": never reached";
   }
