@@ -17,6 +17,7 @@
 #include "replay/recorder.h"
 #include "replay/runner.h"
 #include "replay/script.h"
+#include "replay/script_file.h"
 #include "replay/sound_file.h"
 #include "video/clip.h"
 
@@ -58,31 +59,11 @@ class OutputFile {
 
 // Reads and parses the script; on failure says why and returns nullopt.
 std::optional<Script> LoadScript(const Options& options, std::optional<FileId>* scriptFile) {
-  const std::string scriptName = Printable(options.scriptPath);
-  std::string text, reason;
-  switch (ReadScript(options.scriptPath, &text, scriptFile, &reason)) {
-    case ScriptRead::Read:
-      break;
-    case ScriptRead::Unreadable:
-      std::cerr << "rowfall-sim: cannot read script " << QuotedPath(options.scriptPath) << ": "
-                << reason << "\n";
-      return std::nullopt;
-    case ScriptRead::TooLarge:
-      std::cerr << "rowfall-sim: script " << QuotedPath(options.scriptPath) << " is larger than "
-                << (kLargestScript >> 20) << " MiB\n";
-      return std::nullopt;
-  }
-  if (const int cut = DropCutLine(&text)) {
-    std::cerr << "rowfall-sim: " << scriptName << ":" << cut
-              << ": the recording's last line is cut short (no newline at its end); the run "
-                 "goes up to it\n";
-  }
-  try {
-    return ParseScript(text);
-  } catch (const ScriptError& e) {
-    std::cerr << "rowfall-sim: " << scriptName << ":" << e.line << ": " << e.what() << "\n";
-    return std::nullopt;
-  }
+  std::optional<LoadedScript> loaded = LoadScriptFile(options.scriptPath, ScriptSource::kAnyFile,
+                                                      {"rowfall-sim", "script", "the run"});
+  if (!loaded) return std::nullopt;
+  *scriptFile = loaded->file;
+  return std::move(loaded->script);
 }
 
 // A shared script writes its screenshots only inside the working directory; a name that

@@ -24,6 +24,7 @@
 #include "replay/player.h"
 #include "replay/recorder.h"
 #include "replay/script.h"
+#include "replay/script_file.h"
 #include "scores/game_history.h"
 #include "video/clip.h"
 
@@ -101,37 +102,11 @@ int StartRecording(Session& session, const std::string& path) {
 // The recording is read and checked whole before the window opens, with rowfall-sim's
 // messages.
 int LoadReplay(Session& session, const std::string& path, bool headless) {
-  std::string text, reason;
-  const std::string quoted = sim::QuotedPath(path);
-  switch (sim::ReadRegularFile(path, sim::kLargestScript, &text, &reason)) {
-    case sim::FileRead::kRead:
-      break;
-    case sim::FileRead::kMissing:
-      reason = std::strerror(ENOENT);
-      [[fallthrough]];
-    case sim::FileRead::kNotRegular:
-    case sim::FileRead::kUnreadable:
-      std::fprintf(stderr, "rowfall: cannot read the recording %s: %s\n", quoted.c_str(),
-                   reason.c_str());
-      return kBadArguments;
-    case sim::FileRead::kTooLarge:
-      std::fprintf(stderr, "rowfall: the recording %s is larger than %zu MiB\n", quoted.c_str(),
-                   sim::kLargestScript >> 20);
-      return kBadArguments;
-  }
+  std::optional<sim::LoadedScript> loaded = sim::LoadScriptFile(
+      path, sim::ScriptSource::kRegularFile, {"rowfall", "the recording", "the replay"});
+  if (!loaded) return kBadArguments;
+  session.replay = std::move(loaded->script);
   const std::string name = sim::Printable(path);
-  if (const int cut = sim::DropCutLine(&text)) {
-    std::fprintf(stderr,
-                 "rowfall: %s:%d: the recording's last line is cut short (no newline at its "
-                 "end); the replay goes up to it\n",
-                 name.c_str(), cut);
-  }
-  try {
-    session.replay = sim::ParseScript(text);
-  } catch (const sim::ScriptError& e) {
-    std::fprintf(stderr, "rowfall: %s:%d: %s\n", name.c_str(), e.line, e.what());
-    return kBadArguments;
-  }
   if (!headless && !session.replay->atRefresh.empty()) {
     std::fprintf(stderr,
                  "rowfall: %s:%d: a refresh number does not carry over to the window, whose "
@@ -139,7 +114,7 @@ int LoadReplay(Session& session, const std::string& path, bool headless) {
                  name.c_str(), session.replay->atRefresh.front().line);
     return kBadArguments;
   }
-  const std::string version = sim::RecordedVersion(text);
+  const std::string version = sim::RecordedVersion(loaded->text);
   if (!version.empty() && version != ROWFALL_VERSION) {
     std::fprintf(stderr,
                  "rowfall: %s was recorded by rowfall %s, this is %s: its checkpoints "
