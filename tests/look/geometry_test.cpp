@@ -7,16 +7,10 @@
 #include <vector>
 
 #include "case_name.h"
+#include "geometry_printers.h"
 #include "machine/machine.h"
 
 namespace rowfall {
-
-std::ostream& operator<<(std::ostream& out, const PixelRect& r) {
-  return out << "(" << r.x << ", " << r.y << ") " << r.w << " x " << r.h;
-}
-std::ostream& operator<<(std::ostream& out, const PixelSize& s) {
-  return out << s.w << " x " << s.h;
-}
 
 namespace {
 
