@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The window side by side with two references of the same picture, in one run: starts rowfall,
 # the same-look presenter and the one-draw presenter (bench/presenter/minimal_presenter.cpp) in
-# turn, in interleaved rounds (the order rotating), on one virtual display (Xvfb, or weston's
-# headless backend with --server wayland), at the same window size, and measures each for the
+# turn, in interleaved rounds (the order rotating), on one virtual display (Xvfb, or weston
+# with --server wayland), at the same window size, and measures each for the
 # same number of seconds:
 #   cpu       the whole process's CPU time, as a share of one core (/proc/PID/stat)
 #   +server   the same with the display server's (Xvfb's or weston's) over the same time
@@ -19,6 +19,8 @@
 # Scenes: "wave", a game started with Space and nobody at the keys (X11 only: the key is sent
 # with xdotool); "play", the recording docs/recordings/level3_ship.sim replayed (real play: the
 # cannon moving and firing, invaders hit); "attract", the attract loop.
+# Weston runs on its X11 backend in an Xvfb of its own (and +server counts both): its headless
+# backend offers no seat, and SDL 2.26's Wayland driver crashes in SDL_Init without one.
 # Rowfall and the same-look presenter write their timing through ROWFALL_TIMING_LOG; sound goes
 # to SDL's dummy driver. --load N runs N busy loops beside them for the whole run.
 #
@@ -46,7 +48,7 @@ while [ $# -gt 0 ]; do
     --programs) programs=$2; shift 2 ;;
     --load) load=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    *) sed -n '25,29p' "$0" >&2; exit 2 ;;
+    *) sed -n '27,31p' "$0" >&2; exit 2 ;;
   esac
 done
 rowfall=$build/rowfall
@@ -58,7 +60,7 @@ done
 case "$server" in
   x11) tools="Xvfb xdotool" ;;
   wayland)
-    tools=weston
+    tools="weston Xvfb"
     case " $scenes " in *" wave "*) echo "the wave scene needs a key sent to the window: X11 only (try --scenes \"play attract\")" >&2; exit 2 ;; esac ;;
   *) echo "--server is x11 or wayland" >&2; exit 2 ;;
 esac
@@ -66,19 +68,21 @@ for tool in $tools; do
   command -v "$tool" >/dev/null || { echo "missing $tool: scripts/setup.sh player developer" >&2; exit 2; }
 done
 work=$(mktemp -d)
-pid= serverpid= loads=
+pid= serverpid= nestedpid= loads=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   [ -n "$serverpid" ] && kill "$serverpid" 2>/dev/null
+  [ -n "$nestedpid" ] && kill "$nestedpid" 2>/dev/null
   for l in $loads; do kill "$l" 2>/dev/null; done
   if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$work"/*.log "$keep"/ 2>/dev/null; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+for n in $(seq 150 199); do [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }; done
+Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+xvfbpid=$!
 if [ "$server" = x11 ]; then
-  for n in $(seq 150 199); do [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }; done
-  Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
-  serverpid=$!
+  serverpid=$xvfbpid
   export DISPLAY=$display
   unset WAYLAND_DISPLAY
   export SDL_VIDEODRIVER=x11
@@ -86,12 +90,14 @@ if [ "$server" = x11 ]; then
 else
   export XDG_RUNTIME_DIR=$work/runtime
   mkdir -m 700 "$XDG_RUNTIME_DIR"
-  weston --backend=headless-backend.so --use-pixman --socket=wayland-bench --width=1920 \
-    --height=1200 --idle-time=0 >"$work/weston.out" 2>&1 &
+  nestedpid=$xvfbpid
+  sleep 1
+  DISPLAY=$display weston --backend=x11-backend.so --use-pixman --socket=wayland-bench \
+    --width=1920 --height=1200 --idle-time=0 >"$work/weston.out" 2>&1 &
   serverpid=$!
   export WAYLAND_DISPLAY=wayland-bench SDL_VIDEODRIVER=wayland
   unset DISPLAY
-  where="weston's headless backend (pixman)"
+  where="weston (pixman) on its X11 backend in Xvfb $display"
 fi
 sleep 1
 export SDL_AUDIODRIVER=dummy
@@ -102,7 +108,7 @@ for _ in $(seq 1 "$load"); do
 done
 
 now_ns() { "$reference" --clock; }
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+ticks() { cat "${@/#//proc/}" 2>/dev/null | awk '{t += $14 + $15} END {print t}'; }
 focus() {
   [ "$server" = x11 ] || return 0
   local win
@@ -131,9 +137,9 @@ run() {
     *) echo "unknown program $program" >&2; exit 2 ;;
   esac
   local t0 t1 c0 c1 s0 s1
-  c0=$(ticks "$pid"); s0=$(ticks "$serverpid"); t0=$(now_ns)
+  c0=$(ticks "$pid"/stat); s0=$(ticks "$serverpid"/stat ${nestedpid:+"$nestedpid"/stat}); t0=$(now_ns)
   sleep "$seconds"
-  c1=$(ticks "$pid"); s1=$(ticks "$serverpid"); t1=$(now_ns)
+  c1=$(ticks "$pid"/stat); s1=$(ticks "$serverpid"/stat ${nestedpid:+"$nestedpid"/stat}); t1=$(now_ns)
   # rowfall turns SIGTERM into Escape and quits as usual, writing its log.
   kill -TERM "$pid"
   for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
