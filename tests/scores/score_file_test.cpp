@@ -65,23 +65,31 @@ TEST(ScoreFile, AWriterKilledAtAnyMomentLeavesTheOldTableOrTheNew) {
   const ScoreStore store(folder + "/rowfall/scores", folder + "/games");
   std::mt19937 random(21);
   int highest = 0;  // the last entry known to be in the table
+  // Kills land at random moments within this long after the start; where a round ends with no
+  // save finished (a slow or busy machine), later rounds allow twice as long, so that the
+  // moments still spread over whole saves.
+  unsigned maxDelayUs = 4000;
   for (int round = 0; round < 40; ++round) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) Writer(store, 0, highest + 1, 0);
-    ::usleep(static_cast<useconds_t>(random() % 4000));
+    ::usleep(static_cast<useconds_t>(random() % maxDelayUs));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own: " << status;
     const LoadedTable table = LoadTable(store.tablePath());
-    if (highest == 0 && !table.exists) continue;  // killed before its first save
+    if (highest == 0 && !table.exists) {  // killed before its first save
+      maxDelayUs = std::min(2 * maxDelayUs, 256000u);
+      continue;
+    }
     ASSERT_TRUE(table.exists);
     ASSERT_EQ(table.warnings, std::vector<std::string>{});
     // A whole table: the ten last entries written, the best first.
     ASSERT_FALSE(table.entries.empty());
     const int last = (table.entries.front().score) / 10;
     ASSERT_GE(last, highest) << "the table lost an entry it had";
+    if (last == highest) maxDelayUs = std::min(2 * maxDelayUs, 256000u);
     const int count = std::min(last, 10);
     ASSERT_EQ(table.entries.size(), static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
