@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "game/game.h"
+#include "headless/headless_machine.h"
 #include "machine/keyboard_bits.h"
-#include "platform/headless/headless_machine.h"
 
 namespace rowfall {
 namespace {

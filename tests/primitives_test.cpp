@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "display/screen.h"
-#include "platform/headless/headless_machine.h"
+#include "headless/headless_machine.h"
 
 namespace rowfall {
 namespace {

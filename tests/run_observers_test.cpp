@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
+#include "headless/headless_machine.h"
 
 namespace rowfall {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
+#include "headless/headless_machine.h"
 
 namespace rowfall {
 namespace {

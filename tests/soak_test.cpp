@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "game/game.h"
+#include "headless/headless_machine.h"
 #include "machine/keyboard_bits.h"
-#include "platform/headless/headless_machine.h"
 
 namespace rowfall {
 namespace {

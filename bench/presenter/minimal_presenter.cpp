@@ -29,9 +29,9 @@
 #include "look/cpu_look.h"
 #include "machine/machine.h"
 #include "machine/refresh.h"
-#include "platform/sdl/monotonic_time.h"
-#include "platform/sdl/picture_geometry.h"
-#include "platform/sdl/timing_log.h"
+#include "platform/sdl/present/picture_geometry.h"
+#include "platform/sdl/timing/monotonic_time.h"
+#include "platform/sdl/timing/timing_log.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "look/cpu_look.h"
-#include "platform/sdl/monotonic_time.h"
+#include "platform/sdl/present/surface_colours.h"
+#include "platform/sdl/present/surface_presenter.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_machine.h"
-#include "platform/sdl/surface_colours.h"
-#include "platform/sdl/surface_presenter.h"
+#include "platform/sdl/timing/monotonic_time.h"
 
 namespace rowfall {
 namespace {

@@ -12,19 +12,19 @@
 #include "video/clip.h"
 
 int main(int argc, char** argv) {
-  namespace sim = rowfall::sim;
+  namespace replay = rowfall::replay;
   namespace video = rowfall::video;
   if (argc != 4) {
     std::cerr << "usage: rowfall-clip-frames SCRIPT WxH|raw SOUND\n";
     return 2;
   }
   std::string text, reason;
-  std::optional<sim::FileId> id;
-  if (sim::ReadScript(argv[1], &text, &id, &reason) != sim::ScriptRead::Read) {
+  std::optional<replay::FileId> id;
+  if (replay::ReadScript(argv[1], &text, &id, &reason) != replay::ScriptRead::Read) {
     std::cerr << "rowfall-clip-frames: cannot read " << argv[1] << "\n";
     return 2;
   }
-  const sim::Script script = sim::ParseScript(text);
+  const replay::Script script = replay::ParseScript(text);
   const auto size = video::ParseVideoSize(argv[2]);
   if (!std::holds_alternative<video::VideoSize>(size)) {
     std::cerr << "rowfall-clip-frames: " << std::get<std::string>(size) << "\n";
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     std::fwrite(samples.data(), 2, samples.size(), sound);
   };
   std::FILE* nowhere = std::fopen("/dev/null", "w");
-  feed.Run(script, sim::RunOutputs{nowhere, nullptr, nullptr, nullptr, {}}, 0, *span);
+  feed.Run(script, replay::RunOutputs{nowhere, nullptr, nullptr, nullptr, {}}, 0, *span);
   const bool ok = std::fflush(stdout) == 0 && std::fclose(sound) == 0;
   std::fclose(nowhere);
   return ok ? 0 : 1;

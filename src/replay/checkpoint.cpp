@@ -1,6 +1,6 @@
 #include "replay/checkpoint.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 uint64_t SurfaceHash(std::span<const uint8_t, kScreenPixels> surface) {
   uint64_t hash = 0xcbf29ce484222325ULL;
@@ -53,4 +53,4 @@ std::string CheckpointFailure(const std::string& where, const std::string& wrong
   return text;
 }
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -11,7 +11,7 @@
 #include "machine/machine.h"
 #include "replay/script.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 // FNV-1a, 64 bits, of the surface's 64000 bytes.
 uint64_t SurfaceHash(std::span<const uint8_t, kScreenPixels> surface);
@@ -30,4 +30,4 @@ std::string CheckExpectations(std::span<const Expectation> expectations, const G
 // `where` names the place, as a script does: "game 1 wave 2 frame 300", "refresh 500".
 std::string CheckpointFailure(const std::string& where, const std::string& wrong);
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

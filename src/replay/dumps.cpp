@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 void AppendNumber(std::string& out, uint64_t value) {
@@ -106,4 +106,4 @@ void AppendFmWrite(std::string& out, const Moment& at, uint8_t reg, uint8_t valu
   out += '\n';
 }
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
+#include "headless/headless_machine.h"
 #include "replay/checkpoint.h"
 #include "replay/script.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 // Where the program stands when a dump or a register write is made.
 struct Moment {
@@ -36,4 +36,4 @@ void AppendPaletteDump(std::string& out, const std::array<HeadlessMachine::Rgb, 
 // "refresh=R game=G wave=W frame=F reg=0xRR val=0xVV", lowercase hexadecimal.
 void AppendFmWrite(std::string& out, const Moment& at, uint8_t reg, uint8_t value);
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -11,7 +11,7 @@
 
 #include "replay/messages.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 std::optional<FileId> RegularFile(const struct stat& info) {
@@ -265,4 +265,4 @@ void ClaimedOutputs::Release(size_t i) {
   output.fd = -1;
 }
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 // The largest script rowfall-sim reads.
 inline constexpr size_t kLargestScript = size_t{16} << 20;
@@ -94,4 +94,4 @@ class ClaimedOutputs {
   std::vector<FileId> protected_;
 };
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

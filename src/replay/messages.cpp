@@ -1,6 +1,6 @@
 #include "replay/messages.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 bool IsControl(unsigned char byte) {
@@ -55,4 +55,4 @@ size_t FindControlByte(std::string_view name) {
   return std::string_view::npos;
 }
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

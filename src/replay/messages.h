@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 // The longest word a message repeats in full; a longer one is cut short and ends in "…".
 inline constexpr size_t kLongestQuotedWord = 40;
@@ -25,4 +25,4 @@ std::string QuotedPath(std::string_view path);
 // The first control byte in a file name (NUL included), or npos.
 size_t FindControlByte(std::string_view name);
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

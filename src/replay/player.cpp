@@ -5,7 +5,7 @@
 
 #include "replay/checkpoint.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 ScriptPlayer::ScriptPlayer(const Script& script, Keyboard& keyboard, Clock& clock, Display& display)
     : ScriptTimeline(script.atFrame),
@@ -108,4 +108,4 @@ std::string ScriptPlayer::Where() const {
   return DescribePosition(FramePosition{p.game, p.wave, p.frame});
 }
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -15,7 +15,7 @@
 #include "replay/script.h"
 #include "replay/timeline.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 // Thrown out of the program to end a replay on the spot: at a stop, a failed checkpoint, the
 // end of the recording, or when the player leaves.
@@ -79,4 +79,4 @@ class ScriptPlayer final : public Keyboard, public Clock, public ScriptTimeline 
   std::string failure_;
 };
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

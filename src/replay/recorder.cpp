@@ -12,7 +12,7 @@
 
 #include "replay/checkpoint.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 constexpr std::string_view kHeader = "# rowfall ";
@@ -257,4 +257,4 @@ int DropCutLine(std::string* script) {
   return static_cast<int>(std::count(script->begin(), script->end(), '\n')) + 1;
 }
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

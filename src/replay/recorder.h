@@ -16,7 +16,7 @@
 #include "machine/machine.h"
 #include "replay/timeline.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 // Where a recording goes as it is made.
 class RecordingSink {
@@ -141,4 +141,4 @@ std::string RecordedVersion(std::string_view script);
 // the player to say so; 0 when nothing was cut. A script written by hand is left as it is.
 int DropCutLine(std::string* script);
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

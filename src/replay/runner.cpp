@@ -7,7 +7,7 @@
 #include "replay/checkpoint.h"
 #include "replay/messages.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 // Output is gathered in memory and written in large blocks.
@@ -222,4 +222,4 @@ void SimRun::FlushFmLog() {
   if (outputs_.fmLog != nullptr) WriteOut(outputs_.fmLog, fmText_);
 }
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
+#include "headless/headless_machine.h"
 #include "replay/dumps.h"
 #include "replay/files.h"
 #include "replay/script.h"
 #include "replay/sound_file.h"
 #include "replay/timeline.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 // Where the run's output goes. Only `dumps` is required.
 struct RunOutputs {
@@ -114,4 +114,4 @@ class SimRun final : public ScriptTimeline {
   std::string hashText_;
 };
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

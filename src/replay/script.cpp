@@ -7,7 +7,7 @@
 
 #include "replay/messages.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 std::string Quoted(std::string_view text) {
@@ -506,4 +506,4 @@ Script ParseScript(std::string_view text) {
   return std::move(parser).Finish();
 }
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -1,7 +1,7 @@
 // src/replay/ (libraries rowfall_replay and rowfall_replay_run): record and replay for every
 // platform: the script language, checkpoints, the time line, the recorder, the player, script
 // files and messages, and the headless run with its dumps and sound files. Includes the core,
-// platform/headless/, chip/ and png/; the platforms, video/ and the tools include it.
+// headless/, chip/ and png/; the platforms, video/ and the tools include it.
 //
 // A script for the headless runner: when the program starts, and what to do at given display
 // refreshes, frame-loop passes or other places of the program (the attract loop, pauses, a
@@ -21,7 +21,7 @@
 #include "machine/machine.h"
 #include "replay/variables.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 // One value of "dump state": a variable, and for an array one slot or, with index < 0, the
 // slots its bare name stands for.
@@ -155,4 +155,4 @@ rowfall::Key ParseKeyName(std::string_view name);
 // stands for (a lone code 0, two codes whose first is not 0).
 std::string KeyName(const rowfall::Key& key);
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

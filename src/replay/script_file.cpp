@@ -6,7 +6,7 @@
 #include "replay/messages.h"
 #include "replay/recorder.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 // The file's text, or nothing when it cannot be read (said on `messages`).
@@ -72,4 +72,4 @@ std::optional<LoadedScript> LoadScriptFile(const std::string& path, ScriptSource
   return loaded;
 }
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

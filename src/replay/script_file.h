@@ -9,7 +9,7 @@
 #include "replay/files.h"
 #include "replay/script.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 // How a program's messages name the file it loads.
 struct ScriptNaming {
@@ -35,4 +35,4 @@ std::optional<LoadedScript> LoadScriptFile(const std::string& path, ScriptSource
                                            const ScriptNaming& naming,
                                            std::FILE* messages = stderr);
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

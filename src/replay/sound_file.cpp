@@ -3,7 +3,7 @@
 #include "chip/log_render.h"
 #include "chip/wav_writer.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 // The samples stream from the renderer into the file, so a long run needs no memory for them.
 struct SoundFile::Parts {
@@ -35,4 +35,4 @@ bool SoundFile::Finish(uint64_t endTick, std::string* error) {
 SoundFile::SoundFile() = default;
 SoundFile::~SoundFile() = default;
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 class SoundFile {
  public:
@@ -26,4 +26,4 @@ class SoundFile {
   std::unique_ptr<Parts> parts_;
 };
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 void PlaceTracker::OnWaveStarted() {
   span_ = Span::Opening;
@@ -137,4 +137,4 @@ std::vector<int> ScriptTimeline::UnreachedLines() const {
   return unreached;
 }
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

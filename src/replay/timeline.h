@@ -11,7 +11,7 @@
 #include "machine/machine.h"
 #include "replay/script.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 // Follows the program's events and says where it stands, in a script's terms.
 class PlaceTracker : public RunObserver {
@@ -89,4 +89,4 @@ class ScriptTimeline : public PlaceTracker {
   std::vector<int> skipped_;
 };
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

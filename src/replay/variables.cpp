@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <tuple>
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 // Each variable is named once; the macros turn the name into both the text and the member.
@@ -152,4 +152,4 @@ const Variable* FindVariable(std::string_view name) {
   return nullptr;
 }
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -8,7 +8,7 @@
 #include "data/config.h"
 #include "data/state.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 enum class VariableGroup { State, Config };
 
@@ -32,4 +32,4 @@ std::span<const Variable> AllVariables();
 // The variable of that name, or nullptr.
 const Variable* FindVariable(std::string_view name);
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -40,7 +40,7 @@ void GameHistory::OnGameStarted() {
     return;
   }
   name_ = *name;
-  file_ = sim::RecordingFile::Create(store_.GamePath(name_), &error);
+  file_ = replay::RecordingFile::Create(store_.GamePath(name_), &error);
   if (file_ == nullptr || !file_->Commit(&error) || !file_->Write(run_, "", &error)) {
     Say("cannot write the game's recording " + store_.GamePath(name_) + ": " + error +
         "; this game is not kept");
@@ -64,7 +64,7 @@ void GameHistory::OnGameEnded() {
   const std::string path = store_.GamePath(name_);
   std::string error;
   if (!ReplaceFile(path,
-                   run_ + "at " + sim::DescribePosition(sim::FramePosition::GameEnd(game)) +
+                   run_ + "at " + replay::DescribePosition(replay::FramePosition::GameEnd(game)) +
                        " stop\n" + PlayTimeNote(played),
                    &error)) {
     Say("cannot finish the game's recording: " + error);

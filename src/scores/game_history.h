@@ -18,7 +18,7 @@
 
 namespace rowfall::scores {
 
-class GameHistory final : public sim::RecordingSink, public RunObserver {
+class GameHistory final : public replay::RecordingSink, public RunObserver {
  public:
   // What the history needs of the world: the local date and time as a game file names it
   // ("2026-12-21-14-05-09") and a steady count of seconds.
@@ -56,7 +56,7 @@ class GameHistory final : public sim::RecordingSink, public RunObserver {
   std::string run_;
   // The game being played: its file, while it can be written.
   std::string name_;
-  std::unique_ptr<sim::RecordingFile> file_;
+  std::unique_ptr<replay::RecordingFile> file_;
   double startSeconds_ = 0;
   int wavesCleared_ = 0;
   bool playing_ = false;

@@ -33,8 +33,8 @@ std::optional<int> NotedPlayTime(std::string_view text) {
   return parsed.entries.front().playSeconds;
 }
 
-const sim::Expectation* FindExpectation(const sim::Action& action, std::string_view name) {
-  for (const sim::Expectation& e : action.expect) {
+const replay::Expectation* FindExpectation(const replay::Action& action, std::string_view name) {
+  for (const replay::Expectation& e : action.expect) {
     if (e.item.variable != nullptr && e.item.variable->name == name) return &e;
   }
   return nullptr;
@@ -47,10 +47,10 @@ std::string PlayTimeNote(int seconds) {
 }
 
 std::optional<ProvedGame> ProveRecording(std::string_view text, std::string* reason) {
-  sim::Script script;
+  replay::Script script;
   try {
-    script = sim::ParseScript(text);
-  } catch (const sim::ScriptError& e) {
+    script = replay::ParseScript(text);
+  } catch (const replay::ScriptError& e) {
     *reason = "line " + std::to_string(e.line) + ": " + e.what();
     return std::nullopt;
   }
@@ -58,27 +58,27 @@ std::optional<ProvedGame> ProveRecording(std::string_view text, std::string* rea
     *reason = "it places lines by refresh numbers, which no recording of the window does";
     return std::nullopt;
   }
-  for (const sim::FrameLine& line : script.atFrame) {
-    using Kind = sim::ActionKind;
+  for (const replay::FrameLine& line : script.atFrame) {
+    using Kind = replay::ActionKind;
     const Kind kind = line.action.kind;
     if (kind != Kind::Hold && kind != Kind::Key && kind != Kind::Expect && kind != Kind::Stop) {
       *reason = "line " + std::to_string(line.line) + " does more than keys and checkpoints";
       return std::nullopt;
     }
   }
-  if (script.atFrame.empty() || script.atFrame.back().action.kind != sim::ActionKind::Stop ||
-      script.atFrame.back().at.phase != sim::FramePosition::Phase::End) {
+  if (script.atFrame.empty() || script.atFrame.back().action.kind != replay::ActionKind::Stop ||
+      script.atFrame.back().at.phase != replay::FramePosition::Phase::End) {
     *reason = "it does not end at a game's end";
     return std::nullopt;
   }
-  const sim::FrameLine& stop = script.atFrame.back();
+  const replay::FrameLine& stop = script.atFrame.back();
   ProvedGame proved;
   proved.game = stop.at.game;
-  const sim::Expectation* claimed = nullptr;
-  for (const sim::FrameLine& line : script.atFrame) {
-    if (line.action.kind != sim::ActionKind::Expect || line.at.game != proved.game) continue;
+  const replay::Expectation* claimed = nullptr;
+  for (const replay::FrameLine& line : script.atFrame) {
+    if (line.action.kind != replay::ActionKind::Expect || line.at.game != proved.game) continue;
     if (line.at == stop.at) claimed = FindExpectation(line.action, "score");
-    const sim::Expectation* left = FindExpectation(line.action, "invadersLeft");
+    const replay::Expectation* left = FindExpectation(line.action, "invadersLeft");
     if (line.at.IsFramePass() && left != nullptr && left->value == 0) ++proved.wavesCleared;
   }
   if (claimed == nullptr) {
@@ -91,21 +91,21 @@ std::optional<ProvedGame> ProveRecording(std::string_view text, std::string* rea
     *reason = "cannot open /dev/null";
     return std::nullopt;
   }
-  sim::RunOutputs outputs;
+  replay::RunOutputs outputs;
   outputs.dumps = nowhere.get();
-  sim::SimRun run(script, outputs, kMaxRefreshes);
-  sim::RunResult result;
+  replay::SimRun run(script, outputs, kMaxRefreshes);
+  replay::RunResult result;
   try {
     result = run.Run();
-  } catch (const sim::RunFailure& e) {
+  } catch (const replay::RunFailure& e) {
     *reason = e.what();
     return std::nullopt;
   }
-  if (result.end == sim::RunEnd::CheckpointFailed) {
+  if (result.end == replay::RunEnd::CheckpointFailed) {
     *reason = "line " + std::to_string(result.failedLine) + ": " + result.failure;
     return std::nullopt;
   }
-  if (result.end != sim::RunEnd::Stopped || result.stopLine != stop.line ||
+  if (result.end != replay::RunEnd::Stopped || result.stopLine != stop.line ||
       !result.unreachedLines.empty()) {
     *reason = "its replay does not reach the game's end";
     return std::nullopt;
@@ -123,14 +123,14 @@ std::optional<ProvedGame> ProveRecording(std::string_view text, std::string* rea
 
 std::optional<ProvedGame> ProveRecordingFile(const std::string& path, std::string* reason) {
   std::string text;
-  std::optional<sim::FileId> id;
-  switch (sim::ReadScript(path, &text, &id, reason)) {
-    case sim::ScriptRead::Read:
+  std::optional<replay::FileId> id;
+  switch (replay::ReadScript(path, &text, &id, reason)) {
+    case replay::ScriptRead::Read:
       return ProveRecording(text, reason);
-    case sim::ScriptRead::Unreadable:
+    case replay::ScriptRead::Unreadable:
       *reason = "cannot read it: " + *reason;
       return std::nullopt;
-    case sim::ScriptRead::TooLarge:
+    case replay::ScriptRead::TooLarge:
       *reason = "it is larger than any recording";
       return std::nullopt;
   }

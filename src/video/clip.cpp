@@ -22,7 +22,7 @@
 namespace rowfall::video {
 namespace {
 
-using sim::QuotedPath;
+using replay::QuotedPath;
 
 // Refreshes from `first` up to (not including) `end`.
 struct Span {
@@ -46,12 +46,12 @@ struct ClipFailure {
 
 // The script without its dumps, for the runs whose only output is the clip or the map: a
 // screenshot is taken once, by the run that keeps the script's outputs.
-sim::Script WithoutDumps(const sim::Script& script) {
-  sim::Script bare = script;
+replay::Script WithoutDumps(const replay::Script& script) {
+  replay::Script bare = script;
   const auto isDump = [](const auto& line) {
-    const sim::ActionKind k = line.action.kind;
-    return k == sim::ActionKind::DumpState || k == sim::ActionKind::DumpPixels ||
-           k == sim::ActionKind::DumpPalette || k == sim::ActionKind::DumpScreen;
+    const replay::ActionKind k = line.action.kind;
+    return k == replay::ActionKind::DumpState || k == replay::ActionKind::DumpPixels ||
+           k == replay::ActionKind::DumpPalette || k == replay::ActionKind::DumpScreen;
   };
   std::erase_if(bare.atRefresh, isDump);
   std::erase_if(bare.atFrame, isDump);
@@ -60,18 +60,18 @@ sim::Script WithoutDumps(const sim::Script& script) {
 
 // Ends the run once the script has nothing left to do and the program waits on its attract
 // screen for a key that will never come, as the window's replay does.
-bool Idle(const sim::SimRun& run, const HeadlessMachine& hm) {
+bool Idle(const replay::SimRun& run, const HeadlessMachine& hm) {
   return run.game().Progress().game == 0 && run.Finished() && hm.KeysQueued() == 0;
 }
 
-RunMap MapRun(const sim::Script& script, uint64_t maxRefreshes) {
+RunMap MapRun(const replay::Script& script, uint64_t maxRefreshes) {
   RunMap map;
-  const sim::Script bare = WithoutDumps(script);
+  const replay::Script bare = WithoutDumps(script);
   // Nothing is dumped, but a run needs somewhere to dump to.
   std::FILE* nowhere = std::fopen("/dev/null", "w");
   if (nowhere == nullptr) throw ClipFailure{"cannot open /dev/null"};
-  sim::RunOutputs outputs{nowhere, nullptr, nullptr, nullptr, {}};
-  auto run = std::make_unique<sim::SimRun>(bare, outputs, maxRefreshes);
+  replay::RunOutputs outputs{nowhere, nullptr, nullptr, nullptr, {}};
+  auto run = std::make_unique<replay::SimRun>(bare, outputs, maxRefreshes);
   run->onRefresh = [&](const HeadlessMachine& hm, uint64_t refresh) {
     if (Idle(*run, hm)) throw PowerCut{};
     map.lastRefresh = refresh;
@@ -241,7 +241,7 @@ class ClipFeed::PictureMaker {
   std::vector<RowBand> changed_;
 };
 
-std::optional<ClipSpan> PlanClip(const sim::Script& script, uint64_t maxRefreshes,
+std::optional<ClipSpan> PlanClip(const replay::Script& script, uint64_t maxRefreshes,
                                  const CutPoint& from, const CutPoint& to, std::string* why) {
   const RunMap map = MapRun(script, maxRefreshes);
   std::string reason;
@@ -272,7 +272,7 @@ int ClipFeed::Height() const {
   return maker_->Height();
 }
 
-ClipFeed::Result ClipFeed::Run(const sim::Script& script, const sim::RunOutputs& outputs,
+ClipFeed::Result ClipFeed::Run(const replay::Script& script, const replay::RunOutputs& outputs,
                                uint64_t maxRefreshes, const ClipSpan& span) {
   // The sound of the clip's refreshes: chip samples from the first refresh's first tick.
   const uint64_t firstSample = SampleOfTick(span.first * kTicksPerRefresh);
@@ -287,7 +287,7 @@ ClipFeed::Result ClipFeed::Run(const sim::Script& script, const sim::RunOutputs&
 
   Result result;
   // The game is large: it lives on the heap.
-  auto run = std::make_unique<sim::SimRun>(script, outputs, maxRefreshes);
+  auto run = std::make_unique<replay::SimRun>(script, outputs, maxRefreshes);
   run->onFmWrite = [&](const HeadlessMachine::FmRecord& r) {
     renderer.Write(r.tick, r.reg, r.value);
   };
@@ -310,7 +310,7 @@ ClipFeed::Result ClipFeed::Run(const sim::Script& script, const sim::RunOutputs&
   return result;
 }
 
-ClipOutcome MakeClip(const sim::Script& script, const sim::RunOutputs& outputs,
+ClipOutcome MakeClip(const replay::Script& script, const replay::RunOutputs& outputs,
                      uint64_t maxRefreshes, const ClipRequest& request) {
   using Status = ClipOutcome::Status;
   const std::string name = QuotedPath(request.path);
@@ -338,7 +338,7 @@ ClipOutcome MakeClip(const sim::Script& script, const sim::RunOutputs& outputs,
   const StopSignals signals;
   std::unique_ptr<ClipWriter> writer = ClipWriter::Open(request.path, *format, settings, &reason);
   if (writer == nullptr) {
-    return Refuse(Status::kBadRequest, "cannot write " + name + ": " + sim::Printable(reason));
+    return Refuse(Status::kBadRequest, "cannot write " + name + ": " + replay::Printable(reason));
   }
   // A file size limit makes a write fail, as a full disk does, instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -363,7 +363,8 @@ ClipOutcome MakeClip(const sim::Script& script, const sim::RunOutputs& outputs,
   } catch (const ClipFailure& e) {
     progress.Clear();
     writer.reset();
-    return Refuse(Status::kWriteFailed, "cannot write " + name + ": " + sim::Printable(e.reason));
+    return Refuse(Status::kWriteFailed,
+                  "cannot write " + name + ": " + replay::Printable(e.reason));
   }
   progress.Clear();
   return outcome;

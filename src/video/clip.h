@@ -44,7 +44,7 @@ struct ClipOutcome {
   // The clip's refreshes, from `from` to `to` - 1, and how the run ended.
   uint64_t from = 0;
   uint64_t to = 0;
-  sim::RunResult run;
+  replay::RunResult run;
   // What ended the run: its own end (the program's exit, a stop, a failed checkpoint, the
   // refresh bound), the clip's end, or the script's, on the attract screen.
   enum class Ending { kRun, kClipEnd, kScriptOver };
@@ -59,7 +59,7 @@ struct ClipSpan {
 
 // Runs the script once, without its dumps, to find where the cut's points lie. Nothing when
 // the run lacks one or the cut is empty, with the reason in *why.
-std::optional<ClipSpan> PlanClip(const sim::Script& script, uint64_t maxRefreshes,
+std::optional<ClipSpan> PlanClip(const replay::Script& script, uint64_t maxRefreshes,
                                  const CutPoint& from, const CutPoint& to, std::string* why);
 
 // The run of a clip: each of the span's pictures at the clip's size, and its sound at the
@@ -82,12 +82,12 @@ class ClipFeed {
   std::function<void(std::span<const int16_t> samples)> onSound;
 
   struct Result {
-    sim::RunResult run;
+    replay::RunResult run;
     ClipOutcome::Ending ending = ClipOutcome::Ending::kRun;
     uint64_t pictures = 0;
   };
-  // Throws sim::RunFailure as SimRun does.
-  Result Run(const sim::Script& script, const sim::RunOutputs& outputs, uint64_t maxRefreshes,
+  // Throws replay::RunFailure as SimRun does.
+  Result Run(const replay::Script& script, const replay::RunOutputs& outputs, uint64_t maxRefreshes,
              const ClipSpan& span);
 
  private:
@@ -96,8 +96,8 @@ class ClipFeed {
 };
 
 // The run ends where it would without a clip, or when the script has nothing left to do and
-// the program waits on its attract screen for a key. Throws sim::RunFailure as SimRun does.
-ClipOutcome MakeClip(const sim::Script& script, const sim::RunOutputs& outputs,
+// the program waits on its attract screen for a key. Throws replay::RunFailure as SimRun does.
+ClipOutcome MakeClip(const replay::Script& script, const replay::RunOutputs& outputs,
                      uint64_t maxRefreshes, const ClipRequest& request);
 
 }  // namespace rowfall::video

@@ -108,7 +108,7 @@ class Player final : public RunObserver {
   }
   void AfterFramePass() override {
     hashes.push_back(Where(game_.Progress()) + " " +
-                     sim::HashText(sim::SurfaceHash(std::span<const uint8_t, kScreenPixels>(
+                     replay::HashText(replay::SurfaceHash(std::span<const uint8_t, kScreenPixels>(
                          machine_.Pixels(), kScreenPixels))));
   }
 
@@ -163,11 +163,11 @@ inline bool PlayInWindow(const std::string& path, std::string_view version, int 
   bool ok = joystick != nullptr;
   if (!ok) *error = SDL_GetError();
   if (ok) {
-    std::unique_ptr<sim::RecordingFile> file = sim::RecordingFile::Create(path, error);
+    std::unique_ptr<replay::RecordingFile> file = replay::RecordingFile::Create(path, error);
     ok = file != nullptr;
-    std::unique_ptr<sim::Recorder> recorder;
+    std::unique_ptr<replay::Recorder> recorder;
     if (ok) {
-      recorder = std::make_unique<sim::Recorder>(*file, version);
+      recorder = std::make_unique<replay::Recorder>(*file, version);
       ok = recorder->Begin(error);
     }
     Settings settings;

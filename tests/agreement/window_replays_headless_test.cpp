@@ -55,19 +55,19 @@ TEST(WindowAndHeadless, ARecordingOfRealPlayReplaysHeadlessAsTheSameGame) {
   EXPECT_NE(recording.find(" end expect "), std::string::npos) << recording;
 
   // The replay, on the headless machine.
-  const sim::Script script = sim::ParseScript(recording);
+  const replay::Script script = replay::ParseScript(recording);
   std::FILE* fm = std::tmpfile();
   std::FILE* hashes = std::tmpfile();
   std::FILE* dumps = std::tmpfile();
-  auto run =
-      std::make_unique<sim::SimRun>(script, sim::RunOutputs{dumps, fm, hashes, nullptr, {}}, 0);
-  const sim::RunResult result = run->Run();
+  auto run = std::make_unique<replay::SimRun>(
+      script, replay::RunOutputs{dumps, fm, hashes, nullptr, {}}, 0);
+  const replay::RunResult result = run->Run();
   run.reset();
-  EXPECT_EQ(result.end, sim::RunEnd::Exited) << result.failure;
+  EXPECT_EQ(result.end, replay::RunEnd::Exited) << result.failure;
   EXPECT_TRUE(result.unreachedLines.empty());
   size_t checkpoints = 0;
-  for (const sim::FrameLine& line : script.atFrame) {
-    checkpoints += line.action.kind == sim::ActionKind::Expect ? 1 : 0;
+  for (const replay::FrameLine& line : script.atFrame) {
+    checkpoints += line.action.kind == replay::ActionKind::Expect ? 1 : 0;
   }
   EXPECT_GE(checkpoints, 2u) << "at the wave's end and the game's";
   EXPECT_EQ(static_cast<size_t>(result.checkpointsHeld), checkpoints);

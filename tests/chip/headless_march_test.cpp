@@ -7,7 +7,7 @@
 
 #include "chip/log_render.h"
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
+#include "headless/headless_machine.h"
 #include "signal_measures.h"
 
 namespace rowfall {

@@ -7,7 +7,7 @@
 
 #include "chip_doubles.h"
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
+#include "headless/headless_machine.h"
 #include "signal_measures.h"
 #include "sound/fm.h"
 

@@ -119,7 +119,7 @@ TEST_F(IconArt, HoldsTheInvaderCentredWhiteAboveGreen) {
 
 // The window's icon is drawn from this art too, through the header regenerate.sh writes.
 TEST_F(IconArt, TheWindowsIconIsTheSameArt) {
-  std::ifstream in(std::string(ROWFALL_SOURCE_DIR) + "/src/platform/sdl/window_icon_art.h");
+  std::ifstream in(std::string(ROWFALL_SOURCE_DIR) + "/src/platform/sdl/window/window_icon_art.h");
   std::ostringstream committed;
   committed << in.rdbuf();
   EXPECT_EQ(committed.str(), rowfall::icon::ToWindowIconSource(art_))

@@ -12,7 +12,7 @@
 #include <string>
 #include <tuple>
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 constexpr ScriptNaming kSim{"rowfall-sim", "script", "the run"};
@@ -78,4 +78,4 @@ TEST(ScriptFile, ARecordingsLastLineCutShortIsDroppedAndSaid) {
 }
 
 }  // namespace
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

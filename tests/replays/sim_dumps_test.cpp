@@ -17,7 +17,7 @@
 #include "replay/script.h"
 #include "replay/variables.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -243,4 +243,4 @@ TEST(SimDumps, ScreenIsAnIndexedPngOfTheSurfaceAndPalette) {
 }
 
 }  // namespace
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -13,7 +13,7 @@
 #include "replay/runner.h"
 #include "replay/script.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 using Phase = FramePosition::Phase;
@@ -350,4 +350,4 @@ TEST(SimCheckpoints, RefusesBadExpectations) {
 }
 
 }  // namespace
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

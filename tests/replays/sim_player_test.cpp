@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_machine.h"
+#include "headless/headless_machine.h"
 #include "replay/checkpoint.h"
 #include "replay/player.h"
 #include "replay/runner.h"
 #include "replay/script.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 // The player's side of the keyboard: keys typed at given frame passes, held keys always.
@@ -163,4 +163,4 @@ TEST(SimPlayer, ALineThatCanNeverComeEndsTheReplayNamingIt) {
 }
 
 }  // namespace
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "headless/headless_machine.h"
 #include "machine/keyboard_bits.h"
 #include "machine/run_observers.h"
-#include "platform/headless/headless_machine.h"
 #include "replay/checkpoint.h"
 #include "replay/recorder.h"
 #include "replay/runner.h"
 #include "replay/script.h"
 #include "run_logs.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 // "game wave frame" and what was made there: a register write or a pass's surface hash.
@@ -503,4 +503,4 @@ TEST(SimRecorder, ACutLastLineOfARecordingIsDroppedAndNamed) {
 }
 
 }  // namespace
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -14,7 +14,7 @@
 #include "replay/runner.h"
 #include "replay/script.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 // An in-memory stream for one output of a run.
@@ -349,4 +349,4 @@ TEST(SimRun, TheSummarySaysHowWhereAndHowFarTheRunWent) {
 }
 
 }  // namespace
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

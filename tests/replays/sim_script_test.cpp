@@ -8,7 +8,7 @@
 
 #include "replay/script.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 // The script must be refused at `line` with a message that contains `message`.
@@ -268,4 +268,4 @@ TEST(SimScript, RefusesTimesInThePast) {
 }
 
 }  // namespace
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "../sdl/case_name.h"
+#include "headless/headless_machine.h"
 #include "machine/keyboard_bits.h"
 #include "machine/run_observers.h"
-#include "platform/headless/headless_machine.h"
 #include "replay/recorder.h"
 #include "scores/proof.h"
 
@@ -58,7 +58,7 @@ Played PlayTwoGames(ScoreStore& store) {
   double seconds = 0;
   GameHistory history(store, GameHistory::Clocks{[] { return std::string("2026-12-21-14-05-09"); },
                                                  [&seconds] { return seconds += 40; }});
-  sim::Recorder recorder(history, "test");
+  replay::Recorder recorder(history, "test");
   std::string error;
   EXPECT_TRUE(recorder.Begin(&error)) << error;
   recorder.Wrap(hm, hm, hm);

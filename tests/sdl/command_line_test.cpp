@@ -1,4 +1,4 @@
-#include "platform/sdl/command_line.h"
+#include "platform/sdl/config/command_line.h"
 
 #include <gtest/gtest.h>
 

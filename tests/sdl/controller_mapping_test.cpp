@@ -1,4 +1,4 @@
-#include "platform/sdl/controller_mapping.h"
+#include "platform/sdl/input/controller_mapping.h"
 
 #include <gtest/gtest.h>
 

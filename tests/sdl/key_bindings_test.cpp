@@ -1,4 +1,4 @@
-#include "platform/sdl/key_bindings.h"
+#include "platform/sdl/input/key_bindings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include "case_name.h"
 #include "machine/keyboard_bits.h"
-#include "platform/sdl/controller_mapping.h"
-#include "platform/sdl/key_translation.h"
-#include "platform/sdl/settings.h"
+#include "platform/sdl/config/settings.h"
+#include "platform/sdl/input/controller_mapping.h"
+#include "platform/sdl/input/key_translation.h"
 
 namespace rowfall {
 namespace {

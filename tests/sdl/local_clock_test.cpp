@@ -1,4 +1,4 @@
-#include "platform/sdl/local_clock.h"
+#include "platform/sdl/timing/local_clock.h"
 
 #include <gtest/gtest.h>
 

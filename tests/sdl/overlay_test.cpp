@@ -1,4 +1,4 @@
-#include "platform/sdl/overlay.h"
+#include "platform/sdl/window/overlay.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "case_name.h"
-#include "platform/sdl/score_board.h"
+#include "platform/sdl/window/best_scores_table.h"
 
 namespace rowfall {
 namespace {
@@ -163,10 +163,10 @@ scores::ScoreEntry Entry(int score, int level, const char* when) {
 }
 
 TEST(Overlay, TheBestScoreStandsAboveTheHintAndOnlyWithIt) {
-  const ScoreBoard board = ScoreBoardFor({Entry(2530, 3, "2026-12-21 14:05:09")});
-  EXPECT_EQ(board.best, "BEST 2530");
+  const BestScoresTable table = BestScoresTableFor({Entry(2530, 3, "2026-12-21 14:05:09")});
+  EXPECT_EQ(table.best, "BEST 2530");
   IndexedPicture with = Copies(), without = Copies();
-  ComposeOverlay(Overlay{false, true, false, &board}, with);
+  ComposeOverlay(Overlay{false, true, false, &table}, with);
   ComposeOverlay(Overlay{false, true}, without);
   // Only the hint's entry, and the extra pixels all above the hint's first line.
   EXPECT_GT(Count(with, kOverlayHint), Count(without, kOverlayHint));
@@ -180,26 +180,26 @@ TEST(Overlay, TheBestScoreStandsAboveTheHintAndOnlyWithIt) {
   }
   // With the hints off there is no best score either; nor with no scores.
   IndexedPicture off = Copies();
-  ComposeOverlay(Overlay{false, false, false, &board}, off);
+  ComposeOverlay(Overlay{false, false, false, &table}, off);
   EXPECT_EQ(off, Copies());
-  const ScoreBoard none = ScoreBoardFor({});
+  const BestScoresTable none = BestScoresTableFor({});
   IndexedPicture empty = Copies();
   ComposeOverlay(Overlay{false, true, false, &none}, empty);
   EXPECT_EQ(empty, without);
 }
 
 TEST(Overlay, TheTableOfScoresIsDimmedLikeThePauseAndFitsItsLines) {
-  std::vector<scores::ScoreEntry> table;
-  for (int i = 0; i < 10; ++i) table.push_back(Entry(9'999'999 - i, 12, "2026-12-21 14:05:09"));
-  const ScoreBoard board = ScoreBoardFor(table);
-  ASSERT_EQ(board.lines.size(), 10u);
-  EXPECT_EQ(board.lines[9], "10.9999990  LEVEL 12  2026-12-21 14:05");
-  for (const std::string& line : board.lines) {
+  std::vector<scores::ScoreEntry> entries;
+  for (int i = 0; i < 10; ++i) entries.push_back(Entry(9'999'999 - i, 12, "2026-12-21 14:05:09"));
+  const BestScoresTable table = BestScoresTableFor(entries);
+  ASSERT_EQ(table.lines.size(), 10u);
+  EXPECT_EQ(table.lines[9], "10.9999990  LEVEL 12  2026-12-21 14:05");
+  for (const std::string& line : table.lines) {
     EXPECT_LE(static_cast<int>(line.size()) * 8 + 12, kScreenWidth - 4) << line;
     for (const char ch : line) EXPECT_TRUE(OverlayFontHas(ch)) << line << ": " << ch;
   }
   IndexedPicture c = Copies();
-  ComposeOverlay(Overlay{false, false, true, &board}, c);
+  ComposeOverlay(Overlay{false, false, true, &table}, c);
   EXPECT_EQ(c.palette[245], (DacColour{8, 16, 24})) << "the picture is dimmed";
   EXPECT_EQ(c.palette[kOverlayText], kOverlayTextColour);
   for (const uint8_t p : c.pixels) {
@@ -209,7 +209,7 @@ TEST(Overlay, TheTableOfScoresIsDimmedLikeThePauseAndFitsItsLines) {
   }
   // More ink than an empty table, which says there are no games yet.
   IndexedPicture empty = Copies();
-  const ScoreBoard none;
+  const BestScoresTable none;
   ComposeOverlay(Overlay{false, false, true, &none}, empty);
   EXPECT_GT(Count(c, kOverlayText), Count(empty, kOverlayText));
   EXPECT_GT(Count(empty, kOverlayText), 0u);

@@ -6,8 +6,8 @@
 #include <ctime>
 
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/sdl/local_clock.h"
+#include "headless/headless_machine.h"
+#include "platform/sdl/timing/local_clock.h"
 
 namespace rowfall {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sdl/picture_geometry.h"
+#include "platform/sdl/present/picture_geometry.h"
 
 #include <gtest/gtest.h>
 

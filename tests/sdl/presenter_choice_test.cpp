@@ -1,12 +1,12 @@
 // The automatic choice of presenter from OpenGL's renderer name, and the rows the window
 // surface draws again for a changed picture.
-#include "platform/sdl/presenter_choice.h"
+#include "platform/sdl/present/presenter_choice.h"
 
 #include <gtest/gtest.h>
 
 #include "case_name.h"
 #include "look/cpu_look.h"
-#include "platform/sdl/surface_presenter.h"
+#include "platform/sdl/present/surface_presenter.h"
 #include "test_picture.h"
 
 namespace rowfall {

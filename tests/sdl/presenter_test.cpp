@@ -10,13 +10,13 @@
 
 #include "case_name.h"
 #include "look/cpu_look.h"
-#include "platform/sdl/in_step_presenter.h"
-#include "platform/sdl/picture_geometry.h"
+#include "platform/sdl/config/settings.h"
+#include "platform/sdl/present/in_step_presenter.h"
+#include "platform/sdl/present/picture_geometry.h"
+#include "platform/sdl/present/surface_colours.h"
+#include "platform/sdl/present/surface_presenter.h"
 #include "platform/sdl/sdl_library.h"
-#include "platform/sdl/sdl_video.h"
-#include "platform/sdl/settings.h"
-#include "platform/sdl/surface_colours.h"
-#include "platform/sdl/surface_presenter.h"
+#include "platform/sdl/window/game_window.h"
 #include "test_picture.h"
 
 namespace rowfall {
@@ -49,7 +49,7 @@ class PresenterTest : public testing::Test {
     settings.window.kind = WindowChoice::Kind::kPixels;
     settings.window.pixels = size;
     settings.presenter = choice;
-    std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, why);
+    std::unique_ptr<GameWindow> video = GameWindow::Open(settings, why);
     if (video == nullptr) return false;
     drawn->presenter = video->Presenter().Name();
     if (choice == PresenterChoice::kOpenGl && !drawn->presenter.starts_with("OpenGL")) {
@@ -258,7 +258,7 @@ TEST_F(PresenterTest, SaysOnStandardErrorOnlyWhatTheAutomaticChoiceWouldNotDraw)
     settings.presenter = choice;
     std::string error;
     testing::internal::CaptureStderr();
-    std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, &error);
+    std::unique_ptr<GameWindow> video = GameWindow::Open(settings, &error);
     *said = testing::internal::GetCapturedStderr();
     ASSERT_NE(video, nullptr) << error;
     *name = video->Presenter().Name();
@@ -292,7 +292,8 @@ TEST_F(PresenterTest, SaysOnStandardErrorOnlyWhatTheAutomaticChoiceWouldNotDraw)
 }
 
 // Draws `picture` through `video` and reads the window back.
-std::vector<uint32_t> ShownAfter(SdlVideo& video, const IndexedPicture& picture, PixelSize* size) {
+std::vector<uint32_t> ShownAfter(GameWindow& video, const IndexedPicture& picture,
+                                 PixelSize* size) {
   video.Show(picture);
   std::vector<uint32_t> argb;
   EXPECT_TRUE(video.Presenter().ReadBack(&argb, size));
@@ -300,7 +301,7 @@ std::vector<uint32_t> ShownAfter(SdlVideo& video, const IndexedPicture& picture,
 }
 
 // Draws `picture` through `video`: true if the window then shows the CPU look of it.
-bool ShowsTheLook(SdlVideo& video, const IndexedPicture& picture) {
+bool ShowsTheLook(GameWindow& video, const IndexedPicture& picture) {
   PixelSize size{};
   const std::vector<uint32_t> shown = ShownAfter(video, picture, &size);
   return shown == DrawPicture(picture, size, Look::kSharp, kArgb8888);
@@ -311,7 +312,7 @@ TEST_F(PresenterTest, TheWindowSurfaceDrawsChangedRowsAndAllOfItAfterAnExposeOrA
   settings.window = WindowChoice{WindowChoice::Kind::kPixels, PixelSize{1280, 960}, 0};
   settings.presenter = PresenterChoice::kSurface;
   std::string error;
-  std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, &error);
+  std::unique_ptr<GameWindow> video = GameWindow::Open(settings, &error);
   ASSERT_NE(video, nullptr) << error;
   auto* surface = dynamic_cast<SurfacePresenter*>(&video->Presenter());
   if (surface == nullptr) GTEST_SKIP() << "no window surface: " << video->Presenter().Name();
@@ -368,7 +369,7 @@ TEST_F(PresenterTest, VsyncWhereThePresenterCannotIsSaidOnceAndOnlyWhenAskedFor)
     settings.vsync = vsync;
     std::string error;
     testing::internal::CaptureStderr();
-    std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, &error);
+    std::unique_ptr<GameWindow> video = GameWindow::Open(settings, &error);
     EXPECT_NE(video, nullptr) << error;
     if (video != nullptr) {
       for (int i = 0; i < 3; ++i) video->Show(TestPicture());
@@ -390,7 +391,7 @@ TEST_F(PresenterTest, InStepWithTheDisplayTheNewestPictureHandedOverIsShown) {
   settings.vsync = true;
   std::string error;
   testing::internal::CaptureStderr();
-  std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, &error);
+  std::unique_ptr<GameWindow> video = GameWindow::Open(settings, &error);
   const std::string said = testing::internal::GetCapturedStderr();
   ASSERT_NE(video, nullptr) << error;
   if (!std::string(video->Presenter().Name()).ends_with(", in step with the display")) {
@@ -422,7 +423,7 @@ TEST(PresenterFallback, WithoutOpenGlTheWindowSurfaceDrawsAndSaysNothing) {
     std::unique_ptr<SdlLibrary> sdl = SdlLibrary::Start(&error);
     ASSERT_NE(sdl, nullptr) << error;
     testing::internal::CaptureStderr();
-    std::unique_ptr<SdlVideo> video = SdlVideo::Open(Settings{}, &error);
+    std::unique_ptr<GameWindow> video = GameWindow::Open(Settings{}, &error);
     std::string said = testing::internal::GetCapturedStderr();
     ASSERT_NE(video, nullptr) << error;
     EXPECT_TRUE(std::string(video->Presenter().Name()).starts_with("the window surface"));
@@ -434,7 +435,7 @@ TEST(PresenterFallback, WithoutOpenGlTheWindowSurfaceDrawsAndSaysNothing) {
     Settings gl;
     gl.presenter = PresenterChoice::kOpenGl;
     testing::internal::CaptureStderr();
-    video = SdlVideo::Open(gl, &error);
+    video = GameWindow::Open(gl, &error);
     said = testing::internal::GetCapturedStderr();
     ASSERT_NE(video, nullptr) << error;
     EXPECT_TRUE(said.starts_with("rowfall: ")) << said;

@@ -1,4 +1,4 @@
-#include "platform/sdl/retrace_pacer.h"
+#include "platform/sdl/timing/retrace_pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/screenshot.h"
+#include "platform/sdl/window/screenshot.h"
 
 #include <ftw.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sound/sdl_audio.h"
 
 #include <gtest/gtest.h>
 

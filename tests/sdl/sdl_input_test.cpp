@@ -1,5 +1,5 @@
 // The input's event handling, fed with made-up SDL events: no window or device is needed.
-#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/input/sdl_input.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "case_name.h"
 #include "machine/keyboard_bits.h"
-#include "platform/sdl/key_queue.h"
+#include "platform/sdl/input/key_queue.h"
 
 namespace rowfall {
 namespace {

@@ -20,10 +20,10 @@
 
 #include "case_name.h"
 #include "game/game.h"
-#include "platform/sdl/overlay.h"
+#include "platform/sdl/present/surface_colours.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_library.h"
-#include "platform/sdl/surface_colours.h"
+#include "platform/sdl/window/overlay.h"
 
 namespace rowfall {
 namespace {
@@ -403,7 +403,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, PausesTheGame,
 // Any key closes the table, and neither the key nor the text it types reaches the game: the
 // attract screen it was opened on starts no game.
 TEST_F(SdlMachineTest, HShowsTheScoresUntilAnyKeyWhichGoesNoFurther) {
-  machine_->SetScoreBoard(ScoreBoard{"BEST 40", {" 1.     40  LEVEL 1  2026-12-21 14:05"}});
+  machine_->SetBestScoresTable(
+      BestScoresTable{"BEST 40", {" 1.     40  LEVEL 1  2026-12-21 14:05"}});
   Machine parts = machine_->AsMachine();
   Game game(parts);
   bool shown = false, closed = false;

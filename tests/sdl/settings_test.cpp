@@ -1,4 +1,4 @@
-#include "platform/sdl/settings.h"
+#include "platform/sdl/config/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/sdl/sound_level.h"
+#include "platform/sdl/sound/sound_level.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "../recording_port.h"
 #include "chip/opl_chip.h"
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
+#include "headless/headless_machine.h"
 #include "sound/fm.h"
 
 namespace rowfall {

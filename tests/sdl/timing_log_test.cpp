@@ -1,4 +1,4 @@
-#include "platform/sdl/timing_log.h"
+#include "platform/sdl/timing/timing_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The window's icon is its art (the desktop icon's, as tests/install checks) scaled in whole
 // pixels, in the colours the window shows the game in.
-#include "platform/sdl/window_icon.h"
+#include "platform/sdl/window/window_icon.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "platform/sdl/surface_colours.h"
-#include "platform/sdl/window_icon_art.h"
+#include "platform/sdl/present/surface_colours.h"
+#include "platform/sdl/window/window_icon_art.h"
 
 namespace rowfall {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sdl/window_state.h"
+#include "platform/sdl/window/window_state.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

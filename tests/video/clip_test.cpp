@@ -68,11 +68,11 @@ struct Reference {
   }
 };
 
-Reference RunReference(const sim::Script& script) {
+Reference RunReference(const replay::Script& script) {
   Reference ref;
   std::FILE* nowhere = std::fopen("/dev/null", "w");
-  auto run = std::make_unique<sim::SimRun>(
-      script, sim::RunOutputs{nowhere, nullptr, nullptr, nullptr, {}}, 0);
+  auto run = std::make_unique<replay::SimRun>(
+      script, replay::RunOutputs{nowhere, nullptr, nullptr, nullptr, {}}, 0);
   run->onRefresh = [&](const HeadlessMachine& hm, uint64_t refresh) {
     std::vector<uint32_t> picture;
     const auto& palette = hm.Palette();
@@ -121,10 +121,10 @@ std::vector<std::string> FilesIn(const std::string& dir) {
   return names;
 }
 
-ClipOutcome Make(const sim::Script& script, const ClipRequest& request) {
+ClipOutcome Make(const replay::Script& script, const ClipRequest& request) {
   std::FILE* nowhere = std::fopen("/dev/null", "w");
   ClipOutcome outcome =
-      MakeClip(script, sim::RunOutputs{nowhere, nullptr, nullptr, nullptr, {}}, 0, request);
+      MakeClip(script, replay::RunOutputs{nowhere, nullptr, nullptr, nullptr, {}}, 0, request);
   std::fclose(nowhere);
   return outcome;
 }
@@ -178,14 +178,14 @@ std::vector<float> AsFloat(const std::vector<int16_t>& samples) {
 class ClipTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    script_ = new sim::Script(sim::ParseScript(kShotScript));
+    script_ = new replay::Script(replay::ParseScript(kShotScript));
     reference_ = new Reference(RunReference(*script_));
   }
   static void TearDownTestSuite() {
     delete script_;
     delete reference_;
   }
-  static const sim::Script& script() { return *script_; }
+  static const replay::Script& script() { return *script_; }
   static const Reference& reference() { return *reference_; }
 
   // The first refresh of wave 1.
@@ -195,10 +195,10 @@ class ClipTest : public ::testing::Test {
   }
 
  private:
-  static sim::Script* script_;
+  static replay::Script* script_;
   static Reference* reference_;
 };
-sim::Script* ClipTest::script_ = nullptr;
+replay::Script* ClipTest::script_ = nullptr;
 Reference* ClipTest::reference_ = nullptr;
 
 TEST_F(ClipTest, TheRefreshRateIsTheMachinesExactFraction) {

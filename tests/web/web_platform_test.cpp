@@ -199,10 +199,11 @@ Played PlayInWebMachine(const std::multimap<uint64_t, Event>& events, uint64_t r
     const auto [first, last] = events.equal_range(refresh);
     for (auto it = first; it != last; ++it) it->second(*machine);
     if (refresh == refreshes) {
-      sim::Moment at{refresh, game->Progress().game, game->Progress().wave, game->Progress().frame};
-      sim::AppendStateDump(played.dump, at, game->state, game->config, {});
-      sim::AppendPixelsDump(played.dump, machine->Core().Surface(), 0, 0, kScreenWidth,
-                            kScreenHeight);
+      replay::Moment at{refresh, game->Progress().game, game->Progress().wave,
+                        game->Progress().frame};
+      replay::AppendStateDump(played.dump, at, game->state, game->config, {});
+      replay::AppendPixelsDump(played.dump, machine->Core().Surface(), 0, 0, kScreenWidth,
+                               kScreenHeight);
       throw PowerCut{};
     }
   };
@@ -221,14 +222,14 @@ std::string ReplayInSim(const std::string& recording, uint64_t refresh) {
                            " dump state\nat refresh " + std::to_string(refresh) +
                            " dump pixels 0 0 320 200\nat refresh " + std::to_string(refresh) +
                            " stop\n";
-  const sim::Script script = sim::ParseScript(text);
+  const replay::Script script = replay::ParseScript(text);
   char* out = nullptr;
   size_t size = 0;
   std::FILE* dumps = open_memstream(&out, &size);
   {
-    sim::RunOutputs outputs;
+    replay::RunOutputs outputs;
     outputs.dumps = dumps;
-    auto run = std::make_unique<sim::SimRun>(script, outputs, 0);
+    auto run = std::make_unique<replay::SimRun>(script, outputs, 0);
     run->Run();
   }
   std::fclose(dumps);
@@ -339,16 +340,16 @@ TEST(WebMachine, ItsRecordingIsTheWindowsFormatWithCheckpointsAndAnEnd) {
   machine->Exited();
   const std::string whole = machine->Recording().Whole();
   EXPECT_TRUE(whole.starts_with(before)) << whole;
-  EXPECT_EQ(sim::RecordedVersion(whole), "9.8.7");
+  EXPECT_EQ(replay::RecordedVersion(whole), "9.8.7");
   EXPECT_TRUE(
       whole.substr(whole.rfind('\n', whole.size() - 2) + 1).starts_with("# the program exited"))
       << whole;
   EXPECT_NE(whole.find(" end expect score="), std::string::npos) << whole;
-  const sim::Script script = sim::ParseScript(whole);
+  const replay::Script script = replay::ParseScript(whole);
   EXPECT_TRUE(script.atRefresh.empty());
-  auto run = std::make_unique<sim::SimRun>(script, sim::RunOutputs{}, 0);
-  const sim::RunResult result = run->Run();
-  EXPECT_EQ(result.end, sim::RunEnd::Exited) << result.failure;
+  auto run = std::make_unique<replay::SimRun>(script, replay::RunOutputs{}, 0);
+  const replay::RunResult result = run->Run();
+  EXPECT_EQ(result.end, replay::RunEnd::Exited) << result.failure;
   EXPECT_EQ(result.checkpointsHeld, 2);
 }
 

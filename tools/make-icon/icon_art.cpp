@@ -5,8 +5,8 @@
 
 #include "display/sprites.h"
 #include "game/game.h"
+#include "headless/headless_machine.h"
 #include "machine/dac.h"
-#include "platform/headless/headless_machine.h"
 
 namespace rowfall::icon {
 namespace {

@@ -37,7 +37,7 @@ RgbImage ScaleToSquare(const RgbImage& art, int size);
 // The art as an SVG of one square per pixel, for the theme's scalable slot.
 std::string ToSvg(const RgbImage& art);
 
-// The art as C++ for the window's icon (src/platform/sdl/window_icon_art.h): its side in
+// The art as C++ for the window's icon (src/platform/sdl/window/window_icon_art.h): its side in
 // pixels and its colours as 0xRRGGBB, row by row.
 std::string ToWindowIconSource(const RgbImage& art);
 

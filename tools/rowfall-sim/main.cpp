@@ -21,7 +21,7 @@
 #include "replay/sound_file.h"
 #include "video/clip.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 namespace {
 
 // Bad scripts and bad command lines end with this status, before anything runs.
@@ -269,16 +269,16 @@ int Main(const std::vector<std::string>& args) {
 }
 
 }  // namespace
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay
 
 int main(int argc, char** argv) {
   // Nothing ends the tool with an abort: whatever goes wrong is one line and a status.
   try {
-    return rowfall::sim::Main(std::vector<std::string>(argv + 1, argv + argc));
+    return rowfall::replay::Main(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {
     std::cerr << "rowfall-sim: out of memory\n";
   } catch (const std::exception& e) {
-    std::cerr << "rowfall-sim: " << rowfall::sim::Printable(e.what(), 200) << "\n";
+    std::cerr << "rowfall-sim: " << rowfall::replay::Printable(e.what(), 200) << "\n";
   } catch (...) {
     std::cerr << "rowfall-sim: an unexpected failure\n";
   }

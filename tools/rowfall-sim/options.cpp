@@ -6,7 +6,7 @@
 
 #include "replay/messages.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 const char* const kUsage =
     "usage: rowfall-sim SCRIPT [options]\n"
@@ -118,4 +118,4 @@ Options ParseOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

@@ -9,7 +9,7 @@
 
 #include "video/clip_options.h"
 
-namespace rowfall::sim {
+namespace rowfall::replay {
 
 inline constexpr uint64_t kDefaultMaxRefreshes = 10'000'000;
 
@@ -38,4 +38,4 @@ Options ParseOptions(const std::vector<std::string>& args);
 
 extern const char* const kUsage;
 
-}  // namespace rowfall::sim
+}  // namespace rowfall::replay

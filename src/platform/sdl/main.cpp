@@ -10,15 +10,15 @@
 
 #include "game/game.h"
 #include "machine/refresh.h"
-#include "platform/sdl/command_line.h"
-#include "platform/sdl/environment.h"
+#include "platform/sdl/config/command_line.h"
+#include "platform/sdl/config/environment.h"
+#include "platform/sdl/config/settings.h"
 #include "platform/sdl/quit_signals.h"
-#include "platform/sdl/score_board.h"
 #include "platform/sdl/score_keeping.h"
-#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_machine.h"
-#include "platform/sdl/settings.h"
+#include "platform/sdl/sound/sdl_audio.h"
+#include "platform/sdl/window/best_scores_table.h"
 #include "replay/files.h"
 #include "replay/messages.h"
 #include "replay/player.h"
@@ -30,25 +30,25 @@
 
 namespace {
 
-namespace sim = rowfall::sim;
+namespace replay = rowfall::replay;
 
 // What the run does besides playing: recording the game, or showing a recording instead.
 struct Session {
   std::string recordPath;
-  std::unique_ptr<sim::RecordingFile> recordingFile;
-  std::unique_ptr<sim::Recorder> recorder;
+  std::unique_ptr<replay::RecordingFile> recordingFile;
+  std::unique_ptr<replay::Recorder> recorder;
   std::string replayPath;
-  std::optional<sim::Script> replay;
+  std::optional<replay::Script> replay;
   // Every game kept, through a recorder of its own, and the best scores.
   std::optional<rowfall::scores::ScoreStore> store;
   std::vector<rowfall::scores::ScoreEntry> best;
   std::unique_ptr<rowfall::scores::GameHistory> history;
-  std::unique_ptr<sim::Recorder> historyRecorder;
+  std::unique_ptr<replay::Recorder> historyRecorder;
 };
 
 // One line on standard error, whatever bytes the paths and reasons in it hold.
 void Warn(const std::string& message) {
-  std::fprintf(stderr, "rowfall: %s\n", sim::Printable(message).c_str());
+  std::fprintf(stderr, "rowfall: %s\n", replay::Printable(message).c_str());
 }
 
 // How much of the scores a run needs: the table to show it, the table made again from the
@@ -75,7 +75,7 @@ void StartScores(Session& session, ScoreUse use) {
   session.history = std::make_unique<rowfall::scores::GameHistory>(*session.store,
                                                                    rowfall::scores::SystemClocks());
   session.history->say = Warn;
-  session.historyRecorder = std::make_unique<sim::Recorder>(*session.history, ROWFALL_VERSION);
+  session.historyRecorder = std::make_unique<replay::Recorder>(*session.history, ROWFALL_VERSION);
   session.historyRecorder->Begin(&error);
 }
 
@@ -89,12 +89,12 @@ constexpr size_t kLongestReason = 300;
 int StartRecording(Session& session, const std::string& path) {
   std::string reason;
   session.recordPath = path;
-  session.recordingFile = sim::RecordingFile::Create(path, &reason);
+  session.recordingFile = replay::RecordingFile::Create(path, &reason);
   if (session.recordingFile != nullptr) {
-    session.recorder = std::make_unique<sim::Recorder>(*session.recordingFile, ROWFALL_VERSION);
+    session.recorder = std::make_unique<replay::Recorder>(*session.recordingFile, ROWFALL_VERSION);
     if (session.recorder->Begin(&reason)) return 0;
   }
-  std::fprintf(stderr, "rowfall: cannot record in %s: %s\n", sim::QuotedPath(path).c_str(),
+  std::fprintf(stderr, "rowfall: cannot record in %s: %s\n", replay::QuotedPath(path).c_str(),
                reason.c_str());
   return kBadArguments;
 }
@@ -102,11 +102,11 @@ int StartRecording(Session& session, const std::string& path) {
 // The recording is read and checked whole before the window opens, with rowfall-sim's
 // messages.
 int LoadReplay(Session& session, const std::string& path, bool headless) {
-  std::optional<sim::LoadedScript> loaded = sim::LoadScriptFile(
-      path, sim::ScriptSource::kRegularFile, {"rowfall", "the recording", "the replay"});
+  std::optional<replay::LoadedScript> loaded = replay::LoadScriptFile(
+      path, replay::ScriptSource::kRegularFile, {"rowfall", "the recording", "the replay"});
   if (!loaded) return kBadArguments;
   session.replay = std::move(loaded->script);
-  const std::string name = sim::Printable(path);
+  const std::string name = replay::Printable(path);
   if (!headless && !session.replay->atRefresh.empty()) {
     std::fprintf(stderr,
                  "rowfall: %s:%d: a refresh number does not carry over to the window, whose "
@@ -114,21 +114,21 @@ int LoadReplay(Session& session, const std::string& path, bool headless) {
                  name.c_str(), session.replay->atRefresh.front().line);
     return kBadArguments;
   }
-  const std::string version = sim::RecordedVersion(loaded->text);
+  const std::string version = replay::RecordedVersion(loaded->text);
   if (!version.empty() && version != ROWFALL_VERSION) {
     std::fprintf(stderr,
                  "rowfall: %s was recorded by rowfall %s, this is %s: its checkpoints "
                  "tell whether the two still agree\n",
-                 name.c_str(), sim::Printable(version).c_str(), ROWFALL_VERSION);
+                 name.c_str(), replay::Printable(version).c_str(), ROWFALL_VERSION);
   }
   session.replayPath = path;
   return 0;
 }
 
 // What the replay says at its end, on standard error; the exit status.
-int ReportReplay(const sim::ScriptPlayer& player, const std::string& path) {
-  const std::string name = sim::Printable(path);
-  using End = sim::ScriptPlayer::End;
+int ReportReplay(const replay::ScriptPlayer& player, const std::string& path) {
+  const std::string name = replay::Printable(path);
+  using End = replay::ScriptPlayer::End;
   if (player.end() == End::kCheckpointFailed || player.end() == End::kCannotGoOn) {
     std::fprintf(stderr, "rowfall: %s:%d: %s\n", name.c_str(), player.failedLine(),
                  player.failure().c_str());
@@ -177,12 +177,12 @@ int MakeVideo(const Session& session, const rowfall::CommandLine& line) {
   request.to = line.to;
   // The recording's run, bounded as rowfall-sim bounds a run (about 40 hours of refreshes).
   constexpr uint64_t kMostRefreshes = 10'000'000;
-  const sim::RunOutputs outputs{stdout, nullptr, nullptr, nullptr, {}};
+  const replay::RunOutputs outputs{stdout, nullptr, nullptr, nullptr, {}};
   rowfall::video::ClipOutcome clip;
   try {
     clip = rowfall::video::MakeClip(*session.replay, outputs, kMostRefreshes, request);
-  } catch (const sim::RunFailure& e) {
-    std::fprintf(stderr, "rowfall: %s\n", sim::Printable(e.what()).c_str());
+  } catch (const replay::RunFailure& e) {
+    std::fprintf(stderr, "rowfall: %s\n", replay::Printable(e.what()).c_str());
     return 1;
   }
   using Status = rowfall::video::ClipOutcome::Status;
@@ -190,8 +190,8 @@ int MakeVideo(const Session& session, const rowfall::CommandLine& line) {
     std::fprintf(stderr, "rowfall: %s\n", clip.message.c_str());
     return clip.status == Status::kBadRequest ? kBadArguments : 1;
   }
-  const std::string name = sim::Printable(session.replayPath);
-  if (clip.run.end == sim::RunEnd::CheckpointFailed) {
+  const std::string name = replay::Printable(session.replayPath);
+  if (clip.run.end == replay::RunEnd::CheckpointFailed) {
     std::fprintf(stderr, "rowfall: %s:%d: %s\n", name.c_str(), clip.run.failedLine,
                  clip.run.failure.c_str());
     return kCheckpointFailed;
@@ -199,7 +199,7 @@ int MakeVideo(const Session& session, const rowfall::CommandLine& line) {
   const uint64_t refreshes = clip.to - clip.from;
   std::fprintf(
       stderr, "rowfall: video of %s in %s: refreshes %llu to %llu, %.1f s\n", name.c_str(),
-      sim::QuotedPath(line.videoPath).c_str(), static_cast<unsigned long long>(clip.from),
+      replay::QuotedPath(line.videoPath).c_str(), static_cast<unsigned long long>(clip.from),
       static_cast<unsigned long long>(clip.to - 1),
       static_cast<double>(refreshes) * 1000.0 / static_cast<double>(rowfall::kRefreshMilliHz));
   return 0;
@@ -210,7 +210,7 @@ int Play(const rowfall::Settings& settings, Session& session) {
   std::unique_ptr<rowfall::SdlLibrary> sdl = rowfall::SdlLibrary::Start(&error);
   if (sdl == nullptr) {
     std::fprintf(stderr, "rowfall: cannot start the display: %s\n",
-                 sim::Printable(error, kLongestReason).c_str());
+                 replay::Printable(error, kLongestReason).c_str());
     return 1;
   }
   rowfall::InstallQuitSignalHandlers();
@@ -228,20 +228,20 @@ int Play(const rowfall::Settings& settings, Session& session) {
     std::unique_ptr<rowfall::SdlMachine> machine = rowfall::SdlMachine::Open(&audio, shown, &error);
     if (machine == nullptr) {
       std::fprintf(stderr, "rowfall: cannot open the window: %s\n",
-                   sim::Printable(error, kLongestReason).c_str());
+                   replay::Printable(error, kLongestReason).c_str());
       return 1;
     }
     // The recording takes the place of an existing file only now that the game can run.
     if (session.recordingFile != nullptr && !session.recordingFile->Commit(&error)) {
       std::fprintf(stderr, "rowfall: cannot record in %s: %s\n",
-                   sim::QuotedPath(session.recordPath).c_str(), error.c_str());
+                   replay::QuotedPath(session.recordPath).c_str(), error.c_str());
       return kBadArguments;
     }
     rowfall::SdlMachine& m = *machine;
     rowfall::Keyboard* keyboard = &m;
     rowfall::Clock* clock = &m;
     rowfall::RunObserver* observer = nullptr;
-    std::unique_ptr<sim::ScriptPlayer> player;
+    std::unique_ptr<replay::ScriptPlayer> player;
     if (session.recorder != nullptr) {
       session.recorder->Wrap(m, m, m);
       keyboard = session.recorder.get();
@@ -251,10 +251,10 @@ int Play(const rowfall::Settings& settings, Session& session) {
         std::fprintf(stderr,
                      "rowfall: cannot write the recording %s any more: %s; the game goes "
                      "on without it\n",
-                     sim::QuotedPath(session.recordPath).c_str(), reason.c_str());
+                     replay::QuotedPath(session.recordPath).c_str(), reason.c_str());
       };
     } else if (session.replay) {
-      player = std::make_unique<sim::ScriptPlayer>(*session.replay, m, m, m);
+      player = std::make_unique<replay::ScriptPlayer>(*session.replay, m, m, m);
       keyboard = player.get();
       clock = player.get();
       observer = player.get();
@@ -264,10 +264,10 @@ int Play(const rowfall::Settings& settings, Session& session) {
       keyboard = session.historyRecorder.get();
       clock = session.historyRecorder.get();
       session.history->onTable = [&m](const std::vector<rowfall::scores::ScoreEntry>& table) {
-        m.SetScoreBoard(rowfall::ScoreBoardFor(table));
+        m.SetBestScoresTable(rowfall::BestScoresTableFor(table));
       };
     }
-    m.SetScoreBoard(rowfall::ScoreBoardFor(session.best));
+    m.SetBestScoresTable(rowfall::BestScoresTableFor(session.best));
     // The window follows the program (the attract screen's hint); the recorder or the replay
     // hears each event after it, then the history's recorder, then the history, which finishes
     // a game's file once its recorder has written the game's end.
@@ -285,7 +285,7 @@ int Play(const rowfall::Settings& settings, Session& session) {
     try {
       game->RunProgram();
       if (player != nullptr) player->ProgramExited();
-    } catch (const sim::ReplayEnded&) {
+    } catch (const replay::ReplayEnded&) {
       // A stop, a failed checkpoint, the recording's end or Escape: the replay is over.
     }
     if (session.recorder != nullptr) session.recorder->Finish();

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/sdl/xdg_folders.h"
+#include "platform/sdl/config/xdg_folders.h"
 #include "scores/proof.h"
 
 namespace rowfall {

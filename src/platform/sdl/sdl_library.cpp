@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/sdl/alsa_messages.h"
-#include "platform/sdl/environment.h"
+#include "platform/sdl/config/environment.h"
 #include "platform/sdl/wayland_messages.h"
 
 namespace rowfall {

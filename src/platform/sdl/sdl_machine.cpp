@@ -6,11 +6,11 @@
 #include <ctime>
 #include <thread>
 
-#include "platform/sdl/local_clock.h"
-#include "platform/sdl/monotonic_time.h"
 #include "platform/sdl/quit_signals.h"
-#include "platform/sdl/screenshot.h"
-#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sound/sdl_audio.h"
+#include "platform/sdl/timing/local_clock.h"
+#include "platform/sdl/timing/monotonic_time.h"
+#include "platform/sdl/window/screenshot.h"
 #include "png/rgba_png.h"
 #include "replay/messages.h"
 
@@ -46,12 +46,12 @@ void SleepFor(int64_t ns) {
 
 std::unique_ptr<SdlMachine> SdlMachine::Open(SdlAudio* audio, const Settings& settings,
                                              std::string* error) {
-  std::unique_ptr<SdlVideo> video = SdlVideo::Open(settings, error);
+  std::unique_ptr<GameWindow> video = GameWindow::Open(settings, error);
   if (video == nullptr) return nullptr;
   return std::unique_ptr<SdlMachine>(new SdlMachine(std::move(video), audio, settings));
 }
 
-SdlMachine::SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio, const Settings& settings)
+SdlMachine::SdlMachine(std::unique_ptr<GameWindow> video, SdlAudio* audio, const Settings& settings)
     : video_(std::move(video)),
       audio_(audio),
       settings_(settings),
@@ -166,7 +166,7 @@ void SdlMachine::BeforeFramePass() {
 
 Overlay SdlMachine::CurrentOverlay() const {
   return Overlay{inPause_ && !showingScores_, settings_.hints && inAttractLoop_,
-                 inPause_ && showingScores_, &board_};
+                 inPause_ && showingScores_, &bestScores_};
 }
 
 bool SdlMachine::PresentIfChanged() {
@@ -314,10 +314,10 @@ void SdlMachine::TakeScreenshot() {
         &error);
   }
   if (path) {
-    std::fprintf(stderr, "rowfall: screenshot saved as %s\n", sim::Printable(*path).c_str());
+    std::fprintf(stderr, "rowfall: screenshot saved as %s\n", replay::Printable(*path).c_str());
   } else {
     std::fprintf(stderr, "rowfall: cannot save the screenshot: %s\n",
-                 sim::Printable(error).c_str());
+                 replay::Printable(error).c_str());
   }
 }
 

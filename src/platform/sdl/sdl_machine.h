@@ -18,15 +18,15 @@
 #include "look/indexed_picture.h"
 #include "machine/machine.h"
 #include "machine/run_observers.h"
-#include "platform/sdl/key_translation.h"
-#include "platform/sdl/local_clock.h"
-#include "platform/sdl/overlay.h"
-#include "platform/sdl/raster_beam.h"
-#include "platform/sdl/retrace_pacer.h"
-#include "platform/sdl/sdl_input.h"
-#include "platform/sdl/sdl_video.h"
-#include "platform/sdl/settings.h"
-#include "platform/sdl/timing_log.h"
+#include "platform/sdl/config/settings.h"
+#include "platform/sdl/input/key_translation.h"
+#include "platform/sdl/input/sdl_input.h"
+#include "platform/sdl/timing/entry_zero_timeline.h"
+#include "platform/sdl/timing/local_clock.h"
+#include "platform/sdl/timing/retrace_pacer.h"
+#include "platform/sdl/timing/timing_log.h"
+#include "platform/sdl/window/game_window.h"
+#include "platform/sdl/window/overlay.h"
 
 namespace rowfall {
 
@@ -80,7 +80,7 @@ class SdlMachine final : public Display,
   void BeforeFramePass() override;
 
   // The best scores, for the hint's "BEST N" and the table that H shows.
-  void SetScoreBoard(ScoreBoard board) { board_ = std::move(board); }
+  void SetBestScoresTable(BestScoresTable table) { bestScores_ = std::move(table); }
   // True while the table of best scores is shown (the game stands still as in a pause).
   bool ShowingScores() const { return showingScores_; }
 
@@ -107,7 +107,7 @@ class SdlMachine final : public Display,
   void SetInsidePresent(std::function<void()> hook) { insidePresent_ = std::move(hook); }
 
  private:
-  SdlMachine(std::unique_ptr<SdlVideo> video, SdlAudio* audio, const Settings& settings);
+  SdlMachine(std::unique_ptr<GameWindow> video, SdlAudio* audio, const Settings& settings);
 
   void PumpEvents(int64_t nowNs);
   void PumpEventsIfStale(int64_t nowNs);
@@ -122,7 +122,7 @@ class SdlMachine final : public Display,
   int64_t PictureStartAt(int64_t nowNs) const;
   bool Present(int64_t pictureStartNs);
 
-  std::unique_ptr<SdlVideo> video_;
+  std::unique_ptr<GameWindow> video_;
   SdlInput input_;
   SdlAudio* audio_;
   Settings settings_;
@@ -136,7 +136,7 @@ class SdlMachine final : public Display,
   // H asks for the table of best scores: a pause that shows it, which any key ends.
   bool scoresWanted_ = false;
   std::atomic<bool> showingScores_{false};
-  ScoreBoard board_;
+  BestScoresTable bestScores_;
   // Read by tests from another thread.
   std::atomic<bool> inPause_{false};
   bool inAttractLoop_ = false;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "chip/log_render.h"
+#include "headless/headless_machine.h"
 #include "machine/machine.h"
-#include "platform/headless/headless_machine.h"
 #include "platform/web/browser.h"
 #include "platform/web/refresh_pacer.h"
 

@@ -1,5 +1,5 @@
 // src/platform/web/ (library rowfall_web and the page): the game in a browser. Includes the
-// core, platform/headless/, chip/, replay/ and platform/shared/ (and png/'s interface, which
+// core, headless/, chip/, replay/ and platform/shared/ (and png/'s interface, which
 // the page's build stands in for); nothing below includes it.
 //
 // The machine the game runs on in a web page: the headless machine's surface, palette and
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "game/game.h"
+#include "headless/headless_machine.h"
 #include "machine/machine.h"
-#include "platform/headless/headless_machine.h"
 #include "platform/shared/pad.h"
 #include "platform/web/browser.h"
 #include "platform/web/web_frontend.h"
@@ -78,7 +78,7 @@ class WebMachine final : public Display, public Keyboard, public Clock, public F
   const HeadlessMachine& Core() const { return core_; }
   WebFrontend& Frontend() { return frontend_; }
   // Everything played so far, as a rowfall-sim script with event-placed lines.
-  const sim::RecordingText& Recording() const { return recording_; }
+  const replay::RecordingText& Recording() const { return recording_; }
 
  private:
   void AtRefresh(uint64_t refresh);
@@ -88,8 +88,8 @@ class WebMachine final : public Display, public Keyboard, public Clock, public F
   WebHeldKeys held_;
   uint8_t padBits_ = 0;
   std::vector<Key> typed_;
-  sim::RecordingText recording_;
-  sim::Recorder recorder_;
+  replay::RecordingText recording_;
+  replay::Recorder recorder_;
 };
 
 }  // namespace rowfall

@@ -65,8 +65,8 @@ const char* Answer(std::string text) {
   return answer.c_str();
 }
 
-rowfall::sim::Moment Now() {
-  rowfall::sim::Moment m;
+rowfall::replay::Moment Now() {
+  rowfall::replay::Moment m;
   if (shownMachine != nullptr) m.refresh = shownMachine->Refresh();
   if (liveGame != nullptr) {
     const rowfall::RunProgress& p = liveGame->Progress();
@@ -80,20 +80,20 @@ rowfall::sim::Moment Now() {
 // A script line's time of day, checked as rowfall-sim checks it.
 bool ParseClock(const char* text, rowfall::ClockReading* clock, std::string* error) {
   try {
-    *clock = rowfall::sim::ParseScript(std::string("clock ") + text + "\n").clock;
+    *clock = rowfall::replay::ParseScript(std::string("clock ") + text + "\n").clock;
     return true;
-  } catch (const rowfall::sim::ScriptError& e) {
+  } catch (const rowfall::replay::ScriptError& e) {
     *error = e.what();
     return false;
   }
 }
 
-bool WritesFiles(const rowfall::sim::Script& script) {
+bool WritesFiles(const rowfall::replay::Script& script) {
   for (const auto& l : script.atRefresh) {
-    if (l.action.kind == rowfall::sim::ActionKind::DumpScreen) return true;
+    if (l.action.kind == rowfall::replay::ActionKind::DumpScreen) return true;
   }
   for (const auto& l : script.atFrame) {
-    if (l.action.kind == rowfall::sim::ActionKind::DumpScreen) return true;
+    if (l.action.kind == rowfall::replay::ActionKind::DumpScreen) return true;
   }
   return false;
 }
@@ -102,14 +102,14 @@ std::string scriptText;  // the script to run, as the page handed it over
 bool scriptTooLarge = false;
 
 std::string TooLarge() {
-  return "it is larger than " + std::to_string(rowfall::sim::kLargestScript >> 20) + " MiB";
+  return "it is larger than " + std::to_string(rowfall::replay::kLargestScript >> 20) + " MiB";
 }
 
 // Why a script cannot run in the page, or empty when it can; the script read into `script`.
-std::string Refusal(const std::string& text, rowfall::sim::Script* script) {
+std::string Refusal(const std::string& text, rowfall::replay::Script* script) {
   try {
-    *script = rowfall::sim::ParseScript(text);
-  } catch (const rowfall::sim::ScriptError& e) {
+    *script = rowfall::replay::ParseScript(text);
+  } catch (const rowfall::replay::ScriptError& e) {
     return "line " + std::to_string(e.line) + ": " + e.what();
   }
   if (WritesFiles(*script)) {
@@ -149,8 +149,8 @@ class MemoryOutputs {
     return dumpsFile_ != nullptr && hashesFile_ != nullptr && fmLogFile_ != nullptr;
   }
 
-  rowfall::sim::RunOutputs Outputs() const {
-    rowfall::sim::RunOutputs outputs;
+  rowfall::replay::RunOutputs Outputs() const {
+    rowfall::replay::RunOutputs outputs;
     outputs.dumps = dumpsFile_;
     outputs.frameHashes = hashesFile_;
     outputs.fmLog = fmLogFile_;
@@ -183,11 +183,11 @@ class MemoryOutputs {
 };
 
 // How a run ended, where, and the lines it never reached, as rowfall-sim sums a run up.
-std::string Summary(const rowfall::sim::RunResult& result) {
-  rowfall::sim::SummaryForm form;
+std::string Summary(const rowfall::replay::RunResult& result) {
+  rowfall::replay::SummaryForm form;
   form.namesStopLine = false;
   form.countsAlways = true;
-  std::string summary = rowfall::sim::RunSummary(result, form);
+  std::string summary = rowfall::replay::RunSummary(result, form);
   for (int line : result.unreachedLines) {
     summary += "\nline " + std::to_string(line) + ": never reached";
   }
@@ -196,11 +196,11 @@ std::string Summary(const rowfall::sim::RunResult& result) {
 
 // Runs the script, shown and heard through `frontend`; notes the checkpoints held and the one
 // that failed, and returns the run's summary.
-std::string PlayScript(const rowfall::sim::Script& script, const rowfall::sim::RunOutputs& outputs,
-                       rowfall::WebFrontend& frontend) {
+std::string PlayScript(const rowfall::replay::Script& script,
+                       const rowfall::replay::RunOutputs& outputs, rowfall::WebFrontend& frontend) {
   scriptFailure.clear();
   scriptCheckpointsHeld = 0;
-  auto run = std::make_unique<rowfall::sim::SimRun>(script, outputs, 10'000'000);
+  auto run = std::make_unique<rowfall::replay::SimRun>(script, outputs, 10'000'000);
   run->onRefresh = [&frontend](const rowfall::HeadlessMachine& m, uint64_t refresh) {
     shownMachine = &m;
     frontend.AtRefresh(m, refresh);
@@ -211,8 +211,8 @@ std::string PlayScript(const rowfall::sim::Script& script, const rowfall::sim::R
   liveGame = &run->game();
   std::string summary;
   try {
-    const rowfall::sim::RunResult result = run->Run();
-    if (result.end == rowfall::sim::RunEnd::CheckpointFailed) {
+    const rowfall::replay::RunResult result = run->Run();
+    if (result.end == rowfall::replay::RunEnd::CheckpointFailed) {
       scriptFailure = "line " + std::to_string(result.failedLine) + ": " + result.failure;
     }
     scriptCheckpointsHeld = result.checkpointsHeld;
@@ -267,7 +267,7 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_play(const char* clockText, int measure
 // takes up to rowfall-sim's 16 MiB, far more than the stack holds); nullptr when the script is
 // larger than that, which rowfall_run_script then refuses.
 EMSCRIPTEN_KEEPALIVE char* rowfall_script_buffer(size_t size) {
-  scriptTooLarge = size > rowfall::sim::kLargestScript;
+  scriptTooLarge = size > rowfall::replay::kLargestScript;
   scriptText.clear();
   scriptText.shrink_to_fit();
   if (scriptTooLarge) return nullptr;
@@ -280,7 +280,7 @@ EMSCRIPTEN_KEEPALIVE char* rowfall_script_buffer(size_t size) {
 // bytes and all. Returns an empty text, or why the script was refused.
 EMSCRIPTEN_KEEPALIVE const char* rowfall_run_script(int fast) {
   if (scriptTooLarge) return Answer(TooLarge());
-  rowfall::sim::Script script;
+  rowfall::replay::Script script;
   const std::string refused = Refusal(scriptText, &script);
   scriptText.clear();
   scriptText.shrink_to_fit();
@@ -301,7 +301,7 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_run_script(int fast) {
 // can; nothing runs, and the script stays there for rowfall_run_script.
 EMSCRIPTEN_KEEPALIVE const char* rowfall_check_script() {
   if (scriptTooLarge) return Answer(TooLarge());
-  rowfall::sim::Script script;
+  rowfall::replay::Script script;
   return Answer(Refusal(scriptText, &script));
 }
 
@@ -374,7 +374,7 @@ EMSCRIPTEN_KEEPALIVE void rowfall_release_keys() {
 
 // A few values for a look at the run, as JSON.
 EMSCRIPTEN_KEEPALIVE const char* rowfall_status() {
-  const rowfall::sim::Moment m = Now();
+  const rowfall::replay::Moment m = Now();
   std::string json = "{\"refresh\":" + std::to_string(m.refresh) +
                      ",\"game\":" + std::to_string(m.game) + ",\"wave\":" + std::to_string(m.wave) +
                      ",\"frame\":" + std::to_string(m.frame);
@@ -390,7 +390,7 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_status() {
   }
   if (shownMachine != nullptr) {
     json += ",\"surfaceHash\":\"" +
-            rowfall::sim::HashText(rowfall::sim::SurfaceHash(shownMachine->Surface())) + "\"";
+            rowfall::replay::HashText(rowfall::replay::SurfaceHash(shownMachine->Surface())) + "\"";
   }
   if (shownFrontend != nullptr) {
     const rowfall::WebTimings& t = shownFrontend->Timings();
@@ -410,9 +410,9 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_status() {
 EMSCRIPTEN_KEEPALIVE const char* rowfall_dump() {
   std::string text;
   if (liveGame != nullptr && shownMachine != nullptr) {
-    rowfall::sim::AppendStateDump(text, Now(), liveGame->state, liveGame->config, {});
-    rowfall::sim::AppendPixelsDump(text, shownMachine->Surface(), 0, 0, rowfall::kScreenWidth,
-                                   rowfall::kScreenHeight);
+    rowfall::replay::AppendStateDump(text, Now(), liveGame->state, liveGame->config, {});
+    rowfall::replay::AppendPixelsDump(text, shownMachine->Surface(), 0, 0, rowfall::kScreenWidth,
+                                      rowfall::kScreenHeight);
   }
   return Answer(text);
 }
@@ -421,7 +421,7 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_dump() {
 // it stands, with the line that ends it for now, or only the lines played (to go on from).
 EMSCRIPTEN_KEEPALIVE const char* rowfall_recording(int whole) {
   if (playedMachine == nullptr) return "";
-  const rowfall::sim::RecordingText& recording = playedMachine->Recording();
+  const rowfall::replay::RecordingText& recording = playedMachine->Recording();
   return Answer(whole != 0 ? recording.Whole() : recording.Lines());
 }
 

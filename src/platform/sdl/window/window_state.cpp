@@ -1,0 +1,184 @@
+#include "platform/sdl/window/window_state.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/sdl/config/settings.h"
+
+namespace rowfall {
+namespace {
+
+// The file holds two short lines; anything much larger is not ours.
+constexpr size_t kLargestState = 4096;
+
+std::string_view Trim(std::string_view text) {
+  constexpr std::string_view kBlank = " \t\r";
+  const size_t first = text.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
+// Two whole numbers parted by `separator`.
+std::optional<PixelSize> ParsePair(std::string_view text, char separator) {
+  const size_t at = text.find(separator);
+  if (at == std::string_view::npos) return std::nullopt;
+  PixelSize pair;
+  const std::string_view first = text.substr(0, at), second = text.substr(at + 1);
+  const auto [end1, fault1] = std::from_chars(first.data(), first.data() + first.size(), pair.w);
+  const auto [end2, fault2] = std::from_chars(second.data(), second.data() + second.size(), pair.h);
+  if (first.empty() || second.empty() || fault1 != std::errc{} || fault2 != std::errc{} ||
+      end1 != first.data() + first.size() || end2 != second.data() + second.size()) {
+    return std::nullopt;
+  }
+  return pair;
+}
+
+bool MakeFolder(const std::string& path, std::string* error) {
+  if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return true;
+  *error = path + ": " + std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
+bool LiesOnADisplay(DesktopPoint at, PixelSize size, std::span<const PixelRect> displays) {
+  for (const PixelRect& d : displays) {
+    if (at.x >= d.x && at.y >= d.y && int64_t{at.x} + size.w <= int64_t{d.x} + d.w &&
+        int64_t{at.y} + size.h <= int64_t{d.y} + d.h) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::string> WindowStatePath(const char* xdgStateHome, const char* home) {
+  constexpr std::string_view kTail = "/rowfall/window";
+  if (xdgStateHome != nullptr && xdgStateHome[0] == '/') {
+    return std::string(xdgStateHome) + std::string(kTail);
+  }
+  if (home != nullptr && home[0] == '/') {
+    return std::string(home) + "/.local/state" + std::string(kTail);
+  }
+  return std::nullopt;
+}
+
+std::string WindowStateText(const WindowPlace& place) {
+  std::string text = "# Where Rowfall's window was left; the game writes this file as it ends.\n";
+  text += "size = " + std::to_string(place.size.w) + "x" + std::to_string(place.size.h) + "\n";
+  if (place.position) {
+    text += "position = " + std::to_string(place.position->x) + "," +
+            std::to_string(place.position->y) + "\n";
+  }
+  return text;
+}
+
+std::optional<WindowPlace> ParseWindowState(std::string_view text, std::string* fault) {
+  WindowPlace place;
+  bool sized = false;
+  int number = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++number;
+    line = Trim(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
+    const size_t equals = line.find('=');
+    const std::string_view name = Trim(line.substr(0, equals));
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : Trim(line.substr(equals + 1));
+    const std::optional<PixelSize> size = name == "size" ? ParsePair(value, 'x') : std::nullopt;
+    const std::optional<PixelSize> at = name == "position" ? ParsePair(value, ',') : std::nullopt;
+    if (size && size->w >= kLogicalPictureWidth && size->h >= kLogicalPictureHeight &&
+        size->w <= kMaxWindowSide && size->h <= kMaxWindowSide) {
+      place.size = *size;
+      sized = true;
+    } else if (at && at->w > -kMaxWindowSide && at->w < kMaxWindowSide && at->h > -kMaxWindowSide &&
+               at->h < kMaxWindowSide) {
+      place.position = DesktopPoint{at->w, at->h};
+    } else {
+      *fault = "line " + std::to_string(number) + " is not a size or a position";
+      return std::nullopt;
+    }
+  }
+  if (!sized) {
+    *fault = "no size";
+    return std::nullopt;
+  }
+  return place;
+}
+
+std::optional<WindowPlace> LoadWindowState(const std::string& path, std::string* warning) {
+  // Never waits on a pipe or a device put in the file's place.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) return std::nullopt;
+  const auto ignored = [&](const std::string& why) {
+    *warning = path + ": " + why + "; the window's last size and place are not used";
+    return std::nullopt;
+  };
+  if (fd < 0) return ignored(std::strerror(errno));
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return ignored("not a regular file");
+  }
+  std::string text;
+  int fault = 0;
+  while (text.size() <= kLargestState) {
+    std::array<char, 1024> block{};
+    const ssize_t got = read(fd, block.data(), block.size());
+    if (got == 0) break;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      fault = errno;
+      break;
+    }
+    text.append(block.data(), static_cast<size_t>(got));
+  }
+  close(fd);
+  if (fault != 0) return ignored(std::strerror(fault));
+  if (text.size() > kLargestState) return ignored("too large");
+  std::string why;
+  std::optional<WindowPlace> place = ParseWindowState(text, &why);
+  if (!place) return ignored("damaged (" + why + ")");
+  return place;
+}
+
+bool SaveWindowState(const std::string& path, const WindowPlace& place, std::string* error) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    if (!MakeFolder(path.substr(0, slash), error)) return false;
+  }
+  const std::string fresh = path + ".new-" + std::to_string(getpid());
+  const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *error = fresh + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::string text = WindowStateText(place);
+  size_t written = 0;
+  int fault = 0;
+  while (written < text.size() && fault == 0) {
+    const ssize_t put = write(fd, text.data() + written, text.size() - written);
+    if (put < 0 && errno != EINTR) fault = errno;
+    if (put > 0) written += static_cast<size_t>(put);
+  }
+  if (fault == 0 && fsync(fd) != 0) fault = errno;
+  if (close(fd) != 0 && fault == 0) fault = errno;
+  if (fault == 0 && rename(fresh.c_str(), path.c_str()) != 0) fault = errno;
+  if (fault != 0) {
+    unlink(fresh.c_str());
+    *error = path + ": " + std::strerror(fault);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace rowfall
