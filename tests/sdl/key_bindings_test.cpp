@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 
 #include "case_name.h"
 #include "machine/keyboard_bits.h"
+#include "platform/sdl/config/command_line.h"
 #include "platform/sdl/config/settings.h"
 #include "platform/sdl/input/controller_mapping.h"
 #include "platform/sdl/input/key_translation.h"
@@ -111,6 +113,52 @@ TEST(KeyBindings, EveryNameParsesAndNoneOfTheWindowsKeysIsAmongThem) {
     EXPECT_FALSE(ParsePadList(name, &controls).has_value()) << name;
   }
 }
+
+// A name that is no key is echoed in the message as every echo is: control bytes as \xNN
+// (never raw, where they could retitle or clear the terminal), a long word cut with "…";
+// from the command line and from the settings file alike.
+struct EchoCase {
+  const char* name;
+  const char* setting;
+  std::string value;
+  const char* shown;  // the word as the message quotes it
+};
+
+class BindingEchoCases : public testing::TestWithParam<EchoCase> {};
+
+TEST_P(BindingEchoCases, EscapedAndCutInBothPlaces) {
+  const EchoCase& c = GetParam();
+  const std::string option = std::string("--") + c.setting + "=" + c.value;
+  const std::vector<const char*> arguments{option.c_str()};
+  const CommandLine line = ParseCommandLine(arguments);
+  ASSERT_EQ(line.action, CommandAction::kMisuse);
+  Settings settings;
+  const std::vector<std::string> warnings =
+      ApplySettingsText(settings, std::string(c.setting) + " = " + c.value + "\n", "rowfall.conf");
+  ASSERT_EQ(warnings.size(), 1u);
+  for (const std::string& message : {line.error, warnings[0]}) {
+    EXPECT_NE(message.find(c.shown), std::string::npos) << message;
+    EXPECT_EQ(
+        std::find_if(message.begin(), message.end(),
+                     [](char b) { return static_cast<unsigned char>(b) < 0x20 || b == 0x7f; }),
+        message.end())
+        << message;
+    EXPECT_LT(message.size(), 400u) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Echoes, BindingEchoCases,
+    testing::Values(
+        EchoCase{"TitleChangeInAKey", "key-left", "\x1b]0;pwned\aX",
+                 "unknown key '\\x1b]0;pwned\\x07X'"},
+        EchoCase{"LongKeyName", "key-fire", "Space " + std::string(60000, 'q'),
+                 "unknown key 'qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq\u2026'"},
+        EchoCase{"ControlBytesInAButton", "pad-right", "dpright \x1b[2J",
+                 "unknown controller button '\\x1b[2J'"},
+        EchoCase{"LongButtonName", "pad-fire", std::string(60000, 'b'),
+                 "unknown controller button 'bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\u2026'"}),
+    CaseName{});
 
 struct BoundCase {
   const char* name;

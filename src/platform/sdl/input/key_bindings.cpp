@@ -6,6 +6,7 @@
 #include "platform/sdl/input/controller_mapping.h"
 #include "platform/sdl/input/key_translation.h"
 #include "platform/shared/pc_keys.h"
+#include "replay/messages.h"
 
 namespace rowfall {
 namespace {
@@ -73,11 +74,10 @@ std::vector<std::string_view> Words(std::string_view text) {
   return words;
 }
 
+// A word as given, in quotes, the way every message shows what it echoes: control bytes as
+// \xNN, a long word cut short with "…".
 std::string Quote(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted.push_back('\'');
-  return quoted;
+  return '\'' + replay::Printable(text, replay::kLongestQuotedWord) + '\'';
 }
 
 std::vector<std::string_view> Resolved(
@@ -172,7 +172,7 @@ std::optional<std::string> ParsePadList(std::string_view text,
       if (SameLetters(known, word)) name = known;
     }
     if (const std::string_view why = PadControlKeptFor(word); !why.empty()) {
-      std::string fault(word);
+      std::string fault(word);  // one of the few names kept, so printable as it is
       fault.append(" ").append(why).append(" and cannot be bound");
       return fault;
     }
