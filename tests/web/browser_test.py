@@ -974,6 +974,37 @@ def best_scores_kept_in_the_page(page, sim):
         shutil.rmtree(downloads, ignore_errors=True)
 
 
+def damaged_best_scores_are_skipped_with_one_note(page, sim):
+    """Entries of the stored best scores that lack a field or hold the wrong kind of value are
+    left out with one note for them all; the whole ones are shown; a store that is no list at
+    all is one note too, and the page goes on."""
+    good = {'score': 150, 'level': 2, 'waves': 1, 'when': '2026-12-21 14:05:09',
+            'name': 'rowfall-20261221-140509-game1.sim', 'recording': 'clock 09:30:00.00\n'}
+    damaged = [{'score': 1, 'recording': 'x'}, dict(good, score='9999'), None, 7,
+               dict(good, when=20261221), dict(good, level=-1), dict(good, name='../x y'),
+               [150, 2]]
+    for stored, shown, note in [(json.dumps([damaged[0], good] + damaged[1:]), 1,
+                                 '8 entries of the best scores'),
+                                ('{"score": 5}', 0, 'best scores kept in this browser are '
+                                 'damaged'),
+                                ('[{"score"', 0, 'best scores kept in this browser are damaged')]:
+        page.open('clock=' + CLOCK)
+        page.js('localStorage.setItem("rowfall-best-scores", arguments[0])', stored)
+        page.open('clock=' + CLOCK)
+        page.wait_for_refresh(5)
+        entries = page.js('window.rowfall.scores()')
+        check(len(entries) == shown, 'shown: %s' % entries)
+        items = page.js('document.querySelectorAll("#scores-list li").length')
+        check(items == shown, '%s entries listed of %s' % (items, shown))
+        notes = [m for m in page.js('window.rowfall.messages') if 'best scores' in m]
+        check(len(notes) == 1 and note in notes[0], 'notes: %s' % notes)
+        errors = page.console_errors()
+        check(not errors, 'console errors: %s' % errors)
+    check(page.js('document.getElementById("scores").textContent').startswith('Best scores'),
+          'the table is not shown')
+    page.js('localStorage.clear()')
+
+
 CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           recording_with_checkpoints_replays_in_the_page,
           paced_at_the_refresh_rate, focus_loss_stands_the_machine_still,
@@ -985,7 +1016,8 @@ CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           script_at_the_normal_pace_agrees, bad_scripts_are_refused_with_a_message,
           without_webassembly_the_page_says_so, without_audio_the_game_plays_silently,
           scripts_of_any_size_and_byte_run_as_in_rowfall_sim,
-          audio_that_fails_while_playing_leaves_the_game_silent, best_scores_kept_in_the_page]
+          audio_that_fails_while_playing_leaves_the_game_silent, best_scores_kept_in_the_page,
+          damaged_best_scores_are_skipped_with_one_note]
 
 
 def main():

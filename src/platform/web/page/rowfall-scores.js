@@ -14,15 +14,51 @@
   const kStorageKey = 'rowfall-best-scores';
   const kBestKept = 10;
 
-  // [{score, level, waves, when, name, recording}], the best first.
+  const count = (n) => Number.isInteger(n) && n >= 0;
+  // Each field of an entry as the table writes it; the storage can hold anything (another
+  // version of the page, a hand edit, a cut write).
+  const kFields = {
+    score: count,
+    level: count,
+    waves: count,
+    when: (w) => typeof w === 'string' && /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/.test(w),
+    name: (n) => typeof n === 'string' && /^[\w.-]{1,100}$/.test(n),
+    recording: (r) => typeof r === 'string' && r.length > 0,
+  };
+  function whole(entry) {
+    return entry !== null && typeof entry === 'object' && !Array.isArray(entry) &&
+           Object.entries(kFields).every(([field, good]) => good(entry[field]));
+  }
+
+  // [{score, level, waves, when, name, recording}], the best first. A damaged entry is left
+  // out, with one note for all of them, and is gone from the storage at the next save.
   function load() {
+    let text;
     try {
-      const kept = JSON.parse(localStorage.getItem(kStorageKey) || '[]');
-      return Array.isArray(kept) ? kept.filter((e) => e && typeof e.recording === 'string' &&
-                                                  Number.isInteger(e.score)) : [];
+      text = localStorage.getItem(kStorageKey);
     } catch (e) {
+      return [];  // a storage refused: nothing to show, and the first save says why
+    }
+    let kept;
+    try {
+      kept = JSON.parse(text || '[]');
+    } catch (e) {
+      kept = null;
+    }
+    if (!Array.isArray(kept)) {
+      player.showNote('The best scores kept in this browser are damaged and are not shown.');
       return [];
     }
+    const good = kept.filter(whole);
+    const damaged = kept.length - good.length;
+    if (damaged > 0) {
+      player.showNote((damaged === 1 ? 'One entry' : damaged + ' entries') +
+                      ' of the best scores kept in this browser ' +
+                      (damaged === 1 ? 'is' : 'are') + ' damaged and not shown.');
+    }
+    return good.map((e) => ({ score: e.score, level: e.level, waves: e.waves, when: e.when,
+                              name: e.name, recording: e.recording }))
+               .sort(better).slice(0, kBestKept);
   }
 
   // Better first: the higher score; of equal scores the one reached first.
