@@ -264,6 +264,34 @@ TEST(SimCommand, BadCommandLinesEndWithStatus2) {
   }
 }
 
+// A command line that is wrong is said in one line, then where the usage is, as the game's
+// own command line does; nothing else is printed.
+TEST(SimCommand, AWrongCommandLineIsOneLineAndThePointerToHelp) {
+  for (const std::string args :
+       {"--frobnicate", "--quiet=yes", "--wav", "--from 5", "", "--version=1", "-x --help"}) {
+    const Outcome o = SimWith(args);
+    EXPECT_EQ(o.status, 2) << args;
+    EXPECT_EQ(o.out, "") << args;
+    const size_t first = o.err.find('\n');
+    ASSERT_NE(first, std::string::npos) << args;
+    EXPECT_EQ(o.err.rfind("rowfall-sim: ", 0), 0u) << args << ": " << o.err;
+    EXPECT_EQ(o.err.substr(first + 1), "Try 'rowfall-sim --help'.\n") << args << ": " << o.err;
+  }
+}
+
+TEST(SimCommand, VersionAndHelpEndTheReadingWhereTheyStand) {
+  for (const std::string args : {"--version", "--version --frobnicate", "a.sim --version b.sim"}) {
+    const Outcome o = SimWith(args);
+    EXPECT_EQ(o.status, 0) << args;
+    EXPECT_EQ(o.err, "") << args;
+    EXPECT_EQ(o.out.rfind("rowfall-sim " ROWFALL_VERSION "\nCopyright (C) ", 0), 0u) << o.out;
+    EXPECT_NE(o.out.find("GPL-2.0-or-later"), std::string::npos) << o.out;
+  }
+  const Outcome help = SimWith("--help --frobnicate");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("  --version "), std::string::npos) << help.out;
+}
+
 // The usage goes to standard output and fits an 80-column terminal.
 TEST(SimCommand, HelpFitsEightyColumns) {
   const Outcome o = SimWith("--help");

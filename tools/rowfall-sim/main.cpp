@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "options.h"
+#include "platform/shared/version_text.h"
 #include "replay/files.h"
 #include "replay/messages.h"
 #include "replay/recorder.h"
@@ -233,11 +234,15 @@ int Main(const std::vector<std::string>& args) {
   try {
     options = ParseOptions(args);
   } catch (const UsageError& e) {
-    std::cerr << "rowfall-sim: " << e.what() << "\n" << kUsage;
+    std::cerr << "rowfall-sim: " << e.what() << "\nTry 'rowfall-sim --help'.\n";
     return kBadInput;
   }
   if (options.help) {
-    std::cout << kUsage;
+    std::cout << UsageText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << VersionText("rowfall-sim", ROWFALL_VERSION);
     return 0;
   }
   const std::string scriptName = Printable(options.scriptPath);

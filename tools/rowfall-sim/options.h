@@ -27,15 +27,19 @@ struct Options {
   bool quiet = false;
   bool dumpAnywhere = false;  // a script's screenshots may leave the working directory
   bool help = false;
+  bool version = false;
+  std::string clipOption;  // the last option given that only a clip takes
 };
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws UsageError for an unknown option, a missing value or a bad number.
+// Throws UsageError for an unknown option, a missing value or a bad number. --help and
+// --version take effect where they stand: what follows them is not looked at.
 Options ParseOptions(const std::vector<std::string>& args);
 
-extern const char* const kUsage;
+// The usage line and every option, fitting an 80-column terminal.
+std::string UsageText();
 
 }  // namespace rowfall::replay

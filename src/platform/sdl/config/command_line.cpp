@@ -4,6 +4,7 @@
 #include <optional>
 #include <variant>
 
+#include "platform/shared/version_text.h"
 #include "replay/messages.h"
 
 namespace rowfall {
@@ -305,13 +306,7 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
 }
 
 std::string VersionText(std::string_view version) {
-  return "rowfall " + std::string(version) +
-         "\n"
-         "Copyright (C) 2026 the Rowfall developers\n"
-         "License GPL-2.0-or-later: GNU GPL version 2 or later "
-         "<https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
-         "This is free software: you are free to change and redistribute it.\n"
-         "There is NO WARRANTY, to the extent permitted by law.\n";
+  return VersionText("rowfall", version);
 }
 
 std::string_view UsageLine() {
