@@ -30,11 +30,11 @@ int main(int argc, char** argv) {
     std::cerr << "rowfall-clip-frames: " << std::get<std::string>(size) << "\n";
     return 2;
   }
-  std::string why;
-  const auto span = video::PlanClip(script, 0, {}, {}, &why);
+  const video::ClipPlan plan = video::PlanClip(script, 0, {}, {});
+  const auto& span = plan.span;
   std::FILE* sound = std::fopen(argv[3], "wb");
   if (!span || sound == nullptr) {
-    std::cerr << "rowfall-clip-frames: " << (span ? "cannot write the sound" : why) << "\n";
+    std::cerr << "rowfall-clip-frames: " << (span ? "cannot write the sound" : plan.why) << "\n";
     return 2;
   }
   static char buffer[1 << 20];

@@ -51,13 +51,10 @@ void ScriptPlayer::BeforeAttractPoll() {
   if (!keys_.empty()) return;
   // The attract loop waits for a key: only a line of its own can type one, since the
   // player's keys are dropped. Without one, nothing after it can ever come.
-  const FrameLine* next = NextToAct();
-  if (next == nullptr) EndHere(End::kRecordingOver);
-  const FramePosition here = Here();
-  if (next->at.phase == FramePosition::Phase::Attract && next->at.game == here.game) return;
-  failedLine_ = next->line;
-  failure_ = DescribePosition(next->at) + " can never come: the attract loop before game " +
-             std::to_string(here.game) + " waits for a key, and no line types one";
+  if (NextToAct() == nullptr) EndHere(End::kRecordingOver);
+  const FrameLine* stuck = LineThatCannotCome(&failure_);
+  if (stuck == nullptr) return;
+  failedLine_ = stuck->line;
   EndHere(End::kCannotGoOn);
 }
 

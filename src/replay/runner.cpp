@@ -145,6 +145,11 @@ void SimRun::AfterFramePass() {
   ScriptTimeline::AfterFramePass();
 }
 
+void SimRun::BeforeAttractPoll() {
+  ScriptTimeline::BeforeAttractPoll();
+  if (onAttractPoll) onAttractPoll(hm_);
+}
+
 Moment SimRun::Now() const {
   const RunProgress& p = game_.Progress();
   return Moment{hm_.Refresh(), p.game, p.wave, p.frame};

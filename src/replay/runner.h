@@ -80,13 +80,19 @@ class SimRun final : public ScriptTimeline {
   RunResult Run();
 
   void AfterFramePass() override;
+  void BeforeAttractPoll() override;
 
   const Game& game() const { return game_; }
+  // True while a line placed by a refresh number has still to act.
+  bool RefreshLinesLeft() const { return nextRefreshLine_ < script_.atRefresh.size(); }
 
   // For a runner that shows the run as it goes (the web page): called as each refresh begins,
   // after the script's lines for that refresh, and for every register write.
   std::function<void(const HeadlessMachine&, uint64_t refresh)> onRefresh;
   std::function<void(const HeadlessMachine::FmRecord&)> onFmWrite;
+  // Called at each of the attract loop's polls for a key, once the script's lines for that
+  // poll have acted; it may throw PowerCut to end the run.
+  std::function<void(const HeadlessMachine&)> onAttractPoll;
 
  private:
   void OnRefreshBegin(uint64_t refresh);

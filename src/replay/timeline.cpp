@@ -66,6 +66,16 @@ const FrameLine* ScriptTimeline::NextToAct() const {
   return spanEnd_ < lines_.size() ? &lines_[spanEnd_] : nullptr;
 }
 
+const FrameLine* ScriptTimeline::LineThatCannotCome(std::string* why) const {
+  const FrameLine* next = NextToAct();
+  if (next == nullptr) return nullptr;
+  const FramePosition here = Here();
+  if (next->at.phase == FramePosition::Phase::Attract && next->at.game == here.game) return nullptr;
+  *why = DescribePosition(next->at) + " can never come: the attract loop before game " +
+         std::to_string(here.game) + " waits for a key, and no line types one";
+  return next;
+}
+
 void ScriptTimeline::EnterSpan(const FramePosition& here) {
   for (size_t i = spanBegin_; i < spanEnd_; ++i) {
     if (!acted_[i - spanBegin_]) skipped_.push_back(lines_[i].line);

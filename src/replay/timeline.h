@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "game/game.h"
@@ -67,6 +68,11 @@ class ScriptTimeline : public PlaceTracker {
   // The first line still to act, at the place the program stands or later; nullptr when none
   // is left.
   const FrameLine* NextToAct() const;
+  // At an attract poll with no key waiting, where only a line of this attract loop can type
+  // the key that starts a game: the first line still to act when it lies beyond the loop, so
+  // that its place can never come, with why in *why; nullptr when none is left or the next one
+  // belongs to the loop.
+  const FrameLine* LineThatCannotCome(std::string* why) const;
 
  protected:
   // Does what one line says, as its place is reached.

@@ -37,6 +37,9 @@ struct RunMap {
   std::map<int, Span> games;
   std::map<std::pair<int, int>, Span> waves;
   uint64_t lastRefresh = 0;
+  // Where the recording fails, if it does: a checkpoint, or a line that can never come.
+  int failedLine = 0;
+  std::string failure;
 };
 
 // Thrown out of the run when the clip cannot be written.
@@ -84,13 +87,27 @@ RunMap MapRun(const replay::Script& script, uint64_t maxRefreshes) {
     extend(map.games[p.game]);
     if (p.wave != 0) extend(map.waves[{p.game, p.wave}]);
   };
+  // The attract loop waits for a key that no line of the script will type: the run would
+  // show the attract screen up to its bound.
+  run->onAttractPoll = [&](const HeadlessMachine& hm) {
+    if (hm.KeysQueued() != 0 || run->RefreshLinesLeft()) return;
+    if (const replay::FrameLine* stuck = run->LineThatCannotCome(&map.failure)) {
+      map.failedLine = stuck->line;
+      throw PowerCut{};
+    }
+  };
+  replay::RunResult result;
   try {
-    run->Run();
+    result = run->Run();
   } catch (...) {
     std::fclose(nowhere);
     throw;
   }
   std::fclose(nowhere);
+  if (result.end == replay::RunEnd::CheckpointFailed) {
+    map.failedLine = result.failedLine;
+    map.failure = result.failure;
+  }
   return map;
 }
 
@@ -241,26 +258,33 @@ class ClipFeed::PictureMaker {
   std::vector<RowBand> changed_;
 };
 
-std::optional<ClipSpan> PlanClip(const replay::Script& script, uint64_t maxRefreshes,
-                                 const CutPoint& from, const CutPoint& to, std::string* why) {
+ClipPlan PlanClip(const replay::Script& script, uint64_t maxRefreshes, const CutPoint& from,
+                  const CutPoint& to) {
   const RunMap map = MapRun(script, maxRefreshes);
+  ClipPlan plan;
+  if (map.failedLine != 0) {
+    plan.failedLine = map.failedLine;
+    plan.why = map.failure;
+    return plan;
+  }
   std::string reason;
   const auto first = Resolve(from, true, map, &reason);
   if (!first) {
-    *why = "--from " + DescribeCutPoint(from) + ": never comes; " + reason;
-    return std::nullopt;
+    plan.why = "--from " + DescribeCutPoint(from) + ": never comes; " + reason;
+    return plan;
   }
   const auto end = Resolve(to, false, map, &reason);
   if (!end) {
-    *why = "--to " + DescribeCutPoint(to) + ": never comes; " + reason;
-    return std::nullopt;
+    plan.why = "--to " + DescribeCutPoint(to) + ": never comes; " + reason;
+    return plan;
   }
   if (*end <= *first) {
-    *why = "the clip from refresh " + std::to_string(*first) + " to refresh " +
-           std::to_string(*end) + " is empty";
-    return std::nullopt;
+    plan.why = "the clip from refresh " + std::to_string(*first) + " to refresh " +
+               std::to_string(*end) + " is empty";
+    return plan;
   }
-  return ClipSpan{*first, *end};
+  plan.span = ClipSpan{*first, *end};
+  return plan;
 }
 
 ClipFeed::ClipFeed(const VideoSize& size) : maker_(std::make_unique<PictureMaker>(size)) {}
@@ -320,14 +344,19 @@ ClipOutcome MakeClip(const replay::Script& script, const replay::RunOutputs& out
                                            ": its extension names no video format (" +
                                            KnownExtensions() + ")");
   }
-  std::optional<ClipSpan> span;
-  std::string why;
+  ClipPlan plan;
   try {
-    span = PlanClip(script, maxRefreshes, request.from, request.to, &why);
+    plan = PlanClip(script, maxRefreshes, request.from, request.to);
   } catch (const ClipFailure& e) {
-    why = e.reason;
+    plan.why = e.reason;
   }
-  if (!span) return Refuse(Status::kBadRequest, why);
+  if (plan.failedLine != 0) {
+    ClipOutcome outcome = Refuse(Status::kRecordingFails, plan.why);
+    outcome.failedLine = plan.failedLine;
+    return outcome;
+  }
+  if (!plan.span) return Refuse(Status::kBadRequest, plan.why);
+  const ClipSpan* span = &*plan.span;
 
   ClipFeed feed(request.size);
   ClipSettings settings;
@@ -359,6 +388,15 @@ ClipOutcome MakeClip(const replay::Script& script, const replay::RunOutputs& out
     const ClipFeed::Result fed = feed.Run(script, outputs, maxRefreshes, *span);
     outcome.run = fed.run;
     outcome.ending = fed.ending;
+    // The first run found every checkpoint held; should this one differ, its clip is not
+    // the recording's and takes no file's place.
+    if (fed.run.end == replay::RunEnd::CheckpointFailed) {
+      progress.Clear();
+      writer.reset();
+      ClipOutcome failed = Refuse(Status::kRecordingFails, fed.run.failure);
+      failed.failedLine = fed.run.failedLine;
+      return failed;
+    }
     if (!writer->Finish()) throw ClipFailure{writer->Error()};
   } catch (const ClipFailure& e) {
     progress.Clear();

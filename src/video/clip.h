@@ -37,10 +37,15 @@ struct ClipOutcome {
     kMade,         // the clip is written
     kBadRequest,   // nothing was written: an unknown format, a cut the run lacks, a path...
     kWriteFailed,  // writing failed; no file is left under the clip's name
+    // Nothing was written: the recording fails at `failedLine`, a checkpoint that does not
+    // hold or a line whose place can never come, as the first run found before any picture.
+    kRecordingFails,
   };
   Status status = Status::kMade;
-  // For the two failures: one line naming the clip (or the cut) and the reason.
+  // For the failures: one line naming the clip (or the cut) and the reason; for
+  // kRecordingFails, what fails at the line, as a replay says it.
   std::string message;
+  int failedLine = 0;
   // The clip's refreshes, from `from` to `to` - 1, and how the run ended.
   uint64_t from = 0;
   uint64_t to = 0;
@@ -57,10 +62,20 @@ struct ClipSpan {
   uint64_t end = 0;
 };
 
-// Runs the script once, without its dumps, to find where the cut's points lie. Nothing when
-// the run lacks one or the cut is empty, with the reason in *why.
-std::optional<ClipSpan> PlanClip(const replay::Script& script, uint64_t maxRefreshes,
-                                 const CutPoint& from, const CutPoint& to, std::string* why);
+// What the first run of a clip learns: the refreshes the cut names, or why there is no clip.
+struct ClipPlan {
+  std::optional<ClipSpan> span;
+  // Without a span, why. With a failed line, the recording itself fails there: a checkpoint
+  // does not hold, or the line waits on the attract screen for a place that can never come
+  // (the check a replay in the window makes); otherwise the cut names what the run lacks.
+  std::string why;
+  int failedLine = 0;
+};
+
+// Runs the script once, without its dumps, to find where the cut's points lie and whether the
+// recording holds.
+ClipPlan PlanClip(const replay::Script& script, uint64_t maxRefreshes, const CutPoint& from,
+                  const CutPoint& to);
 
 // The run of a clip: each of the span's pictures at the clip's size, and its sound at the
 // chip's rate, handed over as they come.

@@ -121,10 +121,11 @@ std::vector<std::string> FilesIn(const std::string& dir) {
   return names;
 }
 
-ClipOutcome Make(const replay::Script& script, const ClipRequest& request) {
+ClipOutcome Make(const replay::Script& script, const ClipRequest& request,
+                 uint64_t maxRefreshes = 0) {
   std::FILE* nowhere = std::fopen("/dev/null", "w");
-  ClipOutcome outcome =
-      MakeClip(script, replay::RunOutputs{nowhere, nullptr, nullptr, nullptr, {}}, 0, request);
+  ClipOutcome outcome = MakeClip(script, replay::RunOutputs{nowhere, nullptr, nullptr, nullptr, {}},
+                                 maxRefreshes, request);
   std::fclose(nowhere);
   return outcome;
 }
@@ -411,6 +412,51 @@ TEST_F(ClipTest, ABadRequestIsRefusedAndLeavesNoFile) {
     std::vector<std::string> files = FilesIn(dir);
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"sub", "sub.mp4"}));
+  }
+}
+
+// A recording that fails is found by the first run, before any picture: a checkpoint that
+// does not hold, or a line whose place can never come because the attract loop waits for a key
+// no line types (bounded here, so that the run stops where it would otherwise show the attract
+// screen for hours). Nothing is written and a file already under the clip's name stays whole.
+TEST_F(ClipTest, ARecordingThatFailsWritesNothingAndReplacesNoFile) {
+  struct Case {
+    const char* script;
+    int line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"clock 01:00:00.00\nat game 1 wave 1 frame 5 hold 8\n", 2,
+       "game 1 wave 1 frame 5 can never come: the attract loop before game 1 waits for a key"},
+      {"clock 01:00:00.00\nat refresh 3 key space\nat game 2 wave 1 frame 5 hold 8\n", 3,
+       "game 2 wave 1 frame 5 can never come: the attract loop before game 2 waits for a key"},
+      {"clock 12:00:00.00\nat refresh 1 key space\nat wave 1 frame 40 expect score=5\n"
+       "at wave 1 frame 150 stop\n",
+       3, "checkpoint at game 1 wave 1 frame 40 failed: score is 0, expected 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string dir = TempDir();
+    const std::string path = dir + "/clip.mkv";
+    {
+      std::FILE* f = std::fopen(path.c_str(), "w");
+      std::fputs("precious\n", f);
+      std::fclose(f);
+    }
+    ClipRequest request = RawRequest(path);
+    request.to = std::get<CutPoint>(ParseCutPoint("60"));
+    const ClipOutcome outcome = Make(replay::ParseScript(c.script), request, 20'000);
+    EXPECT_EQ(outcome.status, ClipOutcome::Status::kRecordingFails) << outcome.message;
+    EXPECT_EQ(outcome.failedLine, c.line);
+    EXPECT_NE(outcome.message.find(c.says), std::string::npos) << outcome.message;
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"clip.mkv"});
+    char text[16] = {};
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_NE(std::fgets(text, sizeof text, f), nullptr);
+    std::fclose(f);
+    EXPECT_STREQ(text, "precious\n");
+    std::remove(path.c_str());
   }
 }
 

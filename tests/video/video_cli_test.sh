@@ -64,6 +64,22 @@ run 2 "^rowfall-sim: --video \"$(basename "$recording")\": it is the script" -- 
 rm -f "$out/$(basename "$recording")"
 no_files "a refused clip"
 
+# A recording that fails, found before any picture: a line that can never come, or a checkpoint
+# that does not hold. Status 3, the replay's message and the clip named, and a file already
+# under the clip's name stays as it was.
+printf 'clock 01:00:00.00\nat game 1 wave 1 frame 5 hold 8\n' >"$out/never.sim"
+run 3 "^rowfall: never.sim:2: game 1 wave 1 frame 5 can never come: " -- \
+  "$rowfall" --replay never.sim --video never.mkv
+grep -q '^rowfall: no video is written to "never.mkv"$' "$out/stderr" ||
+  fail "a recording that cannot go on did not name its clip: [$(cat "$out/stderr")]"
+sed 's/expect score=[0-9]*/expect score=1/' "$recording" >"$out/bad.sim"
+echo precious >"$out/keep.mkv"
+run 3 "^rowfall-sim: bad.sim:[0-9]*: checkpoint at .* failed: score is " -- \
+  "$sim" bad.sim --video keep.mkv
+[ "$(cat "$out/keep.mkv")" = precious ] || fail "a failing recording's clip replaced keep.mkv"
+rm -f "$out/never.sim" "$out/bad.sim" "$out/keep.mkv"
+no_files "a failing recording"
+
 # A write that fails while the clip is made (a file size limit fails as a full disk does):
 # status 1, one line, and neither the clip nor its temporary file is left.
 run 1 "^rowfall-sim: cannot write \"clip.mkv\": File too large$" -- \

@@ -166,6 +166,14 @@ Played PlayIntoClip(const Script& script, const RunOutputs& outputs, const Optio
   request.progress = !options.quiet;
   const video::ClipOutcome clip = video::MakeClip(script, outputs, options.maxRefreshes, request);
   Played played;
+  if (clip.status == video::ClipOutcome::Status::kRecordingFails) {
+    std::fflush(stdout);
+    std::cerr << "rowfall-sim: " << Printable(options.scriptPath) << ":" << clip.failedLine << ": "
+              << clip.message << "\n"
+              << "rowfall-sim: no video is written to " << QuotedPath(options.videoPath) << "\n";
+    played.status = kCheckpointFailed;
+    return played;
+  }
   if (clip.status != video::ClipOutcome::Status::kMade) {
     std::fflush(stdout);
     std::cerr << "rowfall-sim: " << clip.message << "\n";

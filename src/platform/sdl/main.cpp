@@ -186,15 +186,17 @@ int MakeVideo(const Session& session, const rowfall::CommandLine& line) {
     return 1;
   }
   using Status = rowfall::video::ClipOutcome::Status;
+  const std::string name = replay::Printable(session.replayPath);
+  if (clip.status == Status::kRecordingFails) {
+    std::fprintf(stderr, "rowfall: %s:%d: %s\n", name.c_str(), clip.failedLine,
+                 clip.message.c_str());
+    std::fprintf(stderr, "rowfall: no video is written to %s\n",
+                 replay::QuotedPath(line.videoPath).c_str());
+    return kCheckpointFailed;
+  }
   if (clip.status != Status::kMade) {
     std::fprintf(stderr, "rowfall: %s\n", clip.message.c_str());
     return clip.status == Status::kBadRequest ? kBadArguments : 1;
-  }
-  const std::string name = replay::Printable(session.replayPath);
-  if (clip.run.end == replay::RunEnd::CheckpointFailed) {
-    std::fprintf(stderr, "rowfall: %s:%d: %s\n", name.c_str(), clip.run.failedLine,
-                 clip.run.failure.c_str());
-    return kCheckpointFailed;
   }
   const uint64_t refreshes = clip.to - clip.from;
   std::fprintf(
