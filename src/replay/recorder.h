@@ -141,4 +141,8 @@ std::string RecordedVersion(std::string_view script);
 // the player to say so; 0 when nothing was cut. A script written by hand is left as it is.
 int DropCutLine(std::string* script);
 
+// What every program that reads a recording says of a last line cut short, after its number.
+inline constexpr const char* kCutLineWords =
+    "the recording's last line is cut short (no newline at its end)";
+
 }  // namespace rowfall::replay

@@ -58,10 +58,8 @@ std::optional<LoadedScript> LoadScriptFile(const std::string& path, ScriptSource
   if (!ReadText(path, source, naming, messages, &loaded)) return std::nullopt;
   const std::string name = Printable(path);
   if (const int cut = DropCutLine(&loaded.text)) {
-    std::fprintf(messages,
-                 "%s: %s:%d: the recording's last line is cut short (no newline at its end); %s "
-                 "goes up to it\n",
-                 naming.program, name.c_str(), cut, naming.played);
+    std::fprintf(messages, "%s: %s:%d: %s; %s goes up to it\n", naming.program, name.c_str(), cut,
+                 kCutLineWords, naming.played);
   }
   try {
     loaded.script = ParseScript(loaded.text);

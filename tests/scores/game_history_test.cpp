@@ -205,6 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
                    return text.insert(text.find("\nat ") + 1, "at refresh 5 hold 0x00\n");
                  },
                  "refresh numbers"},
+        // Cut inside its last line, as a full disk or a killed copy leaves it: refused in the
+        // words the players use, whatever the rest of that line would have read as.
+        EditCase{"CutInsideALine",
+                 [](std::string text, int) {
+                   return text.substr(0, text.find("at game 1 end stop") + 12);
+                 },
+                 "the recording's last line is cut short (no newline at its end)"},
         EditCase{"NotAScript",
                  [](std::string text, int) {
                    return Replace(text, "at game 1 end stop", "at game 1 end fly");
