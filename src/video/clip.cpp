@@ -365,12 +365,17 @@ ClipOutcome MakeClip(const replay::Script& script, const replay::RunOutputs& out
   settings.quality = request.quality;
   std::string reason;
   const StopSignals signals;
+  // A file size limit makes a write fail, as a full disk does, instead of ending the program:
+  // from before the first byte, which the header is.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::unique_ptr<ClipWriter> writer = ClipWriter::Open(request.path, *format, settings, &reason);
   if (writer == nullptr) {
     return Refuse(Status::kBadRequest, "cannot write " + name + ": " + replay::Printable(reason));
   }
-  // A file size limit makes a write fail, as a full disk does, instead of ending the program.
-  std::signal(SIGXFSZ, SIG_IGN);
+  if (!writer->Begin()) {
+    return Refuse(Status::kWriteFailed,
+                  "cannot write " + name + ": " + replay::Printable(writer->Error()));
+  }
 
   Progress progress(request.progress && isatty(STDERR_FILENO) == 1, span->end - span->first);
   feed.onPicture = [&](const uint32_t* pixels, int pitch, std::span<const RowBand> changed) {

@@ -6,10 +6,21 @@
 namespace rowfall::video {
 namespace {
 
+// The fastest preset: a recording's pictures are mostly still and their blocks sharp, so what
+// the slower presets add (deblocking, finer motion search) buys little here, and a whole game
+// encodes at several times the speed it plays on two cores.
+constexpr CodecOption kH264[] = {{"preset", "ultrafast"}};
+// Constant quality alone (no bit rate), at the encoder's fastest, each frame's rows in threads.
+constexpr CodecOption kVp9[] = {
+    {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}};
+constexpr CodecOption kFfv1[] = {{"level", "3"}, {"slices", "4"}};
+// An MP4 carries its index at the front, so a browser plays it before it has all of it.
+constexpr CodecOption kMp4Muxer[] = {{"movflags", "+faststart"}};
+
 constexpr std::array<ClipFormat, 3> kFormats{{
-    {".mp4", "mp4", "libx264", "aac", false},
-    {".webm", "webm", "libvpx-vp9", "libopus", false},
-    {".mkv", "matroska", "ffv1", "flac", true},
+    {".mp4", "mp4", "libx264", "aac", false, kH264, "crf", 10, 40, 160000, kMp4Muxer},
+    {".webm", "webm", "libvpx-vp9", "libopus", false, kVp9, "crf", 15, 50, 96000, {}},
+    {".mkv", "matroska", "ffv1", "flac", true, kFfv1, nullptr, 0, 0, 0, {}},
 }};
 
 bool EndsWithNoCase(std::string_view text, std::string_view end) {
@@ -22,10 +33,6 @@ bool EndsWithNoCase(std::string_view text, std::string_view end) {
 }
 
 }  // namespace
-
-std::span<const ClipFormat> ClipFormats() {
-  return kFormats;
-}
 
 const ClipFormat* FormatOfPath(std::string_view path) {
   // The extension belongs to the file's own name, not to a directory above it.

@@ -68,8 +68,9 @@ Rational RefreshRate() {
 // on side by side.
 struct ClipWriter::Parts {
   std::string finalPath;
-  std::string tempPath;
-  bool tempExists = false;
+  std::string tempPath;  // empty until the temporary file exists
+  std::string url;
+  std::span<const CodecOption> muxerOptions;
   bool finished = false;
 
   AVFormatContext* format = nullptr;
@@ -112,8 +113,14 @@ struct ClipWriter::Parts {
     if (fifo != nullptr) av_audio_fifo_free(fifo);
     av_frame_free(&picture);
     av_packet_free(&packet);
-    if (tempExists && !finished) unlink(tempPath.c_str());
+    if (!tempPath.empty() && !finished) unlink(tempPath.c_str());
   }
+
+  // Open's steps, each "" or what went wrong.
+  std::string OpenVideo(const AVCodec* codec, const ClipFormat& clip, const ClipSettings& settings);
+  std::string OpenAudio(const AVCodec* codec, const ClipFormat& clip);
+  std::string AddStreams();
+  std::string AllocateBuffers();
 
   bool Fail(std::string why) {
     std::lock_guard lock(mutex);
@@ -228,68 +235,76 @@ struct ClipWriter::Parts {
   }
 };
 
-std::unique_ptr<ClipWriter> ClipWriter::Open(const std::string& path, const ClipFormat& format,
-                                             const ClipSettings& settings, std::string* reason) {
-  // What goes wrong is said once, in the clip's own message; the libraries keep quiet.
-  av_log_set_level(AV_LOG_QUIET);
-  auto p = std::make_unique<Parts>();
-  p->finalPath = path;
-  const auto fail = [&](std::string why) -> std::unique_ptr<ClipWriter> {
-    *reason = std::move(why);
-    return nullptr;
-  };
+namespace {
 
-  const AVCodec* videoCodec = avcodec_find_encoder_by_name(format.videoEncoder);
-  if (videoCodec == nullptr) {
-    return fail(std::string("this build of FFmpeg has no ") + format.videoEncoder + " encoder");
+// The encoders a format names, if this build of FFmpeg has them; else why not.
+struct Encoders {
+  const AVCodec* video = nullptr;
+  const AVCodec* audio = nullptr;
+};
+std::string FindEncoders(const ClipFormat& format, Encoders* found) {
+  found->video = avcodec_find_encoder_by_name(format.videoEncoder);
+  if (found->video == nullptr) {
+    return std::string("this build of FFmpeg has no ") + format.videoEncoder + " encoder";
   }
-  const AVCodec* audioCodec = avcodec_find_encoder_by_name(format.audioEncoder);
-  if (audioCodec == nullptr) {
-    return fail(std::string("this build of FFmpeg has no ") + format.audioEncoder + " encoder");
+  found->audio = avcodec_find_encoder_by_name(format.audioEncoder);
+  if (found->audio == nullptr) {
+    return std::string("this build of FFmpeg has no ") + format.audioEncoder + " encoder";
   }
-  const bool yuv = !format.lossless;
-  if (settings.width <= 0 || settings.height <= 0 ||
-      (yuv && (settings.width % 2 != 0 || settings.height % 2 != 0))) {
-    return fail("the picture's size must be even in both directions");
-  }
+  return "";
+}
 
+// Creates the empty temporary file beside `path`, with the permissions of any new file rather
+// than the private ones of a temporary file; its name in *made once it exists.
+std::string CreateTemporary(const std::string& path, std::string* made) {
   struct stat existing {};
-  if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
-    return fail("it is a directory");
-
-  // The temporary file exists from here on, and goes again unless the clip is finished.
+  if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return "it is a directory";
   std::string pattern = TemporaryPattern(path);
   const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return fail(std::strerror(errno));
-  // The clip gets the permissions of any new file, not the private ones of a temporary file.
+  if (fd < 0) return std::strerror(errno);
+  *made = pattern;
   const mode_t mask = umask(0);
   umask(mask);
   const bool permitted = fchmod(fd, 0666 & ~mask) == 0;
+  const int error = errno;
   close(fd);
-  p->tempPath = pattern;
-  p->tempExists = true;
-  if (!permitted) return fail(std::strerror(errno));
-  // "file:" keeps a colon in the name from being taken for a protocol.
-  const std::string url = "file:" + p->tempPath;
+  return permitted ? "" : std::strerror(error);
+}
 
-  if (const int rc = avformat_alloc_output_context2(&p->format, nullptr, format.muxer, url.c_str());
-      rc < 0) {
-    return fail(LibraryError(rc));
-  }
+AVDictionary* OptionsOf(std::span<const CodecOption> options) {
+  AVDictionary* dictionary = nullptr;
+  for (const CodecOption& option : options) av_dict_set(&dictionary, option.name, option.value, 0);
+  return dictionary;
+}
 
-  // The picture: one frame per refresh, the refresh's exact period as the time base.
+// Opens an encoder with the format's options for it; what went wrong, or "".
+std::string OpenEncoder(AVCodecContext* codec, const AVCodec* encoder, AVDictionary* options) {
+  const int rc = avcodec_open2(codec, encoder, &options);
+  av_dict_free(&options);
+  return rc < 0 ? "the " + std::string(encoder->name) + " encoder: " + LibraryError(rc) : "";
+}
+
+}  // namespace
+
+// The picture: one frame per refresh, the refresh's exact period as the time base.
+std::string ClipWriter::Parts::OpenVideo(const AVCodec* codec, const ClipFormat& clip,
+                                         const ClipSettings& settings) {
   const Rational rate = RefreshRate();
-  p->video = avcodec_alloc_context3(videoCodec);
-  if (p->video == nullptr) return fail("out of memory");
-  AVCodecContext& v = *p->video;
+  video = avcodec_alloc_context3(codec);
+  if (video == nullptr) return "out of memory";
+  AVCodecContext& v = *video;
   v.width = settings.width;
   v.height = settings.height;
   v.time_base = AVRational{rate.den, rate.num};
   v.framerate = AVRational{rate.num, rate.den};
   v.sample_aspect_ratio = AVRational{1, 1};
   v.thread_count = 0;
-  AVDictionary* videoOptions = nullptr;
-  if (yuv) {
+  if (clip.lossless) {
+    v.pix_fmt = AV_PIX_FMT_BGR0;
+    v.color_range = AVCOL_RANGE_JPEG;
+    v.colorspace = AVCOL_SPC_RGB;
+    v.gop_size = 1;
+  } else {
     v.pix_fmt = AV_PIX_FMT_YUV420P;
     v.color_range = AVCOL_RANGE_MPEG;
     v.colorspace = AVCOL_SPC_BT709;
@@ -297,90 +312,122 @@ std::unique_ptr<ClipWriter> ClipWriter::Open(const std::string& path, const Clip
     v.color_trc = AVCOL_TRC_BT709;
     // A key picture every two seconds or so, for seeking.
     v.gop_size = 2 * rate.num / rate.den;
-  } else {
-    v.pix_fmt = AV_PIX_FMT_BGR0;
-    v.color_range = AVCOL_RANGE_JPEG;
-    v.colorspace = AVCOL_SPC_RGB;
-    v.gop_size = 1;
   }
-  if (std::strcmp(format.videoEncoder, "libx264") == 0) {
-    // The fastest preset: a recording's pictures are mostly still and their blocks sharp, so
-    // what the slower presets add (deblocking, finer motion search) buys little here, and a
-    // whole game encodes at several times the speed it plays on two cores.
-    av_dict_set(&videoOptions, "preset", "ultrafast", 0);
-    av_dict_set_int(&videoOptions, "crf", QualityScale(settings.quality, 10, 40), 0);
-  } else if (std::strcmp(format.videoEncoder, "libvpx-vp9") == 0) {
-    av_dict_set_int(&videoOptions, "crf", QualityScale(settings.quality, 15, 50), 0);
-    av_dict_set(&videoOptions, "b", "0", 0);
-    av_dict_set(&videoOptions, "deadline", "realtime", 0);
-    av_dict_set(&videoOptions, "cpu-used", "8", 0);
-    av_dict_set(&videoOptions, "row-mt", "1", 0);
-  } else if (std::strcmp(format.videoEncoder, "ffv1") == 0) {
-    av_dict_set(&videoOptions, "level", "3", 0);
-    av_dict_set(&videoOptions, "slices", "4", 0);
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) v.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* options = OptionsOf(clip.videoOptions);
+  if (clip.qualityOption != nullptr) {
+    av_dict_set_int(&options, clip.qualityOption,
+                    QualityScale(settings.quality, clip.bestQuality, clip.worstQuality), 0);
   }
-  if (p->format->oformat->flags & AVFMT_GLOBALHEADER) v.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  int rc = avcodec_open2(p->video, videoCodec, &videoOptions);
-  av_dict_free(&videoOptions);
-  if (rc < 0)
-    return fail("the " + std::string(format.videoEncoder) + " encoder: " + LibraryError(rc));
+  return OpenEncoder(video, codec, options);
+}
 
-  // The sound: mono, as the chip makes it.
-  p->audio = avcodec_alloc_context3(audioCodec);
-  if (p->audio == nullptr) return fail("out of memory");
-  AVCodecContext& a = *p->audio;
-  a.sample_rate = format.lossless ? static_cast<int>(kOplRateHz) : kResampledRateHz;
-  a.sample_fmt =
-      audioCodec->sample_fmts != nullptr ? audioCodec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+// The sound: mono, as the chip makes it, at its own rate where the clip is lossless.
+std::string ClipWriter::Parts::OpenAudio(const AVCodec* codec, const ClipFormat& clip) {
+  audio = avcodec_alloc_context3(codec);
+  if (audio == nullptr) return "out of memory";
+  AVCodecContext& a = *audio;
+  a.sample_rate = clip.lossless ? static_cast<int>(kOplRateHz) : kResampledRateHz;
+  a.sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
   a.ch_layout = AV_CHANNEL_LAYOUT_MONO;
   a.time_base = AVRational{1, a.sample_rate};
-  if (!format.lossless) a.bit_rate = std::strcmp(format.audioEncoder, "aac") == 0 ? 160000 : 96000;
-  if (p->format->oformat->flags & AVFMT_GLOBALHEADER) a.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  rc = avcodec_open2(p->audio, audioCodec, nullptr);
-  if (rc < 0)
-    return fail("the " + std::string(format.audioEncoder) + " encoder: " + LibraryError(rc));
-  p->audioFrameSize = a.frame_size > 0 ? a.frame_size : 1024;
+  a.bit_rate = clip.audioBitRate;
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) a.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const std::string why = OpenEncoder(audio, codec, nullptr);
+  audioFrameSize = a.frame_size > 0 ? a.frame_size : 1024;
+  return why;
+}
 
-  p->videoStream = avformat_new_stream(p->format, nullptr);
-  p->audioStream = avformat_new_stream(p->format, nullptr);
-  if (p->videoStream == nullptr || p->audioStream == nullptr) return fail("out of memory");
-  if ((rc = avcodec_parameters_from_context(p->videoStream->codecpar, p->video)) < 0 ||
-      (rc = avcodec_parameters_from_context(p->audioStream->codecpar, p->audio)) < 0) {
-    return fail(LibraryError(rc));
+// The file's two streams, as the encoders describe them.
+std::string ClipWriter::Parts::AddStreams() {
+  videoStream = avformat_new_stream(format, nullptr);
+  audioStream = avformat_new_stream(format, nullptr);
+  if (videoStream == nullptr || audioStream == nullptr) return "out of memory";
+  int rc = 0;
+  if ((rc = avcodec_parameters_from_context(videoStream->codecpar, video)) < 0 ||
+      (rc = avcodec_parameters_from_context(audioStream->codecpar, audio)) < 0) {
+    return LibraryError(rc);
   }
-  p->videoStream->time_base = v.time_base;
-  p->videoStream->avg_frame_rate = v.framerate;
-  p->videoStream->r_frame_rate = v.framerate;
-  p->audioStream->time_base = a.time_base;
+  videoStream->time_base = video->time_base;
+  videoStream->avg_frame_rate = video->framerate;
+  videoStream->r_frame_rate = video->framerate;
+  audioStream->time_base = audio->time_base;
+  return "";
+}
 
+// The chip's samples to the encoder's rate and sample format, the frames of sound waiting to
+// be encoded, the picture being drawn and the packets coming back.
+std::string ClipWriter::Parts::AllocateBuffers() {
   AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-  if ((rc = swr_alloc_set_opts2(&p->resampler, &mono, a.sample_fmt, a.sample_rate, &mono,
+  int rc = 0;
+  if ((rc = swr_alloc_set_opts2(&resampler, &mono, audio->sample_fmt, audio->sample_rate, &mono,
                                 AV_SAMPLE_FMT_S16, static_cast<int>(kOplRateHz), 0, nullptr)) < 0 ||
-      (rc = swr_init(p->resampler)) < 0) {
-    return fail("the resampler: " + LibraryError(rc));
+      (rc = swr_init(resampler)) < 0) {
+    return "the resampler: " + LibraryError(rc);
   }
-  p->fifo = av_audio_fifo_alloc(a.sample_fmt, 1, p->audioFrameSize * 4);
-  p->picture = av_frame_alloc();
+  fifo = av_audio_fifo_alloc(audio->sample_fmt, 1, audioFrameSize * 4);
+  picture = av_frame_alloc();
+  packet = av_packet_alloc();
+  if (fifo == nullptr || picture == nullptr || packet == nullptr) return "out of memory";
+  picture->format = video->pix_fmt;
+  picture->width = video->width;
+  picture->height = video->height;
+  if ((rc = av_frame_get_buffer(picture, 0)) < 0) return LibraryError(rc);
+  return "";
+}
 
-  p->packet = av_packet_alloc();
-  if (p->fifo == nullptr || p->picture == nullptr || p->packet == nullptr) {
-    return fail("out of memory");
+std::unique_ptr<ClipWriter> ClipWriter::Open(const std::string& path, const ClipFormat& format,
+                                             const ClipSettings& settings, std::string* reason) {
+  // What goes wrong is said once, in the clip's own message; the libraries keep quiet.
+  av_log_set_level(AV_LOG_QUIET);
+  const auto failed = [reason](std::string why) {
+    *reason = std::move(why);
+    return !reason->empty();
+  };
+  Encoders encoders;
+  if (failed(FindEncoders(format, &encoders))) return nullptr;
+  if (settings.width <= 0 || settings.height <= 0 ||
+      (!format.lossless && (settings.width % 2 != 0 || settings.height % 2 != 0))) {
+    *reason = "the picture's size must be even in both directions";
+    return nullptr;
   }
-  p->picture->format = v.pix_fmt;
-  p->picture->width = v.width;
-  p->picture->height = v.height;
-  if ((rc = av_frame_get_buffer(p->picture, 0)) < 0) return fail(LibraryError(rc));
-  if ((rc = avio_open(&p->format->pb, url.c_str(), AVIO_FLAG_WRITE)) < 0)
-    return fail(LibraryError(rc));
-  AVDictionary* muxOptions = nullptr;
-  // An MP4 carries its index at the front, so a browser plays it before it has all of it.
-  if (std::strcmp(format.muxer, "mp4") == 0) av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-  rc = avformat_write_header(p->format, &muxOptions);
-  av_dict_free(&muxOptions);
-  if (rc < 0) return fail(LibraryError(rc));
-  Parts* parts = p.get();
-  p->encoder = std::thread([parts] { parts->EncodeQueue(); });
+  auto p = std::make_unique<Parts>();
+  p->finalPath = path;
+  p->muxerOptions = format.muxerOptions;
+  // The temporary file exists from here on, and goes again unless the clip is finished.
+  if (failed(CreateTemporary(path, &p->tempPath))) return nullptr;
+  // "file:" keeps a colon in the name from being taken for a protocol.
+  p->url = "file:" + p->tempPath;
+  if (const int rc =
+          avformat_alloc_output_context2(&p->format, nullptr, format.muxer, p->url.c_str());
+      rc < 0) {
+    *reason = LibraryError(rc);
+    return nullptr;
+  }
+  if (failed(p->OpenVideo(encoders.video, format, settings)) ||
+      failed(p->OpenAudio(encoders.audio, format)) || failed(p->AddStreams()) ||
+      failed(p->AllocateBuffers())) {
+    return nullptr;
+  }
   return std::unique_ptr<ClipWriter>(new ClipWriter(std::move(p)));
+}
+
+bool ClipWriter::Begin() {
+  Parts& p = *parts_;
+  if (const int rc = avio_open(&p.format->pb, p.url.c_str(), AVIO_FLAG_WRITE); rc < 0) {
+    return p.Fail(LibraryError(rc));
+  }
+  AVDictionary* options = OptionsOf(p.muxerOptions);
+  const int rc = avformat_write_header(p.format, &options);
+  av_dict_free(&options);
+  if (rc < 0) return p.Fail(LibraryError(rc));
+  // The header goes to the file now, so that a file that cannot be written fails here, before
+  // any picture is made, whichever container holds the clip.
+  avio_flush(p.format->pb);
+  if (p.format->pb->error < 0) return p.Fail(LibraryError(p.format->pb->error));
+  Parts* parts = &p;
+  p.encoder = std::thread([parts] { parts->EncodeQueue(); });
+  return true;
 }
 
 ClipWriter::ClipWriter(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
@@ -460,10 +507,6 @@ const std::string& ClipWriter::Error() const {
 
 int64_t ClipWriter::Pictures() const {
   return parts_->pictures;
-}
-
-const std::string& ClipWriter::TemporaryPath() const {
-  return parts_->tempPath;
 }
 
 }  // namespace rowfall::video

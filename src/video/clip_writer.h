@@ -30,10 +30,13 @@ Rational RefreshRate();
 
 class ClipWriter {
  public:
-  // Checks that the encoders exist and the settings suit them, then creates the temporary
-  // file. nullptr, with the reason (no file named), when it cannot.
+  // Checks that the encoders exist and the settings suit them, creates the empty temporary
+  // file and opens the encoders; nothing is written yet. nullptr, with the reason (no file
+  // named), when it cannot.
   static std::unique_ptr<ClipWriter> Open(const std::string& path, const ClipFormat& format,
                                           const ClipSettings& settings, std::string* reason);
+  // Writes the file's header and starts encoding. False if the write fails; see Error().
+  bool Begin();
   // Without Finish, the temporary file is removed.
   ~ClipWriter();
   ClipWriter(const ClipWriter&) = delete;
@@ -52,8 +55,6 @@ class ClipWriter {
   // Why the last call failed: the system's or the library's words.
   const std::string& Error() const;
   int64_t Pictures() const;
-  // The temporary file, for tests.
-  const std::string& TemporaryPath() const;
 
  private:
   struct Parts;

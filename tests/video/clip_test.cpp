@@ -475,25 +475,35 @@ TEST_F(ClipTest, AMissingEncoderIsNamedBeforeAnyFileIsMade) {
   }
 }
 
-// A write that fails half way (here a file size limit, which fails as a full disk does) ends
-// the clip with a failure, and neither the clip nor its temporary file is left.
+// A write that fails (here a file size limit, which fails as a full disk does) ends the clip
+// with a failure, the same for every container, whether it fails half way or at the file's
+// first byte, and neither the clip nor its temporary file is left.
 TEST_F(ClipTest, AWriteThatFailsLeavesNeitherTheClipNorItsTemporaryFile) {
-  const std::string dir = TempDir();
-  const std::string path = dir + "/clip.mkv";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const rlimit limit{64 * 1024, 64 * 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const ClipOutcome outcome = Make(script(), RawRequest(path));
-    const bool said = outcome.message.find("cannot write \"" + path + "\": File too large") == 0;
-    _exit(outcome.status == ClipOutcome::Status::kWriteFailed && said ? 0 : 1);
+  struct Case {
+    const char* name;
+    rlim_t limit;
+  };
+  const Case cases[] = {
+      {"clip.mkv", 64 * 1024}, {"clip.mkv", 0}, {"clip.mp4", 0}, {"clip.webm", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.limit));
+    const std::string dir = TempDir();
+    const std::string path = dir + "/" + c.name;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit limit{c.limit, c.limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      const ClipOutcome outcome = Make(script(), RawRequest(path));
+      const bool said = outcome.message == "cannot write \"" + path + "\": File too large";
+      _exit(outcome.status == ClipOutcome::Status::kWriteFailed && said ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(FilesIn(dir).empty());
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(FilesIn(dir).empty());
 }
 
 TEST(ClipOptionsTest, SizesQualitiesAndPointsOfTheRun) {

@@ -86,6 +86,18 @@ run 1 "^rowfall-sim: cannot write \"clip.mkv\": File too large$" -- \
   sh -c "ulimit -f 128; exec '$sim' '$recording' --quiet --video clip.mkv"
 no_files "a failed clip"
 
+# A limit that refuses the file's first byte: the same message and status for every container.
+# Standard error goes through a pipe, which the limit does not touch.
+for ext in mkv mp4 webm; do
+  { (cd "$out" && exec sh -c "ulimit -f 0; exec '$rowfall' --replay '$recording' --video clip.$ext" \
+    2>&1 >/dev/null); echo $? >"$out/status"; } | cat >"$out/said"
+  [ "$(cat "$out/status")" = 1 ] || fail "clip.$ext under ulimit -f 0: status $(cat "$out/status")"
+  grep -q "^rowfall: cannot write \"clip.$ext\": File too large$" "$out/said" ||
+    fail "clip.$ext under ulimit -f 0 said [$(cat "$out/said")]"
+  rm -f "$out/status" "$out/said"
+  no_files "clip.$ext under ulimit -f 0"
+done
+
 # A termination while the clip is made gives it up: status 1, one line, and no file left. The
 # signal is sent once the temporary file exists, so it comes in the middle of the clip.
 (cd "$out" && exec "$sim" "$recording" --quiet --video clip.mp4) 2>"$out/stderr" &
