@@ -9,7 +9,7 @@ foreach(name runner dumps sound_file)
 endforeach()
 add_library(rowfall_replay STATIC ${REPLAY_SOURCES})
 target_include_directories(rowfall_replay PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(rowfall_replay PUBLIC rowfall_core PRIVATE rowfall_warnings)
+target_link_libraries(rowfall_replay PUBLIC rowfall_core rowfall_files PRIVATE rowfall_warnings)
 
 add_library(rowfall_replay_run STATIC EXCLUDE_FROM_ALL ${REPLAY_RUN_SOURCES})
 target_link_libraries(rowfall_replay_run PUBLIC rowfall_replay rowfall_headless rowfall_chip

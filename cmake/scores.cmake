@@ -1,11 +1,11 @@
 # The best scores (src/scores). The table itself (its text, merging, pruning, and the file
-# written whole under a lock) needs nothing but the C++ library, so a page can share it; the
-# proof of a score by replaying its recording, and the keeping of every game played, need the
-# replay library's headless run.
+# written whole under a lock) needs nothing but the C++ library and files/, so a page can share
+# it; the proof of a score by replaying its recording, and the keeping of every game played,
+# need the replay library's headless run.
 add_library(rowfall_scores STATIC ${PROJECT_SOURCE_DIR}/src/scores/score_table.cpp
                                   ${PROJECT_SOURCE_DIR}/src/scores/score_file.cpp)
 target_include_directories(rowfall_scores PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(rowfall_scores PRIVATE rowfall_warnings)
+target_link_libraries(rowfall_scores PUBLIC rowfall_files PRIVATE rowfall_warnings)
 
 add_library(rowfall_scores_proof STATIC ${PROJECT_SOURCE_DIR}/src/scores/proof.cpp
                                         ${PROJECT_SOURCE_DIR}/src/scores/game_history.cpp)

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   }
   std::string text, reason;
   std::optional<replay::FileId> id;
-  if (replay::ReadScript(argv[1], &text, &id, &reason) != replay::ScriptRead::Read) {
+  if (replay::ReadScript(argv[1], &text, &id, &reason) != replay::ScriptRead::kRead) {
     std::cerr << "rowfall-clip-frames: cannot read " << argv[1] << "\n";
     return 2;
   }

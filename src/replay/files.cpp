@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "files/whole_file.h"
 #include "replay/messages.h"
 
 namespace rowfall::replay {
@@ -39,80 +40,20 @@ ScriptRead ReadScript(const std::string& path, std::string* text, std::optional<
   const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *reason = std::strerror(errno);
-    return ScriptRead::Unreadable;
+    return ScriptRead::kUnreadable;
   }
   *id = RegularFileAt(fd);
-  std::string data;
-  ScriptRead result = ScriptRead::Read;
-  for (;;) {
-    char buffer[1 << 16];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      // A directory, or a standard input that is closed, ends here rather than reading as
-      // an empty script.
-      *reason = std::strerror(errno);
-      result = ScriptRead::Unreadable;
-      break;
-    }
-    if (n == 0) break;
-    if (data.size() + static_cast<size_t>(n) > kLargestScript) {
-      result = ScriptRead::TooLarge;
-      break;
-    }
-    data.append(buffer, static_cast<size_t>(n));
-  }
+  // A directory, or a standard input that is closed, is unreadable rather than an empty script.
+  const files::FileRead read = files::ReadAll(fd, kLargestScript, text, reason);
   if (!standardInput) close(fd);
-  if (result == ScriptRead::Read) *text = std::move(data);
-  return result;
-}
-
-FileRead ReadRegularFile(const std::string& path, size_t limit, std::string* text,
-                         std::string* reason) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return FileRead::kMissing;
-    *reason = std::strerror(errno);
-    return FileRead::kUnreadable;
+  switch (read) {
+    case files::FileRead::kRead:
+      return ScriptRead::kRead;
+    case files::FileRead::kTooLarge:
+      return ScriptRead::kTooLarge;
+    default:
+      return ScriptRead::kUnreadable;
   }
-  struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    *reason = std::strerror(errno);
-    close(fd);
-    return FileRead::kUnreadable;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    const char* what = S_ISDIR(info.st_mode)                            ? "a directory"
-                       : S_ISFIFO(info.st_mode)                         ? "a pipe"
-                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
-                       : S_ISSOCK(info.st_mode)                         ? "a socket"
-                                                                        : "something else";
-    *reason = std::string("it is ") + what + ", not a regular file";
-    close(fd);
-    return FileRead::kNotRegular;
-  }
-  std::string data;
-  FileRead result = FileRead::kRead;
-  for (;;) {
-    char buffer[1 << 16];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *reason = std::strerror(errno);
-      result = FileRead::kUnreadable;
-      break;
-    }
-    if (n == 0) break;
-    if (data.size() + static_cast<size_t>(n) > limit) {
-      *reason = "it is larger than " + std::to_string(limit >> 10) + " KiB";
-      result = FileRead::kTooLarge;
-      break;
-    }
-    data.append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
-  if (result == FileRead::kRead) *text = std::move(data);
-  return result;
 }
 
 std::string OutsideWorkingDirectory(const std::string& path) {

@@ -28,9 +28,11 @@ struct FileId {
 std::optional<FileId> RegularFileAt(int fd);
 std::optional<FileId> RegularFileNamed(const std::string& path);
 
-enum class ScriptRead { Read, Unreadable, TooLarge };
+enum class ScriptRead { kRead, kUnreadable, kTooLarge };
 
-// Reads the whole script, "-" being standard input. Unreadable: the system's reason in *reason.
+// Reads the whole script, "-" being standard input, a pipe or a terminal too (waited on: a
+// script may come from another program). kUnreadable: the system's reason in *reason. A file
+// the program reads on its own account is read with files::ReadRegularFile instead.
 ScriptRead ReadScript(const std::string& path, std::string* text, std::optional<FileId>* id,
                       std::string* reason);
 
@@ -43,16 +45,6 @@ std::string OutsideWorkingDirectory(const std::string& path);
 // directory, reached through no symbolic link, neither on the way nor at its end, so that a
 // shared script cannot write anywhere else. nullptr and the reason in *reason otherwise.
 std::FILE* OpenInsideWorkingDirectory(const std::string& path, std::string* reason);
-
-enum class FileRead { kRead, kMissing, kNotRegular, kTooLarge, kUnreadable };
-
-// Reads a whole file that the game reads (its settings, the desktop's folders, a recording):
-// opened without blocking and read only when it is a regular file of at most `limit` bytes, so
-// that a FIFO, a device (/dev/zero) or a directory in its place is never waited for nor read
-// without end. kNotRegular, kTooLarge and kUnreadable come with a reason for a message
-// ("it is a pipe, not a regular file").
-FileRead ReadRegularFile(const std::string& path, size_t limit, std::string* text,
-                         std::string* reason);
 
 // One output named on the command line.
 struct OutputClaim {

@@ -59,39 +59,23 @@ std::unique_ptr<RecordingFile> RecordingFile::Create(const std::string& path, st
       std::free(real);
     }
   }
-  const size_t slash = target.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string name = directory + "." + base + ".XXXXXX";
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return nullptr;
-  }
   // The new file keeps the old one's permissions; a new one gets the usual.
   const mode_t umask = ::umask(0);
   ::umask(umask);
   const mode_t mode = exists ? info.st_mode & 07777 : 0666 & ~umask;
-  ::fchmod(fd, mode);
-  std::unique_ptr<RecordingFile> file(new RecordingFile(fd, true));
-  file->newPath_ = name;
-  file->targetPath_ = target;
+  std::unique_ptr<RecordingFile> file(new RecordingFile(-1, true));
+  if (!file->newFile_.Create(target, mode, error)) return nullptr;
+  file->fd_ = file->newFile_.Fd();
   return file;
 }
 
 RecordingFile::~RecordingFile() {
-  ::close(fd_);
-  if (!newPath_.empty()) ::unlink(newPath_.c_str());
+  // A new file closes, and goes if it never took its place, with newFile_.
+  if (!seekable_) ::close(fd_);
 }
 
 bool RecordingFile::Commit(std::string* error) {
-  if (newPath_.empty()) return true;
-  if (::rename(newPath_.c_str(), targetPath_.c_str()) != 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  newPath_.clear();
-  return true;
+  return newFile_.Commit(error);
 }
 
 bool RecordingFile::Write(std::string_view text, std::string_view provisionalEnd,

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/whole_file.h"
 #include "game/game.h"
 #include "machine/machine.h"
 #include "replay/timeline.h"
@@ -47,8 +48,9 @@ class RecordingFile final : public RecordingSink {
   RecordingFile(const RecordingFile&) = delete;
   RecordingFile& operator=(const RecordingFile&) = delete;
 
-  // The new file takes the place of the old (renamed over it); false, and the reason, if it
-  // cannot. Writes before and after go on in the same file.
+  // The new file takes the place of the old (synced and renamed over it); false, and the
+  // reason, if it cannot, and then the old file stands as it was. Writes before and after go
+  // on in the same file.
   bool Commit(std::string* error);
 
   bool Write(std::string_view text, std::string_view provisionalEnd, std::string* error) override;
@@ -58,8 +60,8 @@ class RecordingFile final : public RecordingSink {
 
   int fd_;
   bool seekable_;
-  // Until Commit: the new file, and the file it is to replace.
-  std::string newPath_, targetPath_;
+  // A regular file's new file beside it, which takes its place at Commit.
+  files::NewFile newFile_;
   uint64_t committed_ = 0;  // bytes written for good
   uint64_t size_ = 0;       // bytes in the file, with the provisional end
 };

@@ -1,7 +1,7 @@
 // src/replay/ (libraries rowfall_replay and rowfall_replay_run): record and replay for every
 // platform: the script language, checkpoints, the time line, the recorder, the player, script
 // files and messages, and the headless run with its dumps and sound files. Includes the core,
-// headless/, chip/ and png/; the platforms, video/ and the tools include it.
+// headless/, chip/, png/ and files/; the platforms, video/ and the tools include it.
 //
 // A script for the headless runner: when the program starts, and what to do at given display
 // refreshes, frame-loop passes or other places of the program (the attract loop, pauses, a

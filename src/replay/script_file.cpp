@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/whole_file.h"
 #include "replay/messages.h"
 #include "replay/recorder.h"
 
@@ -16,25 +17,25 @@ bool ReadText(const std::string& path, ScriptSource source, const ScriptNaming& 
   bool tooLarge = false;
   if (source == ScriptSource::kAnyFile) {
     switch (ReadScript(path, &loaded->text, &loaded->file, &reason)) {
-      case ScriptRead::Read:
+      case ScriptRead::kRead:
         return true;
-      case ScriptRead::Unreadable:
+      case ScriptRead::kUnreadable:
         break;
-      case ScriptRead::TooLarge:
+      case ScriptRead::kTooLarge:
         tooLarge = true;
         break;
     }
   } else {
-    switch (ReadRegularFile(path, kLargestScript, &loaded->text, &reason)) {
-      case FileRead::kRead:
+    switch (files::ReadRegularFile(path, kLargestScript, &loaded->text, &reason)) {
+      case files::FileRead::kRead:
         return true;
-      case FileRead::kMissing:
+      case files::FileRead::kMissing:
         reason = std::strerror(ENOENT);
         break;
-      case FileRead::kNotRegular:
-      case FileRead::kUnreadable:
+      case files::FileRead::kNotRegular:
+      case files::FileRead::kUnreadable:
         break;
-      case FileRead::kTooLarge:
+      case files::FileRead::kTooLarge:
         tooLarge = true;
         break;
     }

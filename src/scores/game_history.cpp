@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "files/whole_file.h"
 #include "replay/files.h"
 #include "replay/messages.h"
 #include "scores/proof.h"
@@ -63,11 +64,12 @@ void GameHistory::OnGameEnded() {
   // The game's file ends where the game did, and says how long it lasted.
   const std::string path = store_.GamePath(name_);
   std::string error;
-  if (!ReplaceFile(path,
-                   run_ + "at " + replay::DescribePosition(replay::FramePosition::GameEnd(game)) +
-                       " stop\n" + PlayTimeNote(played),
-                   &error)) {
-    Say("cannot finish the game's recording: " + error);
+  if (!files::ReplaceFile(path,
+                          run_ + "at " +
+                              replay::DescribePosition(replay::FramePosition::GameEnd(game)) +
+                              " stop\n" + PlayTimeNote(played),
+                          0644, &error)) {
+    Say("cannot finish the game's recording " + path + ": " + error);
     return;
   }
   std::string reason;

@@ -160,12 +160,12 @@ std::optional<ProvedGame> ProveRecordingFile(const std::string& path, std::strin
   std::string text;
   std::optional<replay::FileId> id;
   switch (replay::ReadScript(path, &text, &id, reason)) {
-    case replay::ScriptRead::Read:
+    case replay::ScriptRead::kRead:
       return ProveRecording(text, reason);
-    case replay::ScriptRead::Unreadable:
+    case replay::ScriptRead::kUnreadable:
       *reason = "cannot read it: " + *reason;
       return std::nullopt;
-    case replay::ScriptRead::TooLarge:
+    case replay::ScriptRead::kTooLarge:
       *reason = "it is larger than any recording";
       return std::nullopt;
   }

@@ -10,12 +10,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/whole_file.h"
+
 namespace rowfall::scores {
 namespace {
 
 // A scores file larger than this is not one the game wrote.
 constexpr size_t kLargestTable = size_t{1} << 20;
-constexpr std::string_view kTemporaryMark = ".new-";
+// The table and the games' files, readable by all.
+constexpr mode_t kTableMode = 0644;
 
 std::string Reason() {
   return std::strerror(errno);
@@ -25,24 +28,6 @@ std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 std::vector<std::string> NamesIn(const std::string& folder) {
@@ -87,35 +72,25 @@ class TableLock {
 
 LoadedTable LoadTable(const std::string& path) {
   LoadedTable table;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    table.exists = errno != ENOENT;
-    table.readable = !table.exists;
-    if (table.exists) table.warnings.push_back("cannot read " + path + ": " + Reason());
-    return table;
+  std::string text, reason;
+  switch (files::ReadRegularFile(path, kLargestTable, &text, &reason)) {
+    case files::FileRead::kRead:
+      break;
+    case files::FileRead::kMissing:
+      return table;
+    case files::FileRead::kTooLarge:
+      table.exists = true;
+      table.readable = false;
+      table.warnings.push_back(path + " is larger than any table of scores; it is left alone");
+      return table;
+    case files::FileRead::kNotRegular:
+    case files::FileRead::kUnreadable:
+      table.exists = true;
+      table.readable = false;
+      table.warnings.push_back("cannot read " + path + ": " + reason);
+      return table;
   }
   table.exists = true;
-  std::string text;
-  char block[1 << 14];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      table.warnings.push_back("cannot read " + path + ": " + Reason());
-      table.readable = false;
-      ::close(fd);
-      return table;
-    }
-    if (n == 0) break;
-    text.append(block, static_cast<size_t>(n));
-    if (text.size() > kLargestTable) {
-      table.warnings.push_back(path + " is larger than any table of scores; it is left alone");
-      table.readable = false;
-      ::close(fd);
-      return table;
-    }
-  }
-  ::close(fd);
   ParsedTable parsed = ParseTable(text, path);
   table.entries = std::move(parsed.entries);
   table.warnings = std::move(parsed.warnings);
@@ -139,34 +114,6 @@ bool MakeFolders(const std::string& path, std::string* error) {
   return true;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& text, std::string* error) {
-  std::string temporary = path + std::string(kTemporaryMark) + "XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    *error = "cannot write beside " + path + ": " + Reason();
-    return false;
-  }
-  const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-  const std::string reason = written ? std::string() : Reason();
-  if (::close(fd) != 0 || !written) {
-    *error = "cannot write " + temporary + ": " + (written ? Reason() : reason);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    *error = "cannot rename " + temporary + " to " + path + ": " + Reason();
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the folder.
-  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  return true;
-}
-
 bool ScoreStore::Change(
     const std::function<std::optional<std::vector<ScoreEntry>>(const LoadedTable&)>& change,
     std::vector<ScoreEntry>* written, std::vector<std::string>* warnings, std::string* error) {
@@ -177,7 +124,7 @@ bool ScoreStore::Change(
     return false;
   }
   // Under the lock, a temporary file is one a killed game left.
-  const std::string temporaryStart = BaseName(tablePath_) + std::string(kTemporaryMark);
+  const std::string temporaryStart = files::NewFilePrefix(tablePath_);
   for (const std::string& name : NamesIn(FolderOf(tablePath_))) {
     if (name.starts_with(temporaryStart)) ::unlink((FolderOf(tablePath_) + "/" + name).c_str());
   }
@@ -192,7 +139,11 @@ bool ScoreStore::Change(
     if (written != nullptr) *written = table.entries;
     return true;
   }
-  if (!ReplaceFile(tablePath_, FormatTable(*next), error)) return false;
+  std::string reason;
+  if (!files::ReplaceFile(tablePath_, FormatTable(*next), kTableMode, &reason)) {
+    *error = "cannot write " + tablePath_ + ": " + reason;
+    return false;
+  }
   Prune(*next);
   if (written != nullptr) *written = *next;
   return true;

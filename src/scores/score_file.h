@@ -71,8 +71,4 @@ class ScoreStore {
 // Makes the folder and its parents; false and why if it cannot.
 bool MakeFolders(const std::string& path, std::string* error);
 
-// Writes `text` as the file at `path`, atomically: a temporary file in the same folder,
-// flushed and synced, renamed over `path`, and the folder synced.
-bool ReplaceFile(const std::string& path, const std::string& text, std::string* error);
-
 }  // namespace rowfall::scores

@@ -1,5 +1,5 @@
 // src/scores/ (libraries rowfall_scores and rowfall_scores_proof): the best scores, each proved
-// by replaying its game's recording. The table and its file include nothing of src/; the proof
+// by replaying its game's recording. The table and its file include files/ alone; the proof
 // and the keeping of every game include replay/ (and through it the core); the window includes
 // them.
 //

@@ -1,6 +1,6 @@
 // src/platform/sdl/ (library rowfall_sdl and the program rowfall): the game at the desktop
-// through SDL. Includes the core, chip/, look/, png/, platform/shared/, replay/ and video/;
-// nothing below includes it.
+// through SDL. Includes the core, chip/, look/, png/, files/, platform/shared/, replay/,
+// scores/ and video/; nothing below includes it.
 //
 // The machine the game runs on at the desktop: the window for the VGA's surface and palette,
 // the steady clock for its retrace, the keyboard and controllers for the BIOS keys, the

@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 
+#include "files/whole_file.h"
 #include "platform/sdl/config/xdg_folders.h"
 #include "platform/shared/text_lines.h"
-#include "replay/files.h"
 #include "replay/messages.h"
 
 namespace rowfall {
@@ -264,14 +264,14 @@ std::optional<std::string> SettingsFilePath(const char* xdgConfigHome, const cha
 
 std::vector<std::string> LoadSettingsFile(Settings& settings, const std::string& path) {
   std::string text, reason;
-  switch (replay::ReadRegularFile(path, kLargestSettingsFile, &text, &reason)) {
-    case replay::FileRead::kRead:
+  switch (files::ReadRegularFile(path, kLargestSettingsFile, &text, &reason)) {
+    case files::FileRead::kRead:
       return ApplySettingsText(settings, text, path);
-    case replay::FileRead::kMissing:
+    case files::FileRead::kMissing:
       return {};
-    case replay::FileRead::kNotRegular:
-    case replay::FileRead::kTooLarge:
-    case replay::FileRead::kUnreadable:
+    case files::FileRead::kNotRegular:
+    case files::FileRead::kTooLarge:
+    case files::FileRead::kUnreadable:
       break;
   }
   return {replay::Printable(path) + ": cannot read the settings: " + reason +

@@ -11,11 +11,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "files/whole_file.h"
 #include "platform/sdl/config/environment.h"
 #include "platform/sdl/config/xdg_folders.h"
 #include "platform/shared/text_lines.h"
 #include "png/indexed_png.h"
-#include "replay/files.h"
 #include "replay/messages.h"
 
 namespace rowfall {
@@ -137,13 +137,13 @@ std::optional<std::string> ScreenshotFolder(std::string* warning) {
   if (const std::optional<std::string> configDir = XdgConfigFolder(config, home)) {
     const std::string path = *configDir + "/user-dirs.dirs";
     std::string reason;
-    switch (replay::ReadRegularFile(path, kLargestUserDirs, &userDirs, &reason)) {
-      case replay::FileRead::kRead:
-      case replay::FileRead::kMissing:
+    switch (files::ReadRegularFile(path, kLargestUserDirs, &userDirs, &reason)) {
+      case files::FileRead::kRead:
+      case files::FileRead::kMissing:
         break;
-      case replay::FileRead::kNotRegular:
-      case replay::FileRead::kTooLarge:
-      case replay::FileRead::kUnreadable:
+      case files::FileRead::kNotRegular:
+      case files::FileRead::kTooLarge:
+      case files::FileRead::kUnreadable:
         *warning = replay::Printable(path) + ": cannot read the desktop's folders: " + reason;
         break;
     }

@@ -1,15 +1,13 @@
 #include "platform/sdl/window/window_state.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 
+#include "files/whole_file.h"
 #include "platform/sdl/config/settings.h"
 
 namespace rowfall {
@@ -116,35 +114,23 @@ std::optional<WindowPlace> ParseWindowState(std::string_view text, std::string* 
 }
 
 std::optional<WindowPlace> LoadWindowState(const std::string& path, std::string* warning) {
-  // Never waits on a pipe or a device put in the file's place.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0 && errno == ENOENT) return std::nullopt;
   const auto ignored = [&](const std::string& why) {
     *warning = path + ": " + why + "; the window's last size and place are not used";
     return std::nullopt;
   };
-  if (fd < 0) return ignored(std::strerror(errno));
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return ignored("not a regular file");
-  }
-  std::string text;
-  int fault = 0;
-  while (text.size() <= kLargestState) {
-    std::array<char, 1024> block{};
-    const ssize_t got = read(fd, block.data(), block.size());
-    if (got == 0) break;
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      fault = errno;
+  std::string text, reason;
+  // Never waits on a pipe or a device put in the file's place.
+  switch (files::ReadRegularFile(path, kLargestState, &text, &reason)) {
+    case files::FileRead::kRead:
       break;
-    }
-    text.append(block.data(), static_cast<size_t>(got));
+    case files::FileRead::kMissing:
+      return std::nullopt;
+    case files::FileRead::kTooLarge:
+      return ignored("too large");
+    case files::FileRead::kNotRegular:
+    case files::FileRead::kUnreadable:
+      return ignored(reason);
   }
-  close(fd);
-  if (fault != 0) return ignored(std::strerror(fault));
-  if (text.size() > kLargestState) return ignored("too large");
   std::string why;
   std::optional<WindowPlace> place = ParseWindowState(text, &why);
   if (!place) return ignored("damaged (" + why + ")");
@@ -156,26 +142,9 @@ bool SaveWindowState(const std::string& path, const WindowPlace& place, std::str
        slash = path.find('/', slash + 1)) {
     if (!MakeFolder(path.substr(0, slash), error)) return false;
   }
-  const std::string fresh = path + ".new-" + std::to_string(getpid());
-  const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *error = fresh + ": " + std::strerror(errno);
-    return false;
-  }
-  const std::string text = WindowStateText(place);
-  size_t written = 0;
-  int fault = 0;
-  while (written < text.size() && fault == 0) {
-    const ssize_t put = write(fd, text.data() + written, text.size() - written);
-    if (put < 0 && errno != EINTR) fault = errno;
-    if (put > 0) written += static_cast<size_t>(put);
-  }
-  if (fault == 0 && fsync(fd) != 0) fault = errno;
-  if (close(fd) != 0 && fault == 0) fault = errno;
-  if (fault == 0 && rename(fresh.c_str(), path.c_str()) != 0) fault = errno;
-  if (fault != 0) {
-    unlink(fresh.c_str());
-    *error = path + ": " + std::strerror(fault);
+  std::string reason;
+  if (!files::ReplaceFile(path, WindowStateText(place), 0600, &reason)) {
+    *error = path + ": " + reason;
     return false;
   }
   return true;
