@@ -27,8 +27,9 @@ std::optional<int> NotedPlayTime(std::string_view text) {
   if (at == std::string_view::npos || (at > 0 && text[at - 1] != '\n')) return std::nullopt;
   std::string_view rest = text.substr(at + kPlayTimeNote.size());
   rest = rest.substr(0, rest.find_first_of(" \n"));
+  // Read as a table's line would be; with a score, since a line that scored nothing is none.
   const std::string line =
-      "0 1 0 2000-01-01 00:00:00 " + std::string(rest) + " 2000-01-01-00-00-00.sim";
+      "1 1 0 2000-01-01 00:00:00 " + std::string(rest) + " 2000-01-01-00-00-00.sim";
   const ParsedTable parsed = ParseTable(line, "");
   if (parsed.entries.empty()) return std::nullopt;
   return parsed.entries.front().playSeconds;

@@ -108,7 +108,9 @@ std::string ParseLine(std::string_view line, ScoreEntry* entry) {
   return {};
 }
 
+// A game that scored nothing is kept with the rest, but is no best score.
 void SortAndCut(std::vector<ScoreEntry>& entries) {
+  std::erase_if(entries, [](const ScoreEntry& e) { return e.score <= 0; });
   std::stable_sort(entries.begin(), entries.end(), Better);
   if (entries.size() > kBestKept) entries.resize(kBestKept);
 }

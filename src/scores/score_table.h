@@ -46,7 +46,8 @@ struct ParsedTable {
 ParsedTable ParseTable(std::string_view text, std::string_view fileName);
 
 // `table` with `added` entered: one entry a recording (an added entry replaces the one that
-// names the same recording), the best first, at most kBestKept.
+// names the same recording), the best first, at most kBestKept. A game that scored nothing
+// never enters, however few the games; nor is such a line of the file listed.
 std::vector<ScoreEntry> Merge(std::vector<ScoreEntry> table, const std::vector<ScoreEntry>& added);
 
 // A name the game gives a recording of its own: its start's date and time, and a number after

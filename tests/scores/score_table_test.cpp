@@ -26,7 +26,7 @@ TEST(ScoreTable, ReadsBackWhatItWrites) {
   const std::vector<ScoreEntry> table = {
       ScoreEntry{2530, 3, 2, "2026-12-21 14:05:09", 252, "2026-12-21-14-05-09.sim"},
       ScoreEntry{730, 1, 0, "2026-12-20 09:00:00", 3599 * 60 + 59, "2026-12-20-09-00-00-2.sim"},
-      ScoreEntry{0, 1, 0, "2026-01-01 00:00:00", 0, "2026-01-01-00-00-00.sim"},
+      ScoreEntry{5, 1, 0, "2026-01-01 00:00:00", 0, "2026-01-01-00-00-00.sim"},
   };
   const std::string text = FormatTable(table);
   const ParsedTable parsed = ParseTable(text, "scores");
@@ -121,6 +121,22 @@ TEST(ScoreTable, KeepsTheTenBestTheFirstToReachAScoreAhead) {
   EXPECT_EQ(pushed[9].recording, FileNamed(21, 11)) << "the later of the two hundreds goes";
   // The same recording entered again stands once.
   EXPECT_EQ(Merge(table, {table[3]}), table);
+}
+
+// A game that scored nothing is no best score, even while fewer than ten games were played:
+// it never enters, and a line of an older file that holds one is not listed.
+TEST(ScoreTable, AGameThatScoredNothingIsNeverAmongTheBest) {
+  const std::vector<ScoreEntry> one = {Entry(150, "2026-12-21 14:05:10", FileNamed(21, 10))};
+  EXPECT_EQ(Merge(one, {Entry(0, "2026-12-21 14:06:00", FileNamed(21, 11))}), one);
+  EXPECT_EQ(Merge({}, {Entry(0, "2026-12-21 14:06:00", FileNamed(21, 11))}),
+            std::vector<ScoreEntry>{});
+  const ParsedTable parsed =
+      ParseTable(FormatTable({one[0], Entry(0, "2026-12-21 14:06:00", FileNamed(21, 11))}), "s");
+  EXPECT_EQ(parsed.entries, one);
+  EXPECT_EQ(parsed.warnings, std::vector<std::string>{});
+  // Its recording is kept as any game's is, among the last twenty.
+  EXPECT_EQ(RecordingsToRemove({FileNamed(21, 10), FileNamed(21, 11)}, parsed.entries),
+            std::vector<std::string>{});
 }
 
 TEST(ScoreTable, PruningKeepsTheLastTwentyAndEveryRecordingTheTableNames) {

@@ -123,6 +123,7 @@
       const key = clock + ' ' + g.game;
       if (seen.has(key)) continue;
       seen.add(key);
+      if (g.score <= 0) continue;  // a game that scored nothing is no best score
       const when = now();
       const name = 'rowfall-' + when.replace(/[-: ]/g, '').replace(/^(\d{8})/, '$1-') + '-game' +
                    g.game + '.sim';
