@@ -363,6 +363,8 @@ ClipOutcome MakeClip(const replay::Script& script, const replay::RunOutputs& out
   settings.width = feed.Width();
   settings.height = feed.Height();
   settings.quality = request.quality;
+  // The surface pixel for pixel plays at the screen's 4:3, as the window shows it.
+  if (request.size.raw) settings.pixelAspect = SurfacePixelAspect();
   std::string reason;
   const StopSignals signals;
   // A file size limit makes a write fail, as a full disk does, instead of ending the program:

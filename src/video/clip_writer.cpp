@@ -25,6 +25,8 @@ extern "C" {
 }
 
 #include "chip/fm_synth.h"
+#include "look/geometry.h"
+#include "machine/machine.h"
 #include "machine/refresh.h"
 #include "video/yuv.h"
 
@@ -61,6 +63,13 @@ Rational RefreshRate() {
   const int64_t num = kRefreshMilliHz, den = 1000;
   const int64_t common = std::gcd(num, den);
   return {static_cast<int>(num / common), static_cast<int>(den / common)};
+}
+
+Rational SurfacePixelAspect() {
+  const int num = kLogicalPictureWidth * kScreenHeight;
+  const int den = kScreenWidth * kLogicalPictureHeight;
+  const int common = std::gcd(num, den);
+  return {num / common, den / common};
 }
 
 // The encoders and the file are the encoding thread's: the caller's thread makes each picture
@@ -297,7 +306,7 @@ std::string ClipWriter::Parts::OpenVideo(const AVCodec* codec, const ClipFormat&
   v.height = settings.height;
   v.time_base = AVRational{rate.den, rate.num};
   v.framerate = AVRational{rate.num, rate.den};
-  v.sample_aspect_ratio = AVRational{1, 1};
+  v.sample_aspect_ratio = AVRational{settings.pixelAspect.num, settings.pixelAspect.den};
   v.thread_count = 0;
   if (clip.lossless) {
     v.pix_fmt = AV_PIX_FMT_BGR0;
@@ -348,6 +357,7 @@ std::string ClipWriter::Parts::AddStreams() {
       (rc = avcodec_parameters_from_context(audioStream->codecpar, audio)) < 0) {
     return LibraryError(rc);
   }
+  videoStream->sample_aspect_ratio = video->sample_aspect_ratio;
   videoStream->time_base = video->time_base;
   videoStream->avg_frame_rate = video->framerate;
   videoStream->r_frame_rate = video->framerate;

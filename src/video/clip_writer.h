@@ -15,18 +15,24 @@
 
 namespace rowfall::video {
 
+struct Rational {
+  int num = 0;
+  int den = 1;
+  friend bool operator==(const Rational&, const Rational&) = default;
+};
+// The display's rate as a fraction of whole numbers, reduced: refreshes per second.
+Rational RefreshRate();
+// The shape of one of the surface's pixels, width to height, reduced: the 320 x 200 surface
+// filled a 4:3 screen, so its pixels are taller than wide (5:6).
+Rational SurfacePixelAspect();
+
 struct ClipSettings {
   int width = 320;
   int height = 200;
   int quality = kDefaultQuality;
+  // The shape of the clip's pixels, which a player follows: square, or the surface's own.
+  Rational pixelAspect{1, 1};
 };
-
-// The display's rate as a fraction of whole numbers, reduced: refreshes per second.
-struct Rational {
-  int num = 0;
-  int den = 1;
-};
-Rational RefreshRate();
 
 class ClipWriter {
  public:

@@ -36,6 +36,17 @@ run 0 "^rowfall-sim: \"clip.mp4\": refreshes 10 to 39$" -- \
 [ -s "$out/clip.mp4" ] || fail "rowfall-sim made no clip.mp4"
 rm -f "$out/clip.mp4"
 
+# The surface pixel for pixel plays at 4:3: its pixels are 5:6, as ffprobe reads them. WebM
+# keeps the shown size in whole pixels, so 320 x 200 is shown at 267 x 200.
+for case in "mp4 5:6,4:3" "mkv 5:6,4:3" "webm 267:320,267:200"; do
+  ext=${case% *} want=${case#* }
+  run 0 "refreshes 1 to 9" -- "$sim" "$recording" --video raw.$ext --video-size raw --to 10
+  got=$(ffprobe -v error -select_streams v -show_entries \
+    stream=width,height,sample_aspect_ratio,display_aspect_ratio -of csv=p=0 "$out/raw.$ext")
+  [ "$got" = "320,200,$want" ] || fail "a raw .$ext clip's aspect: [$got], not [320,200,$want]"
+  rm -f "$out/raw.$ext"
+done
+
 # The progress bar is for a terminal only: not a byte of it on a file or a pipe...
 grep -q "$(printf '\r')" "$out/stderr" && fail "a progress bar went to a file"
 # ...and on a terminal, the share done.
