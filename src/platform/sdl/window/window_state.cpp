@@ -23,19 +23,29 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
 }
 
-// Two whole numbers parted by `separator`.
-std::optional<PixelSize> ParsePair(std::string_view text, char separator) {
+// Two whole numbers parted by `separator`, into *first and *second.
+bool ParseTwoNumbers(std::string_view text, char separator, int* first, int* second) {
   const size_t at = text.find(separator);
-  if (at == std::string_view::npos) return std::nullopt;
-  PixelSize pair;
-  const std::string_view first = text.substr(0, at), second = text.substr(at + 1);
-  const auto [end1, fault1] = std::from_chars(first.data(), first.data() + first.size(), pair.w);
-  const auto [end2, fault2] = std::from_chars(second.data(), second.data() + second.size(), pair.h);
-  if (first.empty() || second.empty() || fault1 != std::errc{} || fault2 != std::errc{} ||
-      end1 != first.data() + first.size() || end2 != second.data() + second.size()) {
-    return std::nullopt;
-  }
-  return pair;
+  if (at == std::string_view::npos) return false;
+  const std::string_view one = text.substr(0, at), two = text.substr(at + 1);
+  const auto [end1, fault1] = std::from_chars(one.data(), one.data() + one.size(), *first);
+  const auto [end2, fault2] = std::from_chars(two.data(), two.data() + two.size(), *second);
+  return !one.empty() && !two.empty() && fault1 == std::errc{} && fault2 == std::errc{} &&
+         end1 == one.data() + one.size() && end2 == two.data() + two.size();
+}
+
+// "800x480"
+std::optional<PixelSize> ParseSize(std::string_view text) {
+  PixelSize size;
+  if (!ParseTwoNumbers(text, 'x', &size.w, &size.h)) return std::nullopt;
+  return size;
+}
+
+// "30,-40"
+std::optional<DesktopPoint> ParsePosition(std::string_view text) {
+  DesktopPoint at;
+  if (!ParseTwoNumbers(text, ',', &at.x, &at.y)) return std::nullopt;
+  return at;
 }
 
 bool MakeFolder(const std::string& path, std::string* error) {
@@ -92,15 +102,15 @@ std::optional<WindowPlace> ParseWindowState(std::string_view text, std::string* 
     const std::string_view name = Trim(line.substr(0, equals));
     const std::string_view value =
         equals == std::string_view::npos ? std::string_view() : Trim(line.substr(equals + 1));
-    const std::optional<PixelSize> size = name == "size" ? ParsePair(value, 'x') : std::nullopt;
-    const std::optional<PixelSize> at = name == "position" ? ParsePair(value, ',') : std::nullopt;
+    const std::optional<PixelSize> size = name == "size" ? ParseSize(value) : std::nullopt;
+    const std::optional<DesktopPoint> at = name == "position" ? ParsePosition(value) : std::nullopt;
     if (size && size->w >= kLogicalPictureWidth && size->h >= kLogicalPictureHeight &&
         size->w <= kMaxWindowSide && size->h <= kMaxWindowSide) {
       place.size = *size;
       sized = true;
-    } else if (at && at->w > -kMaxWindowSide && at->w < kMaxWindowSide && at->h > -kMaxWindowSide &&
-               at->h < kMaxWindowSide) {
-      place.position = DesktopPoint{at->w, at->h};
+    } else if (at && at->x > -kMaxWindowSide && at->x < kMaxWindowSide && at->y > -kMaxWindowSide &&
+               at->y < kMaxWindowSide) {
+      place.position = *at;
     } else {
       *fault = "line " + std::to_string(number) + " is not a size or a position";
       return std::nullopt;
