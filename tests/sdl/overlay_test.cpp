@@ -56,6 +56,56 @@ TEST(Overlay, APauseDimsEveryColourButItsOwn) {
   EXPECT_EQ(std::count(c.pixels.begin(), c.pixels.end(), kOverlayHint), 0);
 }
 
+// M's mark stands on a panel of its own in a band between the status line and the formation,
+// over the picture as it is (nothing dimmed), and over a pause's panel without touching it.
+TEST(Overlay, AMarkStandsInItsBandOverWhateverElseIsDrawn) {
+  for (const std::string_view mark : {kSoundOffMark, kSoundOnMark}) {
+    for (const bool paused : {false, true}) {
+      IndexedPicture c = Copies();
+      ComposeOverlay(Overlay{paused, false, false, nullptr, mark}, c);
+      IndexedPicture without = Copies();
+      ComposeOverlay(Overlay{paused, false}, without);
+      size_t text = 0;
+      for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+          const size_t at = static_cast<size_t>(y * kScreenWidth + x);
+          if (c.pixels[at] == without.pixels[at]) continue;
+          EXPECT_GE(y, kMarkTop - 4) << mark;
+          EXPECT_LE(y, kMarkTop + 10) << mark;
+          text += c.pixels[at] == kOverlayText ? 1 : 0;
+        }
+      }
+      EXPECT_GT(text, 0u) << mark;
+      EXPECT_EQ(c.palette[245], without.palette[245]) << "a mark dims nothing";
+      for (const char ch : mark) EXPECT_TRUE(OverlayFontHas(ch)) << mark;
+    }
+  }
+}
+
+// The pause names its keys on one line inside its panel, in glyphs the font has.
+TEST(Overlay, ThePauseSaysItsKeysInsideItsPanel) {
+  for (const char ch : kPauseKeys) EXPECT_TRUE(OverlayFontHas(ch)) << ch;
+  IndexedPicture c = Copies();
+  ComposeOverlay(Overlay{true, false}, c);
+  int left = kScreenWidth, right = 0;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const uint8_t p = c.pixels[static_cast<size_t>(y * kScreenWidth + x)];
+      if (p == kOverlayText) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+      if (p == kOverlayFrame) {
+        EXPECT_GE(x, 8) << "the panel runs off the picture";
+      }
+    }
+  }
+  // The text's ink, with room inside the frame on either side.
+  EXPECT_GT(left, 24);
+  EXPECT_LT(right, 295);
+  EXPECT_GE(right - left, static_cast<int>(kPauseKeys.size()) * 8 - 12) << "not one line";
+}
+
 TEST(Overlay, TheHintFitsOnTheScreenBelowThePlayersRow) {
   for (const std::string_view line : kHintLines) {
     EXPECT_LE(static_cast<int>(line.size()) * 8, kScreenWidth) << line;

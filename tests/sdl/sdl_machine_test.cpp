@@ -20,6 +20,7 @@
 
 #include "case_name.h"
 #include "game/game.h"
+#include "machine/refresh.h"
 #include "platform/sdl/present/surface_colours.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_library.h"
@@ -428,6 +429,96 @@ TEST_F(SdlMachineTest, HShowsTheScoresUntilAnyKeyWhichGoesNoFurther) {
   EXPECT_EQ(machine_->Pauses(), 1u);
   EXPECT_EQ(game.Progress().gamesStarted, 0) << "the key that closed the table started a game";
   EXPECT_TRUE(game.state.quitRequested);
+}
+
+TEST(SdlMachineTitle, SaysPausedAndMuted) {
+  EXPECT_EQ(WindowTitle(false, false), "Rowfall");
+  EXPECT_EQ(WindowTitle(true, false), "Rowfall \u2014 paused");
+  EXPECT_EQ(WindowTitle(false, true), "Rowfall \u2014 muted");
+  EXPECT_EQ(WindowTitle(true, true), "Rowfall \u2014 paused, muted");
+}
+
+// M says what it did: "SOUND OFF" or "SOUND ON" a moment over the picture, and "muted" in
+// the title for as long as the sound is off.
+TEST_F(SdlMachineTest, MSaysSoundOffAndOnAndTheTitleSaysMuted) {
+  EXPECT_EQ(machine_->Title(), "Rowfall");
+  EXPECT_TRUE(machine_->CurrentOverlay().mark.empty());
+  const auto press = [&](SDL_Keycode key) {
+    SDL_Event event = KeyPressEvent(key);
+    SDL_PushEvent(&event);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    machine_->PollKey();  // takes in the events
+  };
+  press(SDLK_m);
+  EXPECT_EQ(machine_->CurrentOverlay().mark, kSoundOffMark);
+  EXPECT_EQ(machine_->Title(), "Rowfall \u2014 muted");
+  WaitUntilShown();
+  EXPECT_EQ(
+      machine_->LastPicture().pixels[static_cast<size_t>((kMarkTop - 2) * kScreenWidth + 160)],
+      kOverlayPanel)
+      << "the mark is not in the picture shown";
+  press(SDLK_m);
+  EXPECT_EQ(machine_->CurrentOverlay().mark, kSoundOnMark);
+  EXPECT_EQ(machine_->Title(), "Rowfall");
+  // Gone once its moment is over: each retrace wait ends a refresh period after the last.
+  const int refreshes = static_cast<int>(kMarkNs / kRefreshPeriodNs) + 2;
+  for (int i = 0; i < refreshes; ++i) machine_->WaitRetrace();
+  EXPECT_TRUE(machine_->CurrentOverlay().mark.empty());
+  EXPECT_NE(
+      machine_->LastPicture().pixels[static_cast<size_t>((kMarkTop - 2) * kScreenWidth + 160)],
+      kOverlayPanel);
+}
+
+TEST(SdlMachineSettings, StartedMutedTheTitleSaysSo) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  std::string error;
+  const std::unique_ptr<SdlLibrary> sdl = SdlLibrary::Start(&error);
+  ASSERT_NE(sdl, nullptr) << error;
+  Settings settings;
+  settings.mute = true;
+  const std::unique_ptr<SdlMachine> machine = SdlMachine::Open(nullptr, settings, &error);
+  ASSERT_NE(machine, nullptr) << error;
+  EXPECT_EQ(machine->Title(), "Rowfall \u2014 muted");
+  EXPECT_TRUE(machine->CurrentOverlay().mark.empty()) << "no key was pressed";
+}
+
+// In the pause: P or Pause resumes, H shows the table (any key goes back to the pause),
+// Escape quits, and no other key does anything.
+TEST_F(SdlMachineTest, HShowsTheScoresFromThePauseAndAnyKeyGoesBackToIt) {
+  Machine parts = machine_->AsMachine();
+  Game game(parts);
+  bool paused = false, table = false, backToPause = false, stillPaused = false, resumed = false;
+  std::string titleInPause;
+  std::thread player([&] {
+    const auto push = [](std::initializer_list<SDL_Event> events) {
+      for (SDL_Event event : events) SDL_PushEvent(&event);
+    };
+    push({KeyPressEvent(SDLK_p), TextEvent("p")});
+    paused = Await([&] { return machine_->Paused(); });
+    titleInPause = machine_->Title();
+    push({KeyPressEvent(SDLK_h), TextEvent("h")});
+    table = Await([&] { return machine_->ShowingScores(); });
+    push({KeyPressEvent(SDLK_a), TextEvent("a")});
+    backToPause = Await([&] { return !machine_->ShowingScores(); }) && machine_->Paused();
+    push({KeyPressEvent(SDLK_SPACE), TextEvent(" "), KeyPressEvent(SDLK_a), TextEvent("a")});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stillPaused = machine_->Paused() && !machine_->ShowingScores();
+    push({KeyPressEvent(SDLK_PAUSE)});
+    resumed = Await([&] { return !machine_->Paused(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    push({KeyPressEvent(SDLK_ESCAPE)});
+  });
+  game.RunProgram();
+  player.join();
+  EXPECT_TRUE(paused);
+  EXPECT_EQ(titleInPause, "Rowfall \u2014 paused");
+  EXPECT_TRUE(table) << "H in the pause showed no table";
+  EXPECT_TRUE(backToPause) << "closing the table left the pause";
+  EXPECT_TRUE(stillPaused) << "another key resumed";
+  EXPECT_TRUE(resumed);
+  EXPECT_EQ(machine_->Pauses(), 1u);
+  EXPECT_EQ(game.Progress().gamesStarted, 0) << "a key of the pause reached the game";
+  EXPECT_EQ(machine_->Title(), "Rowfall");
 }
 
 TEST_F(SdlMachineTest, EscapeWhilePausedLeavesThroughTheGamesExit) {

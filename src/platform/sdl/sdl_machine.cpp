@@ -35,14 +35,20 @@ constexpr int64_t kBusyPollSleepNs = 500 * kMicrosecondNs;
 // A paused machine waits for events, and looks for a quit signal this often.
 constexpr int kPausedWaitMs = 100;
 
-constexpr const char* kTitle = "Rowfall";
-constexpr const char* kPausedTitle = "Rowfall \xE2\x80\x94 paused";
-
 void SleepFor(int64_t ns) {
   std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
 }
 
 }  // namespace
+
+std::string WindowTitle(bool paused, bool muted) {
+  std::string title = "Rowfall";
+  if (paused || muted) title += " \xE2\x80\x94 ";
+  if (paused) title += "paused";
+  if (paused && muted) title += ", ";
+  if (muted) title += "muted";
+  return title;
+}
 
 std::unique_ptr<SdlMachine> SdlMachine::Open(SdlAudio* audio, const Settings& settings,
                                              std::string* error) {
@@ -66,6 +72,15 @@ SdlMachine::SdlMachine(std::unique_ptr<GameWindow> video, SdlAudio* audio, const
   pictureStartNs_ = now;
   lastPumpNs_ = now;
   SetGraphicsMode();
+  ShowTitle();
+}
+
+void SdlMachine::ShowTitle() {
+  video_->SetTitle(WindowTitle(inPause_, muted_).c_str());
+}
+
+std::string SdlMachine::Title() const {
+  return SDL_GetWindowTitle(video_->Window());
 }
 
 SdlMachine::~SdlMachine() {
@@ -165,8 +180,9 @@ void SdlMachine::BeforeFramePass() {
 }
 
 Overlay SdlMachine::CurrentOverlay() const {
+  const std::string_view mark = MonotonicNs() < markUntilNs_ ? mark_ : std::string_view();
   return Overlay{inPause_ && !showingScores_, settings_.hints && inAttractLoop_,
-                 inPause_ && showingScores_, &bestScores_};
+                 inPause_ && showingScores_, &bestScores_, mark};
 }
 
 bool SdlMachine::PresentIfChanged() {
@@ -244,9 +260,13 @@ void SdlMachine::Dispatch(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_CONTROLLERBUTTONDOWN:
       // Any key closes the table, and goes no further: the pause's input takes the text the
-      // key types, and Escape only closes it.
+      // key types, and Escape only closes it. A table opened from the pause goes back to it.
       if (showingScores_ && (event.type != SDL_KEYDOWN || event.key.repeat == 0)) {
-        pauseWanted_ = false;
+        if (scoresFromPause_) {
+          showingScores_ = scoresFromPause_ = false;
+        } else {
+          pauseWanted_ = false;
+        }
         break;
       }
       ActOn(input_.HandleEvent(event));
@@ -268,12 +288,19 @@ void SdlMachine::ActOn(KeyPress::Kind request) {
     case KeyPress::Kind::kToggleMute:
       muted_ = !muted_;
       if (audio_ != nullptr) audio_->SetGain(GainForVolume(settings_.volume, muted_));
+      mark_ = muted_ ? kSoundOffMark : kSoundOnMark;
+      markUntilNs_ = MonotonicNs() + kMarkNs;
+      ShowTitle();
       break;
     case KeyPress::Kind::kScreenshot:
       TakeScreenshot();
       break;
     case KeyPress::Kind::kShowScores:
-      if (!pauseWanted_) scoresWanted_ = pauseWanted_ = true;
+      if (!pauseWanted_) {
+        scoresWanted_ = pauseWanted_ = true;
+      } else if (inPause_ && !showingScores_) {
+        showingScores_ = scoresFromPause_ = true;
+      }
       break;
     default:
       break;
@@ -329,7 +356,7 @@ void SdlMachine::RunPaused() {
   pausedTime_.Begin(MonotonicNs());
   if (audio_ != nullptr) audio_->Pause();
   input_.SetPaused(true);
-  video_->SetTitle(kPausedTitle);
+  ShowTitle();
   Present(PictureStartAt(MonotonicNs()));
   while (pauseWanted_ && !input_.QuitRequested()) {
     SDL_Event event;
@@ -345,11 +372,11 @@ void SdlMachine::RunPaused() {
   }
   pauseWanted_ = false;
   input_.SetPaused(false);
-  video_->SetTitle(kTitle);
   if (audio_ != nullptr) audio_->Resume();
   pausedTime_.End(MonotonicNs());
   inPause_ = false;
-  showingScores_ = false;
+  showingScores_ = scoresFromPause_ = false;
+  ShowTitle();
   lastPumpNs_ = MonotonicNs();
 }
 

@@ -32,12 +32,18 @@ namespace rowfall {
 
 class SdlAudio;
 
-// The platform's own keys act here: P (or Pause) pauses and resumes, M mutes, F11 switches to
-// the full screen and back, F12 saves a screenshot. While paused the machine stands inside
-// whichever call the game made: no frame pass runs, the time of day the game reads stands
-// still, the sound fades out, and the picture stays, dimmed, with the keys to resume or quit
-// drawn over it; H shows the table of best scores the same way, and any key closes it. Losing the
-// focus pauses too (unless the settings say not to), and only P resumes. On the attract screen a
+// The window's title: "Rowfall", with "paused" and "muted" after a dash while they hold.
+std::string WindowTitle(bool paused, bool muted);
+
+// The platform's own keys act here: P (or Pause) pauses and resumes, M mutes (saying so a
+// moment over the picture, and in the title while muted), F11 switches to the full screen and
+// back, F12 saves a screenshot. While paused the machine stands inside whichever call the game
+// made: no frame pass runs, the time of day the game reads stands still, the sound fades out,
+// and the picture stays, dimmed, with the keys to resume or quit drawn over it; in the pause
+// P or Pause resumes, H shows the table of best scores, Escape quits and no other key does
+// anything. H shows the table the same way from play, and any key closes it, back to where H
+// was pressed. Losing the focus pauses too (unless the settings say not to), and only P
+// resumes. On the attract screen a
 // hint of the keys is drawn over the picture's lower part. Both are drawn on a copy of the surface
 // and palette, never on the game's own.
 class SdlMachine final : public Display,
@@ -90,6 +96,8 @@ class SdlMachine final : public Display,
   uint64_t FramePasses() const { return framePasses_; }
   // What is drawn over the picture now.
   Overlay CurrentOverlay() const;
+  // The window's title as it stands (for tests).
+  std::string Title() const;
 
   // Shows the picture now being scanned if the surface or the palette has changed since the
   // last one shown, or the window needs drawing again; true if it showed one.
@@ -121,6 +129,7 @@ class SdlMachine final : public Display,
   // stands in a pause and calls no retrace wait.
   int64_t PictureStartAt(int64_t nowNs) const;
   bool Present(int64_t pictureStartNs);
+  void ShowTitle();
 
   std::unique_ptr<GameWindow> video_;
   SdlInput input_;
@@ -136,6 +145,11 @@ class SdlMachine final : public Display,
   // H asks for the table of best scores: a pause that shows it, which any key ends.
   bool scoresWanted_ = false;
   std::atomic<bool> showingScores_{false};
+  // The table shown was asked for in a pause, which it goes back to.
+  bool scoresFromPause_ = false;
+  // The mark of the last key of the window's own, and until when it shows.
+  std::string_view mark_;
+  int64_t markUntilNs_ = 0;
   BestScoresTable bestScores_;
   // Read by tests from another thread.
   std::atomic<bool> inPause_{false};

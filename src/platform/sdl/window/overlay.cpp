@@ -177,6 +177,34 @@ void DrawScoreTable(const BestScoresTable* table, IndexedPicture& picture) {
   DrawCentred(surface, kBottom - 12, "ANY KEY CLOSES", kOverlayHint);
 }
 
+// The pause's panel over the dimmed picture: "PAUSED" and its keys.
+void DrawPause(IndexedPicture& picture) {
+  const std::span<uint8_t, kScreenPixels> surface(picture.pixels);
+  DimAll(picture);
+  DacPalette& palette = picture.palette;
+  palette[kOverlayText] = kOverlayTextColour;
+  palette[kOverlayPanel] = DacColour{0, 0, 0};
+  palette[kOverlayFrame] = DacColour{32, 32, 32};
+  constexpr int kLeft = 24, kRight = 295, kTop = 70, kBottom = 125;
+  FillRect(surface, kLeft, kTop, kRight, kBottom, kOverlayFrame);
+  FillRect(surface, kLeft + 1, kTop + 1, kRight - 1, kBottom - 1, kOverlayPanel);
+  DrawCentred(surface, kTop + 12, "PAUSED", kOverlayText, 2);
+  DrawCentred(surface, kTop + 38, kPauseKeys, kOverlayText);
+}
+
+// A mark on a small panel of its own, over whatever else is drawn.
+void DrawMark(std::string_view mark, IndexedPicture& picture) {
+  const std::span<uint8_t, kScreenPixels> surface(picture.pixels);
+  picture.palette[kOverlayText] = kOverlayTextColour;
+  picture.palette[kOverlayPanel] = DacColour{0, 0, 0};
+  picture.palette[kOverlayFrame] = DacColour{32, 32, 32};
+  const int half = (TextWidth(mark, 1) - 3) / 2 + 5;
+  const int left = kScreenWidth / 2 - half, right = kScreenWidth / 2 + half;
+  FillRect(surface, left, kMarkTop - 4, right, kMarkTop + 10, kOverlayFrame);
+  FillRect(surface, left + 1, kMarkTop - 3, right - 1, kMarkTop + 9, kOverlayPanel);
+  DrawCentred(surface, kMarkTop, mark, kOverlayText);
+}
+
 }  // namespace
 
 std::vector<std::string> HintLines(const KeyBindings& bindings) {
@@ -251,18 +279,10 @@ void ComposeOverlay(const Overlay& overlay, IndexedPicture& picture,
   }
   if (overlay.scores) {
     DrawScoreTable(overlay.bestScores, picture);
-    return;
+  } else if (overlay.paused) {
+    DrawPause(picture);
   }
-  if (!overlay.paused) return;
-  DimAll(picture);
-  palette[kOverlayText] = kOverlayTextColour;
-  palette[kOverlayPanel] = DacColour{0, 0, 0};
-  palette[kOverlayFrame] = DacColour{32, 32, 32};
-  constexpr int kLeft = 64, kRight = 255, kTop = 70, kBottom = 125;
-  FillRect(surface, kLeft, kTop, kRight, kBottom, kOverlayFrame);
-  FillRect(surface, kLeft + 1, kTop + 1, kRight - 1, kBottom - 1, kOverlayPanel);
-  DrawCentred(surface, kTop + 12, "PAUSED", kOverlayText, 2);
-  DrawCentred(surface, kTop + 38, "P RESUMES \xB7 ESC QUITS", kOverlayText);
+  if (!overlay.mark.empty()) DrawMark(overlay.mark, picture);
 }
 
 }  // namespace rowfall

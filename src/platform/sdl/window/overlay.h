@@ -67,9 +67,22 @@ struct Overlay {
   // The table of best scores, over the picture dimmed as in the pause.
   bool scores = false;
   const BestScoresTable* bestScores = nullptr;
+  // A word a moment long after a key of the window's own: "SOUND OFF", "SOUND ON"; empty for
+  // none.
+  std::string_view mark{};
   friend bool operator==(const Overlay&, const Overlay&) = default;
-  bool Any() const { return paused || hint || scores; }
+  bool Any() const { return paused || hint || scores || !mark.empty(); }
 };
+
+// The marks M leaves, and how long one stays.
+inline constexpr std::string_view kSoundOffMark = "SOUND OFF";
+inline constexpr std::string_view kSoundOnMark = "SOUND ON";
+inline constexpr int64_t kMarkNs = 1'500'000'000;
+// The mark's line: between the status line and the formation, clear of the pause's panel.
+inline constexpr int kMarkTop = 30;
+
+// What the pause says of its keys, the same words as the page's.
+inline constexpr std::string_view kPauseKeys = "P RESUMES \xB7 H SCORES \xB7 ESC QUITS";
 
 // "BEST N" stands a line above the hint's first, this much further up.
 inline constexpr int kBestGap = 4;
