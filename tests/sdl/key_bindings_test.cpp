@@ -13,6 +13,7 @@
 #include "machine/keyboard_bits.h"
 #include "platform/sdl/config/command_line.h"
 #include "platform/sdl/config/settings.h"
+#include "platform/sdl/input/binding_names.h"
 #include "platform/sdl/input/controller_mapping.h"
 #include "platform/sdl/input/key_translation.h"
 

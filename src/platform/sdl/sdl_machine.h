@@ -1,6 +1,9 @@
 // src/platform/sdl/ (library rowfall_sdl and the program rowfall): the game at the desktop
 // through SDL. Includes the core, chip/, look/, png/, files/, platform/shared/, replay/,
-// scores/ and video/; nothing below includes it.
+// scores/ and video/; nothing below includes it. Its wings, each with a README.md of what it
+// holds, what it may include and which thread runs it: input/ and present/ at the bottom,
+// config/ on them, timing/ on config/, sound/ on timing/, window/ on config/, input/ and
+// present/; the program's glue here at the top joins them all.
 //
 // The machine the game runs on at the desktop: the window for the VGA's surface and palette,
 // the steady clock for its retrace, the keyboard and controllers for the BIOS keys, the

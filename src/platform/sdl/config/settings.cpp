@@ -5,6 +5,7 @@
 
 #include "files/whole_file.h"
 #include "platform/sdl/config/xdg_folders.h"
+#include "platform/sdl/input/binding_names.h"
 #include "platform/shared/text_lines.h"
 #include "replay/messages.h"
 
