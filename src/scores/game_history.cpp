@@ -1,5 +1,7 @@
 #include "scores/game_history.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -19,11 +21,7 @@ bool GameHistory::Write(std::string_view text, std::string_view provisionalEnd,
   run_.append(text);
   if (file_ != nullptr) {
     std::string error;
-    if (!file_->Write(text, provisionalEnd, &error)) {
-      Say("cannot write the game's recording " + store_.GamePath(name_) + ": " + error +
-          "; this game is not kept");
-      file_.reset();
-    }
+    if (!file_->Write(text, provisionalEnd, &error)) Drop(error);
   }
   // The history's failures are its own: the run's recording goes on for the next game.
   return true;
@@ -42,11 +40,16 @@ void GameHistory::OnGameStarted() {
   }
   name_ = *name;
   file_ = replay::RecordingFile::Create(store_.GamePath(name_), &error);
-  if (file_ == nullptr || !file_->Commit(&error) || !file_->Write(run_, "", &error)) {
-    Say("cannot write the game's recording " + store_.GamePath(name_) + ": " + error +
-        "; this game is not kept");
-    file_.reset();
-  }
+  if (file_ == nullptr || !file_->Commit(&error) || !file_->Write(run_, "", &error)) Drop(error);
+}
+
+void GameHistory::Drop(const std::string& error) {
+  Say("cannot write the game's recording " + store_.GamePath(name_) + ": " + error +
+      "; this game is not kept");
+  file_.reset();
+  // A game that is not kept leaves nothing behind: a part of it would be warned about at every
+  // rebuild of the table, and proves nothing.
+  ::unlink(store_.GamePath(name_).c_str());
 }
 
 void GameHistory::AfterFramePass() {
@@ -69,7 +72,7 @@ void GameHistory::OnGameEnded() {
                               replay::DescribePosition(replay::FramePosition::GameEnd(game)) +
                               " stop\n" + PlayTimeNote(played),
                           0644, &error)) {
-    Say("cannot finish the game's recording " + path + ": " + error);
+    Drop(error);
     return;
   }
   std::string reason;

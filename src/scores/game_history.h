@@ -48,6 +48,8 @@ class GameHistory final : public replay::RecordingSink, public RunObserver {
   void Say(const std::string& message) const {
     if (say) say(message);
   }
+  // The game's file cannot be written: said, and the file removed.
+  void Drop(const std::string& error);
 
   ScoreStore& store_;
   Clocks clocks_;

@@ -5,9 +5,11 @@
 #include "scores/game_history.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -128,6 +130,40 @@ TEST(GameHistory, EachGameEndsInAFileOfItsOwnThatProvesItsScore) {
     EXPECT_EQ(entry.when, "2026-12-21 14:05:09");
     EXPECT_EQ(entry.playSeconds, 40);
   }
+}
+
+// The disk fills up under the games (here: the process may write files only this large, and
+// the signal that would end it is ignored, as the programs ignore it): a game that cannot be
+// written is not kept, said once, and leaves no file, not even a part, in the games folder;
+// one that could be written is kept and entered as ever.
+TEST(GameHistory, AGameThatCannotBeWrittenLeavesNoFile) {
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  // The first write of each game fails; the first game fits and the second, which holds the
+  // run from its start, does not.
+  for (const auto& [limit, kept] : {std::pair<rlim_t, size_t>{100, 0}, {1500, 1}}) {
+    const std::string folder = FreshFolder("full_" + std::to_string(limit));
+    ScoreStore store(folder + "/scores", folder + "/games");
+    struct rlimit small = old;
+    small.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Played played = PlayTwoGames(store);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    ASSERT_EQ(played.said.size(), 2 - kept) << limit << ": " << testing::PrintToString(played.said);
+    for (const std::string& line : played.said) {
+      EXPECT_NE(line.find("File too large; this game is not kept"), std::string::npos) << line;
+    }
+    ASSERT_EQ(played.tables.size(), kept) << limit;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/games")) {
+      left.push_back(entry.path().filename());
+    }
+    std::vector<std::string> entered;
+    if (kept > 0) entered.push_back(played.tables.back().front().recording);
+    EXPECT_EQ(left, entered) << limit;
+  }
+  std::signal(SIGXFSZ, oldHandler);
 }
 
 // A recording of the first game's file, edited.
