@@ -28,6 +28,11 @@ struct FileId {
 std::optional<FileId> RegularFileAt(int fd);
 std::optional<FileId> RegularFileNamed(const std::string& path);
 
+// A write past the file-size limit (ulimit -f) ends the process by SIGXFSZ unless the signal is
+// ignored; ignored, the write fails with EFBIG as one on a full disk does, and the program says
+// so and goes on. Called by each program at its start.
+void IgnoreFileSizeSignal();
+
 enum class ScriptRead { kRead, kUnreadable, kTooLarge };
 
 // Reads the whole script, "-" being standard input, a pipe or a terminal too (waited on: a

@@ -63,6 +63,18 @@ for name in old.sim link.sim; do
     fail "--record $name left [$(ls -A "$out/rec")]"
 done
 
+# A recording that cannot take its first line under the file-size limit is refused as one
+# that cannot be created, and leaves nothing beside it: the limit's signal never ends the game.
+# (Its message reaches a pipe, which the limit does not cover.)
+said=$( (
+  ulimit -f 0
+  exec "$rowfall" --record "$out/rec/limited.sim" 2>&1 >/dev/null
+); echo "status $?")
+[ "$said" = "rowfall: cannot record in \"$out/rec/limited.sim\": File too large
+status 2" ] || fail "rowfall --record under ulimit -f 0 said [$said]"
+[ "$(ls -A "$out/rec" | tr '\n' ' ')" = "link.sim old.sim " ] ||
+  fail "rowfall --record under ulimit -f 0 left [$(ls -A "$out/rec")]"
+
 # A replay is read only from a regular file: a pipe is never waited for, a device never read.
 mkfifo "$out/rec/pipe.sim"
 expect 2 0 "rowfall: cannot read the recording \"$out/rec/pipe.sim\": it is a pipe, not a regular file" -- --replay "$out/rec/pipe.sim"

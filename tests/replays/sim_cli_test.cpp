@@ -309,6 +309,25 @@ TEST(SimCommand, AScreenThatCannotBeWrittenIsOneLineWithLibpngsReason) {
                        ":1: cannot write \"/dev/full\": libpng: Write Error\n");
 }
 
+// An output that reaches the file-size limit (ulimit -f) fails as on a full disk, one line and
+// status 1, instead of the limit's signal ending the run.
+TEST(SimCommand, AnOutputPastTheFileSizeLimitEndsAsOnAFullDisk) {
+  const std::string script = WriteScript("at refresh 3000 stop\n");
+  const Outcome full = SimWith("'" + script + "' --fm-log /dev/full --quiet");
+  const std::string log = TempPath("fm.log");
+  const std::string err = TempPath("limited.err");
+  const int raw = std::system(("ulimit -f 1; exec '" + std::string(ROWFALL_SIM_PATH) + "' '" +
+                               script + "' --fm-log '" + log + "' --quiet 2>'" + err + "'")
+                                  .c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal: " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(Slurp(err), full.err);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_TRUE(OneLine(full.err)) << full.err;
+  std::remove(log.c_str());
+  std::remove(err.c_str());
+}
+
 TEST(SimCommand, EveryEndOfARunIsStatus0) {
   const struct {
     const char* script;

@@ -285,7 +285,9 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace rowfall::replay
 
 int main(int argc, char** argv) {
-  // Nothing ends the tool with an abort: whatever goes wrong is one line and a status.
+  // Nothing ends the tool with an abort or a signal: whatever goes wrong is one line and a
+  // status, a file too large for the limit as a full disk.
+  rowfall::replay::IgnoreFileSizeSignal();
   try {
     return rowfall::replay::Main(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {

@@ -326,6 +326,9 @@ rowfall::Settings GatherSettings(const rowfall::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A recording that reaches the file-size limit fails as on a full disk, said once; play goes
+  // on.
+  rowfall::replay::IgnoreFileSizeSignal();
   const std::span<const char* const> arguments(argv + 1,
                                                static_cast<size_t>(argc > 0 ? argc - 1 : 0));
   const rowfall::CommandLine line = rowfall::ParseCommandLine(arguments);
