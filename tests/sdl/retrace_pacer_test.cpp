@@ -121,6 +121,36 @@ INSTANTIATE_TEST_SUITE_P(
                              true}),
     CaseName{});
 
+// The time a slow picture took is excused only until the pacer is on time again: a stall that
+// comes later, with no picture to blame, is a stall, not a lateness the old excuse covers.
+TEST(RetracePacer, AnOnTimeRefreshEndsTheExcuse) {
+  RetracePacer pacer;
+  int64_t now = pacer.Next(kStartNs).deadlineNs;
+  // A picture that took eight periods to show: late, excused, made good by the waits after it.
+  now += Periods(8.4);
+  Retrace r = pacer.Next(now, Periods(8.0));
+  ASSERT_FALSE(r.resynced);
+  int waits = 0;
+  while (!r.showPicture) {
+    now = std::max(now, r.deadlineNs);
+    r = pacer.Next(now);
+    ASSERT_LT(++waits, 20) << "never back on time";
+  }
+  ASSERT_FALSE(r.resynced);
+  // On time again, for a few refreshes.
+  for (int i = 0; i < 5; ++i) {
+    now = std::max(now, r.deadlineNs);
+    r = pacer.Next(now);
+    ASSERT_TRUE(r.showPicture);
+  }
+  // Then the process stops for five periods between two frames.
+  now = r.deadlineNs + Periods(1.0 + 5.0);
+  r = pacer.Next(now);
+  EXPECT_TRUE(r.resynced) << "a stall after the pacer was back on time was taken for lateness";
+  EXPECT_EQ(r.deadlineNs, now);
+  EXPECT_EQ(pacer.Resyncs(), 1u);
+}
+
 TEST(RetracePacer, PicturesSlowerThanTheRefreshCostPicturesNotFrames) {
   // Every picture shown takes 1.7 periods: the game still gets one pass a period on average,
   // and the pictures shown are the ones there is time for.
