@@ -248,6 +248,14 @@ INSTANTIATE_TEST_SUITE_P(
                    return text.substr(0, text.find("at game 1 end stop") + 12);
                  },
                  "the recording's last line is cut short (no newline at its end)"},
+        // A held key placed where the game never was (a frame its wave never reached): the replay
+        // reaches the game's end, yet not every line the recording holds.
+        EditCase{"ALineNeverReached",
+                 [](std::string text, int) {
+                   return text.insert(text.find("at game 1 end expect"),
+                                      "at game 1 wave 1 frame 999999 hold 0x00\n");
+                 },
+                 "does not reach the game's end"},
         EditCase{"NotAScript",
                  [](std::string text, int) {
                    return Replace(text, "at game 1 end stop", "at game 1 end fly");
