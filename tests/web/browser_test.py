@@ -554,6 +554,44 @@ def pause_mute_and_a_click(page, sim):
     check(' key m' not in page.js('window.rowfall.recording()'), 'M reached the game')
 
 
+def the_pause_keys_are_the_windows(page, sim):
+    """In the pause P or Pause resumes, H shows the best scores (any key goes back to the
+    pause), Escape quits and no other key does anything; the panel says so in the window's
+    words. H in play shows the table too, and any key goes back to the game."""
+    page.open('clock=' + CLOCK)
+    page.wait_for_refresh(10)
+    page.keys().send_keys('x').perform()
+    wait_for('a game', lambda: page.status()['frame'] >= 1)
+    page.keys().send_keys('h').perform()
+    wait_for('the table from play', lambda: 'BEST SCORES' in overlay_text(page))
+    check(page.phase() == 'paused', 'the game goes on under the table')
+    page.keys().send_keys('a').perform()
+    wait_for('play again', lambda: page.phase() == 'playing' and overlay_text(page) == '')
+    page.keys().send_keys('p').perform()
+    wait_for('the pause', lambda: page.phase() == 'paused')
+    check('P resumes \u00b7 H scores \u00b7 Esc quits' in overlay_text(page),
+          'the pause says: ' + overlay_text(page))
+    held = page.status()['refresh']
+    page.keys().send_keys('x', Keys.SPACE, Keys.ARROW_LEFT).perform()
+    time.sleep(0.3)
+    check(page.phase() == 'paused' and page.status()['refresh'] == held, 'another key resumed')
+    page.keys().send_keys('h').perform()
+    wait_for('the table from the pause', lambda: 'BEST SCORES' in overlay_text(page))
+    check('No games yet' in overlay_text(page) or 'level' in overlay_text(page), 'no table')
+    page.keys().send_keys(Keys.SPACE).perform()
+    wait_for('back to the pause', lambda: 'PAUSED' in overlay_text(page))
+    check(page.phase() == 'paused', 'closing the table resumed')
+    page.keys().send_keys(Keys.ESCAPE).perform()
+    wait_for('the end', lambda: page.phase() == 'ended')
+    recording = page.js('window.rowfall.recording()')
+    in_game = [line for line in recording.splitlines()
+               if line.startswith('at game ') and (' key ' in line or ' hold ' in line)]
+    check(in_game == [in_game[-1]] and in_game[-1].endswith(' key esc'),
+          'a key of the pause reached the game:\n' + recording)
+    errors = page.console_errors()
+    check(not errors, 'console errors: %s' % errors)
+
+
 def touch(page, kind, points):
     """A touch event through DevTools: touchStart and touchMove list every finger down,
     touchEnd the fingers lifted (none: all of them)."""
@@ -1026,7 +1064,8 @@ CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           paced_at_the_refresh_rate, focus_loss_stands_the_machine_still,
           escape_ends_and_the_page_offers_another, golden_replays_run_in_the_page,
           window_recordings_replay_in_the_page, one_format_replays_in_every_player,
-          the_page_shows_its_controls_and_title, pause_mute_and_a_click, thumbs_play_on_a_phone,
+          the_page_shows_its_controls_and_title, pause_mute_and_a_click,
+          the_pause_keys_are_the_windows, thumbs_play_on_a_phone,
           a_gamepad_plays_as_in_the_window, recordings_in_and_out,
           bad_recordings_get_one_message_and_the_game_goes_on, plays_offline_after_one_visit,
           script_at_the_normal_pace_agrees, bad_scripts_are_refused_with_a_message,

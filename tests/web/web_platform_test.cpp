@@ -64,7 +64,7 @@ TEST(WebKeys, WhatAKeyGoingDownTypes) {
 TEST(WebKeys, ThePageScriptLearnsTheKeptKeysFromTheModule) {
   EXPECT_EQ(PageKeptKeysJson(),
             R"({"F5":"browser","F11":"browser","F12":"browser","P":"pause","p":"pause",)"
-            R"("M":"mute","m":"mute","Pause":"pause"})");
+            R"("M":"mute","m":"mute","H":"scores","h":"scores","Pause":"pause"})");
   EXPECT_EQ(PageKeeps("KeyP", "p"), PlatformAction::kTogglePause);
   EXPECT_EQ(PageKeeps("F5", "F5"), PlatformAction::kBrowser);
   EXPECT_EQ(PageKeeps("KeyA", "a"), PlatformAction::kNone);
@@ -385,7 +385,8 @@ TEST(WebKeys, TheControlsListedComeFromTheKeysTable) {
   for (const char* part :
        {"\"left\":[\"Left\",\"LeftCtrl\",\"RightCtrl\"]",
         "\"right\":[\"Right\",\"LeftAlt\",\"RightAlt\"]", "\"fire\":[\"Space\",\"RightShift\"]",
-        "\"quit\":[\"Escape\"]", "\"pause\":[\"P\",\"Pause\"]", "\"mute\":[\"M\"]"}) {
+        "\"quit\":[\"Escape\"]", "\"pause\":[\"P\",\"Pause\"]", "\"mute\":[\"M\"]",
+        "\"scores\":[\"H\"]"}) {
     EXPECT_NE(json.find(part), std::string::npos) << part << " in " << json;
   }
 }

@@ -81,7 +81,7 @@ inline constexpr std::array<PcKey, 37> kPcKeys{{
     // Letters type themselves; these are the ones the platforms keep, by their upper case.
     {"P", Key::None(), 0, PlatformAction::kTogglePause, PlatformAction::kTogglePause},
     {"M", Key::None(), 0, PlatformAction::kToggleMute, PlatformAction::kToggleMute},
-    {"H", Key::None(), 0, PlatformAction::kShowScores},
+    {"H", Key::None(), 0, PlatformAction::kShowScores, PlatformAction::kShowScores},
     {"Pause", Key::None(), 0, PlatformAction::kTogglePause, PlatformAction::kTogglePause},
 }};
 

@@ -149,6 +149,7 @@ std::string PageControlsJson() {
       {"quit", [](const PcKey& k) { return k.queued == Key::Char(kEscapeCode); }},
       {"pause", [](const PcKey& k) { return k.page == PlatformAction::kTogglePause; }},
       {"mute", [](const PcKey& k) { return k.page == PlatformAction::kToggleMute; }},
+      {"scores", [](const PcKey& k) { return k.page == PlatformAction::kShowScores; }},
   };
   std::string json = "{";
   for (const Control& control : kControls) {

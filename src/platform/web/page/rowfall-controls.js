@@ -27,6 +27,7 @@
       ['Start', 'any key, or a click or tap on the picture'],
       ['Pause', controls.pause],
       ['Mute', controls.mute],
+      ['Best scores', controls.scores],
       ['Full screen', 'the button, or a double click on the picture'],
       ['Quit', controls.quit],
     ];

@@ -247,18 +247,23 @@
     api.phase = 'paused';
     if (phaseBeforePause === 'playing' && takesKeysWhenPlaying()) call('rowfall_release_keys', []);
     canvas.classList.add('paused');
-    overlay.className = 'pause-panel';
-    overlay.replaceChildren();
-    const title = document.createElement('strong');
-    title.textContent = 'PAUSED';
-    overlay.append(title, 'P or any key resumes \u00b7 Esc quits');
-    overlay.hidden = false;
+    showPausePanel();
     api.messages.push('Paused');
     document.title = 'Rowfall \u2014 paused';
     if (player.onChange) player.onChange();
   }
+  // The pause's keys, in the window's words.
+  function showPausePanel() {
+    overlay.className = 'pause-panel';
+    overlay.replaceChildren();
+    const title = document.createElement('strong');
+    title.textContent = 'PAUSED';
+    overlay.append(title, 'P resumes \u00b7 H scores \u00b7 Esc quits');
+    overlay.hidden = false;
+  }
   function resume() {
     if (api.phase !== 'paused') return;
+    scoresFrom = null;
     page.paused = false;
     api.phase = phaseBeforePause;
     canvas.classList.remove('paused');
@@ -271,10 +276,59 @@
     if (api.phase === 'paused') resume(); else pause();
   }
 
+  // H: the best scores over the dimmed picture, as in the window, from play or from the
+  // pause; any key closes them, back to where H was pressed.
+  let scoresFrom = null;  // null, or 'pause' or 'play'
+  function showScores() {
+    if (scoresFrom) return;
+    if (api.phase === 'paused') {
+      scoresFrom = 'pause';
+    } else if (api.phase === 'playing' || api.phase === 'replaying') {
+      pause();
+      scoresFrom = 'play';
+    } else {
+      return;
+    }
+    overlay.className = 'pause-panel scores-panel';
+    overlay.replaceChildren();
+    const title = document.createElement('strong');
+    title.textContent = 'BEST SCORES';
+    const table = api.scores ? api.scores() : [];
+    const list = document.createElement('ol');
+    for (const entry of table) {
+      const item = document.createElement('li');
+      item.textContent = entry.score + ' \u00b7 level ' + entry.level + ' \u00b7 ' +
+                         entry.when.slice(0, 16);
+      list.append(item);
+    }
+    if (table.length === 0) overlay.append(title, 'No games yet', document.createElement('br'));
+    else overlay.append(title, list);
+    overlay.append('Any key closes');
+    api.messages.push('Best scores');
+    if (player.onChange) player.onChange();
+  }
+  function closeScores() {
+    const from = scoresFrom;
+    scoresFrom = null;
+    if (from === 'pause') showPausePanel(); else resume();
+    if (player.onChange) player.onChange();
+  }
+
   window.addEventListener('keydown', (event) => {
     startAudio();
     const kept = keptKeys[event.key] || keptKeys[event.code];
     if (kept === 'browser') return;
+    if (scoresFrom) {
+      // Any key closes the table and goes no further.
+      event.preventDefault();
+      if (!event.repeat) closeScores();
+      return;
+    }
+    if (kept === 'scores' && api.phase !== 'ended') {
+      event.preventDefault();
+      if (!event.repeat) showScores();
+      return;
+    }
     if (kept === 'mute') {
       event.preventDefault();
       if (!event.repeat) setMuted(!api.muted);
@@ -286,11 +340,11 @@
       return;
     }
     if (api.phase === 'paused') {
-      // The key that resumes is not the game's; but Escape goes on to the game, which quits.
+      // P or Pause resumes (above); no other key does anything but Escape, which goes on to
+      // the game, which quits.
       event.preventDefault();
-      if (event.repeat) return;
+      if (event.repeat || event.key !== 'Escape') return;
       resume();
-      if (event.key !== 'Escape') return;
     }
     if (api.phase === 'ended') {
       event.preventDefault();
@@ -321,6 +375,8 @@
     if (event.button > 0) return;
     if (api.phase === 'ended') {
       startGame();
+    } else if (scoresFrom) {
+      closeScores();
     } else if (api.phase === 'paused') {
       resume();
     } else if (takesKeys() && api.status().game === 0) {
@@ -380,6 +436,7 @@
   async function stopRun() {
     while (running) {
       call('rowfall_stop', []);
+      scoresFrom = null;
       if (page.paused) {
         page.paused = false;
         canvas.classList.remove('paused');
@@ -522,7 +579,7 @@
   const player = {
     onChange: null,      // told whenever the phase, the pause or the sound changes
     onReady: null,       // told once the module has started
-    pause, resume, togglePause, toggleFullScreen,
+    pause, resume, togglePause, toggleFullScreen, showScores,
     toggleMute: () => setMuted(!api.muted),
     showNote,
     showRecording,       // (bytes, name) => promise of whether it is shown
