@@ -3,7 +3,10 @@
 // the same picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,6 +308,51 @@ bool ShowsTheLook(GameWindow& video, const IndexedPicture& picture) {
   PixelSize size{};
   const std::vector<uint32_t> shown = ShownAfter(video, picture, &size);
   return shown == DrawPicture(picture, size, Look::kSharp, kArgb8888);
+}
+
+// What of OpenGL is in this process: the libraries of OpenGL and of Mesa's drivers mapped
+// (/proc/self/maps) and the software rasteriser's threads.
+std::vector<std::string> OpenGlInThisProcess() {
+  std::vector<std::string> found;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const std::string name =
+        std::filesystem::path(line.substr(line.find_last_of(' ') + 1)).filename().string();
+    for (const char* part :
+         {"libGL", "libEGL", "libOpenGL", "libglapi", "libgallium", "_dri.so", "libLLVM"}) {
+      if (name.find(part) != std::string::npos &&
+          std::find(found.begin(), found.end(), name) == found.end()) {
+        found.push_back(name);
+      }
+    }
+  }
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.starts_with("llvmpipe")) found.push_back(name);
+  }
+  return found;
+}
+
+TEST_F(PresenterTest, TheWindowSurfaceChosenOnASoftwareRasteriserLoadsNoOpenGl) {
+  Settings settings;
+  std::string error;
+  std::unique_ptr<GameWindow> video = GameWindow::Open(settings, &error);
+  ASSERT_NE(video, nullptr) << error;
+  if (!std::string(video->Presenter().Name()).starts_with("the window surface")) {
+    GTEST_SKIP() << "OpenGL on a GPU here: " << video->Presenter().Name();
+  }
+  video->Show(TestPicture());
+  EXPECT_EQ(OpenGlInThisProcess(), std::vector<std::string>{});
+  // Drawn by the shader, OpenGL is in the process, and the check finds it.
+  video.reset();
+  settings.presenter = PresenterChoice::kOpenGl;
+  testing::internal::CaptureStderr();
+  video = GameWindow::Open(settings, &error);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(video, nullptr) << error;
+  ASSERT_TRUE(std::string(video->Presenter().Name()).starts_with("OpenGL")) << said;
+  EXPECT_NE(OpenGlInThisProcess(), std::vector<std::string>{});
 }
 
 TEST_F(PresenterTest, TheWindowSurfaceDrawsChangedRowsAndAllOfItAfterAnExposeOrAResize) {

@@ -3,7 +3,7 @@
 # virtual X display of the test's own (Xvfb, 1024x768, no window manager): the title's
 # properties, the window's size against the desktop's, its layout after the full screen, and
 # its last size and place kept between runs, and F12's screenshots. PART is one of title, fit,
-# full-screen, state and screenshot
+# full-screen, state, screenshot and opengl (that the window surface loads no OpenGL)
 # (each on a display of its own, so that ctest runs them side by side); all of them without.
 # Needs Xvfb, xdotool, xprop, xwininfo and ImageMagick (scripts/setup.sh developer); without
 # them it is skipped.
@@ -213,13 +213,42 @@ check_screenshot() {
   done
 }
 
+# opengl_in PID: what of OpenGL the process has: the libraries of OpenGL and Mesa's drivers it
+# maps and the software rasteriser's threads, one a line.
+opengl_in() {
+  awk '{ n = split($NF, p, "/"); f = p[n] }
+       f ~ /libGL|libEGL|libOpenGL|libglapi|libgallium|_dri\.so|libLLVM/ && !seen[f]++ { print f }' \
+    "/proc/$1/maps"
+  cat /proc/"$1"/task/*/comm 2>/dev/null | grep '^llvmpipe' | sort -u
+}
+
+# Where OpenGL is Mesa's software rasteriser (as on Xvfb), the automatic choice draws into the
+# window surface and never loads OpenGL into the game: the renderer's name is asked of a child
+# process. Asked for, the shader is drawn with OpenGL in the process, which the check finds.
+check_opengl() {
+  start --window=640x480 --no-focus-pause
+  if [ -n "$window" ]; then
+    sleep 0.5
+    found=$(opengl_in "$game")
+    [ -z "$found" ] || fail "drawing into the window surface, the game has OpenGL: $(echo $found)"
+    [ ! -s "$work/stderr" ] || fail "the automatic choice said [$(cat "$work/stderr")]"
+  fi
+  stop
+  start --window=640x480 --no-focus-pause --presenter=gl
+  if [ -n "$window" ] && grep -q 'drawing through OpenGL' "$work/stderr"; then
+    [ -n "$(opengl_in "$game")" ] || fail "drawing through OpenGL, no OpenGL library is found"
+  fi
+  stop
+}
+
 case ${2:-all} in
   title) check_title ;;
   fit) check_fit ;;
   full-screen) check_full_screen ;;
   state) check_state ;;
   screenshot) check_screenshot ;;
-  all) check_title; check_fit; check_full_screen; check_state; check_screenshot ;;
+  opengl) check_opengl ;;
+  all) check_title; check_fit; check_full_screen; check_state; check_screenshot; check_opengl ;;
   *) echo "window_x11_test.sh: no part '$2'" >&2; exit 2 ;;
 esac
 

@@ -8,6 +8,7 @@
 #include "platform/sdl/config/environment.h"
 #include "platform/sdl/present/gl_presenter.h"
 #include "platform/sdl/present/in_step_presenter.h"
+#include "platform/sdl/present/opengl_probe.h"
 #include "platform/sdl/present/picture_geometry.h"
 #include "platform/sdl/present/renderer_presenter.h"
 #include "platform/sdl/present/surface_presenter.h"
@@ -63,20 +64,6 @@ bool WithoutWindowSurfaces() {
   return driver != nullptr && std::string_view(driver) == "wayland";
 }
 
-// What OpenGL's renderer is called, from a context on a hidden window of its own; nullopt
-// and the reason in `why` where there is no OpenGL.
-std::optional<std::string> ProbeOpenGl(std::string* why) {
-  SDL_Window* probe = SDL_CreateWindow("Rowfall", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                       16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (probe == nullptr) {
-    *why = std::string("no OpenGL window: ") + SDL_GetError();
-    return std::nullopt;
-  }
-  std::optional<std::string> name = GlPresenter::RendererName(probe, why);
-  SDL_DestroyWindow(probe);
-  return name;
-}
-
 }  // namespace
 
 std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::string* error) {
@@ -113,8 +100,9 @@ std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::stri
   // The window keeps its size for the way back from the full screen.
   const Uint32 fullScreen = settings.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
   std::string glWhy;
-  const std::optional<std::string> glRenderer =
-      settings.presenter == PresenterChoice::kSdlRenderer ? std::nullopt : ProbeOpenGl(&glWhy);
+  const std::optional<std::string> glRenderer = settings.presenter == PresenterChoice::kSdlRenderer
+                                                    ? std::nullopt
+                                                    : ProbeOpenGlRenderer(&glWhy);
   std::string reasons;
   PresenterChoice opened = PresenterChoice::kAuto;
   for (const PresenterChoice choice : PresenterOrder(settings.presenter, glRenderer)) {
