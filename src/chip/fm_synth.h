@@ -17,6 +17,18 @@ class FmSynth {
   virtual void Write(uint8_t reg, uint8_t value) = 0;
   // The next `frames` mono samples at kOplRateHz.
   virtual void Render(int16_t* mono, size_t frames) = 0;
+  // True when the output is zero and stays zero until the next write, so that Skip can stand
+  // in for Render; a synthesizer that cannot tell says false.
+  virtual bool AtRest() const { return false; }
+  // The next `frames` samples, all zero, passed over as if rendered; only while AtRest().
+  virtual void Skip(size_t frames) {
+    int16_t scratch[256];
+    while (frames > 0) {
+      const size_t n = frames < 256 ? frames : 256;
+      Render(scratch, n);
+      frames -= n;
+    }
+  }
 };
 
 }  // namespace rowfall

@@ -21,7 +21,11 @@ constexpr int64_t kLateSamples = kOplRateHz / 1000;
 
 }  // namespace
 
-LiveFmRenderer::LiveFmRenderer(FmSynth& synth, Timing timing) : synth_(synth), timing_(timing) {}
+LiveFmRenderer::LiveFmRenderer(FmSynth& synth, Timing timing)
+    : synth_(synth),
+      timing_(timing),
+      restNeeded_(std::max<int64_t>(
+          1, static_cast<int64_t>(static_cast<double>(timing.restNs) * kSamplesPerNs))) {}
 
 bool LiveFmRenderer::Push(int64_t timeNs, uint8_t reg, uint8_t value) {
   if (queue_.TryPush(TimedWrite{timeNs, reg, value})) return true;
@@ -116,7 +120,16 @@ void LiveFmRenderer::RenderSpan(int64_t start, int16_t* mono, size_t frames) {
     std::fill(mono, mono + frames, int16_t{0});
     return;
   }
-  synth_.Render(mono, frames);
+  if (Idling() && synth_.AtRest()) {
+    // Each span ends at the next write's sample, so nothing can wake the chip inside it.
+    synth_.Skip(frames);
+    std::fill(mono, mono + frames, int16_t{0});
+    idle_.fetch_add(frames, std::memory_order_relaxed);
+  } else {
+    synth_.Render(mono, frames);
+    const bool silent = std::all_of(mono, mono + frames, [](int16_t s) { return s == 0; });
+    restSamples_ = silent && synth_.AtRest() ? restSamples_ + static_cast<int64_t>(frames) : 0;
+  }
   if (end <= fadeStart_) return;
   const int64_t fadeLength = fadeEnd_ - fadeStart_;
   for (size_t i = 0; i < frames; ++i) {

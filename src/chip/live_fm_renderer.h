@@ -6,7 +6,10 @@
 // when the device asks for a block, all the writes that belong to it are already in hand, and
 // the spacing between writes survives intact. The shot's new pitch every frame is heard every
 // frame, not bunched at block boundaries. The chip renders whether or not writes come, so a
-// note keyed on before a pause sounds through it.
+// note keyed on before a pause sounds through it; but once it has been at rest for a while
+// (nothing sounds, its output zero, no write waiting: FmSynth::AtRest) it idles, passing over
+// its samples without emulating them until the next write's sample, where it wakes, its
+// counters where a continuous run would have them: the samples are the same either way.
 //
 // Chip time follows the device's demand; wall time follows the monotonic clock. The two drift
 // apart slowly (two quartz crystals) and jump apart when the device stalls, so the mapping
@@ -37,6 +40,8 @@ class LiveFmRenderer {
     int64_t fadeNs = 5'000'000;
     // A request this far off its expected time means the device stalled or caught up.
     int64_t resyncNs = 40'000'000;
+    // How long the chip's output must have been zero, with the chip at rest, before it idles.
+    int64_t restNs = 500'000'000;
   };
 
   // Enough for every write the game makes in several seconds, start-up's chip reset included.
@@ -69,6 +74,12 @@ class LiveFmRenderer {
   // applied at once.
   uint64_t LateWrites() const { return late_.load(std::memory_order_relaxed); }
   uint64_t Resyncs() const { return resyncs_.load(std::memory_order_relaxed); }
+  // Chip samples passed over while idle, without emulating them.
+  uint64_t IdleSamples() const { return idle_.load(std::memory_order_relaxed); }
+
+  // --- The audio thread: true while the chip idles, so that what it renders is silence until
+  // a write wakes it (the writes are in the queue: the device side need not resample silence).
+  bool Idling() const { return restSamples_ >= restNeeded_; }
 
  private:
   struct TimedWrite {
@@ -97,6 +108,9 @@ class LiveFmRenderer {
   int64_t paceSyncs_ = 0;
   int64_t fadeStart_ = kNoClose;
   int64_t fadeEnd_ = kNoClose;
+  // Samples rendered since the chip last was not at rest or gave out anything but zero.
+  int64_t restSamples_ = 0;
+  const int64_t restNeeded_;
 
   std::atomic<int64_t> position_{0};
   std::atomic<int64_t> closeAtNs_{kNoClose};
@@ -104,6 +118,7 @@ class LiveFmRenderer {
   std::atomic<uint64_t> dropped_{0};
   std::atomic<uint64_t> late_{0};
   std::atomic<uint64_t> resyncs_{0};
+  std::atomic<uint64_t> idle_{0};
 };
 
 }  // namespace rowfall

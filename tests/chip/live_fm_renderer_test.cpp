@@ -263,5 +263,73 @@ TEST(LiveFmRenderer, AFullQueueLosesTheNewWriteAndCountsIt) {
   }
 }
 
+// The chip, never owning up to being at rest: it renders every sample.
+class ContinuousChip final : public FmSynth {
+ public:
+  void Write(uint8_t reg, uint8_t value) override { chip_.Write(reg, value); }
+  void Render(int16_t* mono, size_t frames) override { chip_.Render(mono, frames); }
+
+ private:
+  OplChip chip_;
+};
+
+// The game's writes at their times: start-up, then a note now and then with silences long
+// enough for the chip to idle between them.
+void MakeGameSounds(Simulation& sim) {
+  RecordingPort port;
+  Fm fm(port);
+  auto make = [&](int64_t at) {
+    for (size_t i = 0; i < port.writes.size(); ++i) {
+      sim.MakeWrite(at + static_cast<int64_t>(i) * 3'000, port.writes[i].reg, port.writes[i].value);
+    }
+    port.writes.clear();
+  };
+  fm.ResetFm();
+  for (int16_t v = 1; v <= 5; ++v) fm.SetupVoice(v);
+  make(100 * kMs);
+  const int16_t voices[] = {1, 3, 5};
+  for (int n = 0; n < 3; ++n) {
+    const int64_t at = (1700 + 2500 * n) * kMs + n * 777'777;
+    fm.NoteOn(voices[n], 5, static_cast<int16_t>(400 + 150 * n));
+    make(at);
+    fm.NoteOff(voices[n]);
+    make(at + 150 * kMs);
+    // Once the note has died away its phases still turn, and its operators' outputs flicker
+    // between 0 and -1 (the chip's "negative zero"): its pitch cleared and a key-on at no
+    // pitch set them back to the start of their cycles, where they stand still at 0.
+    const auto channel = static_cast<uint8_t>(voices[n] - 1);
+    port.WriteRegister(static_cast<uint8_t>(0xA0 + channel), 0);
+    port.WriteRegister(static_cast<uint8_t>(0xB0 + channel), 0x20);
+    port.WriteRegister(static_cast<uint8_t>(0xB0 + channel), 0);
+    make(at + 400 * kMs);
+  }
+}
+
+// Idle between the notes, the renderer gives the device what a chip rendered sample by sample
+// gives, every note's first sample where it was.
+TEST(LiveFmRenderer, IdlesThroughSilenceAndSoundsOnAsAContinuousRun) {
+  for (const DeviceCase& device : {kDevices[0], kDevices[3]}) {
+    ContinuousChip reference;
+    OplChip chip;
+    LiveFmRenderer continuous(reference, LiveFmRenderer::Timing{});
+    LiveFmRenderer idling(chip, LiveFmRenderer::Timing{});
+    Simulation a(continuous, device);
+    Simulation b(idling, device);
+    MakeGameSounds(a);
+    MakeGameSounds(b);
+    a.RunUntil(9500 * kMs);
+    b.RunUntil(9500 * kMs);
+    ASSERT_EQ(a.out.size(), b.out.size());
+    for (size_t i = 0; i < a.out.size(); ++i) {
+      ASSERT_EQ(a.out[i], b.out[i]) << device.name << ": sample " << i;
+    }
+    EXPECT_GT(testing::Rms(a.out, 0, a.out.size()), 0.0);
+    EXPECT_EQ(continuous.IdleSamples(), 0u);
+    // The silences (1.6 s after start-up, about a second after each note has died away) less
+    // half a second each.
+    EXPECT_GT(idling.IdleSamples(), 2u * kOplRateHz) << device.name;
+  }
+}
+
 }  // namespace
 }  // namespace rowfall

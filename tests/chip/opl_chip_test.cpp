@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "chip_doubles.h"
@@ -107,6 +110,127 @@ TEST(OplChip, IsSilentUntilAVoiceIsKeyedOn) {
   std::vector<int16_t> s(kOplRateHz / 5);
   chip.Render(s.data(), s.size());
   EXPECT_EQ(testing::Rms(s, 0, s.size()), 0.0);
+}
+
+// Register writes, as a list to hand to chips.
+using Writes = std::vector<std::pair<uint8_t, uint8_t>>;
+
+void WriteAll(OplChip& chip, const Writes& writes) {
+  for (const auto& [reg, value] : writes) chip.Write(reg, value);
+}
+
+// The chip as the program's start-up leaves it: reset, the five voices set up, none keyed.
+Writes StartUpWrites() {
+  RecordingPort port;
+  Fm fm(port);
+  fm.ResetFm();
+  for (int16_t v = 1; v <= 5; ++v) fm.SetupVoice(v);
+  Writes writes;
+  for (const auto& w : port.writes) writes.emplace_back(w.reg, w.value);
+  return writes;
+}
+
+Writes GameNote() {
+  RecordingPort port;
+  Fm fm(port);
+  fm.NoteOn(3, 6, 1000);
+  Writes writes;
+  for (const auto& w : port.writes) writes.emplace_back(w.reg, w.value);
+  return writes;
+}
+
+// A note with the deepest tremolo and vibrato, whose depth follows the positions that the
+// timer steps.
+Writes TremoloAndVibrato() {
+  return {{0xBD, 0xC0}, {0x20, 0xC1}, {0x23, 0xC1}, {0x40, 0x10}, {0x43, 0x00}, {0x60, 0xF4},
+          {0x63, 0xF4}, {0x80, 0x77}, {0x83, 0x77}, {0xA0, 0x98}, {0xB0, 0x31}};
+}
+
+// The hi-hat and the snare drum of the rhythm section, whose phases come from the noise
+// generator.
+Writes NoisyDrums() {
+  return {{0x31, 0x01}, {0x34, 0x01}, {0x51, 0x00}, {0x54, 0x00}, {0x71, 0xF6}, {0x74, 0xF6},
+          {0x91, 0x05}, {0x94, 0x05}, {0xA7, 0x50}, {0xB7, 0x0A}, {0xA8, 0x80}, {0xB8, 0x09},
+          {0x32, 0x01}, {0x52, 0x00}, {0x72, 0xF6}, {0x92, 0x05}, {0xBD, 0x29}};
+}
+
+struct IdleCase {
+  const char* name;
+  Writes (*wake)();
+  // Samples passed over: within one step of the tremolo, across vibrato steps, across the
+  // timer's 16-bit wrap.
+  size_t idle;
+};
+
+void PrintTo(const IdleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class IdleCases : public ::testing::TestWithParam<IdleCase> {};
+
+// One chip renders every sample; the other passes over the silence and is woken by the same
+// writes: what follows is the same, sample for sample.
+TEST_P(IdleCases, ARestingChipPassedOverSoundsOnAsAContinuousRun) {
+  OplChip continuous;
+  OplChip skipping;
+  std::vector<int16_t> a(kOplRateHz / 2);
+  std::vector<int16_t> b(a.size());
+  for (OplChip* chip : {&continuous, &skipping}) {
+    WriteAll(*chip, StartUpWrites());
+    chip->Render(a.data(), 3001);
+    ASSERT_TRUE(chip->AtRest());
+  }
+  std::vector<int16_t> silence(GetParam().idle);
+  continuous.Render(silence.data(), silence.size());
+  EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](int16_t x) { return x == 0; }));
+  skipping.Skip(GetParam().idle);
+  ASSERT_TRUE(continuous.AtRest());
+  ASSERT_TRUE(skipping.AtRest());
+  const Writes wake = GetParam().wake();
+  WriteAll(continuous, wake);
+  WriteAll(skipping, wake);
+  EXPECT_FALSE(skipping.AtRest());
+  for (int piece = 0; piece < 6; ++piece) {
+    continuous.Render(a.data(), a.size());
+    skipping.Render(b.data(), b.size());
+    ASSERT_EQ(a, b) << "in the half second " << piece << " after the wake";
+  }
+  EXPECT_NE(testing::Rms(a, 0, a.size()), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wakes, IdleCases,
+    ::testing::Values(IdleCase{"GameNoteAfterOneSample", GameNote, 1},
+                      IdleCase{"GameNoteAfterHalfASecond", GameNote, 24858},
+                      IdleCase{"TremoloAndVibratoWithinATremoloStep", TremoloAndVibrato, 37},
+                      IdleCase{"TremoloAndVibratoAcrossVibratoSteps", TremoloAndVibrato, 5000},
+                      IdleCase{"TremoloAndVibratoAcrossTheTimersWrap", TremoloAndVibrato, 70001},
+                      IdleCase{"NoisyDrumsAfterASecond", NoisyDrums, 49716},
+                      IdleCase{"NoisyDrumsAcrossTheTimersWrap", NoisyDrums, 131071}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+// At rest means silent until the next write: not while a note sounds, nor after it has died
+// away while its phase still turns (the operator's output then flickers between 0 and -1,
+// the chip's "negative zero").
+TEST(OplChip, IsAtRestOnlyWhileItsOutputStaysZero) {
+  OplChip chip;
+  std::vector<int16_t> out(kOplRateHz);
+  WriteAll(chip, StartUpWrites());
+  EXPECT_FALSE(chip.AtRest()) << "writes wait in the queue";
+  chip.Render(out.data(), 3001);
+  EXPECT_TRUE(chip.AtRest());
+  WriteAll(chip, GameNote());
+  chip.Render(out.data(), 2000);
+  EXPECT_FALSE(chip.AtRest());
+  RecordingPort port;
+  Fm fm(port);
+  fm.NoteOff(3);
+  for (const auto& w : port.writes) chip.Write(w.reg, w.value);
+  chip.Render(out.data(), out.size());
+  chip.Render(out.data(), out.size());
+  EXPECT_FALSE(chip.AtRest());
+  EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int16_t x) { return x != 0; }));
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t x) { return std::abs(x) <= 2; }));
 }
 
 }  // namespace
