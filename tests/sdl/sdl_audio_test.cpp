@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "chip/fm_synth.h"
 #include "sound/fm.h"
 
 namespace rowfall {
@@ -115,6 +116,39 @@ TEST_F(SdlAudioDevice, APauseStopsTheChipAfterItsFadeAndResumesIt) {
   EXPECT_EQ(audio.ChipSamples(), stood) << "the chip stands still while paused";
   audio.Resume();
   EXPECT_TRUE(advancesWithin(2000)) << "and goes on after";
+}
+
+// With nothing sounding the chip idles and the device is handed silence, the chip's time
+// keeping the device's pace; a note wakes it.
+TEST_F(SdlAudioDevice, ASilentChipIdlesAtTheDevicesPaceUntilANoteWakesIt) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio;
+  ASSERT_TRUE(audio.Active());
+  AudioPort port(audio);
+  Fm fm(port);
+  fm.ResetFm();
+  for (int16_t v = 1; v <= 5; ++v) fm.SetupVoice(v);
+  const auto sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  // Half a second at rest, then idle.
+  for (int waited = 0; audio.IdleSamples() == 0 && waited < 5000; waited += 10) sleep(10);
+  ASSERT_GT(audio.IdleSamples(), 0);
+  const int64_t chip = audio.ChipSamples();
+  const int64_t idle = audio.IdleSamples();
+  const auto start = std::chrono::steady_clock::now();
+  sleep(600);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int64_t rendered = audio.ChipSamples() - chip;
+  // Every sample of the span idle; the chip's time moved on with the device's (loosely: the
+  // dummy device paces itself by sleeping).
+  EXPECT_EQ(audio.IdleSamples() - idle, rendered);
+  EXPECT_GT(static_cast<double>(rendered), 0.5 * seconds * kOplRateHz);
+  EXPECT_LT(static_cast<double>(rendered), 1.5 * seconds * kOplRateHz);
+  fm.NoteOn(1, 5, 400);
+  sleep(200);
+  const int64_t woken = audio.IdleSamples();
+  sleep(200);
+  EXPECT_EQ(audio.IdleSamples(), woken) << "the note sounds: the chip is emulated";
 }
 
 }  // namespace

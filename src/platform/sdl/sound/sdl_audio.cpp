@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -68,6 +69,9 @@ SdlAudio::SdlAudio() : epochNs_(0), level_(kFadeFrames) {
     Close();
     return;
   }
+  // A request's chip samples at once, for the quiet path of Fill.
+  quiet_.resize(static_cast<size_t>(int64_t{spec_.samples} * kOplRateHz / std::max(spec_.freq, 1)) +
+                2);
   chip_ = std::make_unique<OplChip>();
   renderer_ = std::make_unique<LiveFmRenderer>(*chip_, LiveFmRenderer::Timing{});
   SDL_PauseAudioDevice(device_, 0);
@@ -126,6 +130,10 @@ int64_t SdlAudio::ChipSamples() const {
   return chipSamples_.load(std::memory_order_relaxed);
 }
 
+int64_t SdlAudio::IdleSamples() const {
+  return renderer_ ? static_cast<int64_t>(renderer_->IdleSamples()) : 0;
+}
+
 void SdlAudio::SetGain(float gain) {
   gain_ = gain;
   if (!paused_.load(std::memory_order_relaxed)) level_.SetTarget(gain);
@@ -162,11 +170,34 @@ void SdlAudio::Fill(Uint8* out, int bytes) {
   const int64_t heldFrames =
       int64_t{SDL_AudioStreamAvailable(resampler_) / frameBytes} * kOplRateHz / deviceHz;
   renderer_->Sync(NowNs(), heldFrames);
+  int done = 0;
+  if (renderer_->Idling() || level_.Silent()) {
+    // The chip idles, or nothing of it is heard: what is left of the request is silence
+    // unless a write wakes the chip within it, so none of it need pass the resampler. The
+    // chip's time moves on by the request's share of samples, the fraction carried over.
+    done = std::max(0, SDL_AudioStreamGet(resampler_, out, bytes));
+    quietCarry_ += int64_t{(bytes - done) / frameBytes} * kOplRateHz;
+    const auto frames = static_cast<size_t>(
+        std::min<int64_t>(quietCarry_ / deviceHz, static_cast<int64_t>(quiet_.size())));
+    quietCarry_ -= static_cast<int64_t>(frames) * deviceHz;
+    const std::span<int16_t> quiet(quiet_.data(), frames);
+    renderer_->Render(quiet.data(), quiet.size());
+    chipSamples_.fetch_add(static_cast<int64_t>(frames), std::memory_order_relaxed);
+    level_.Apply(quiet);
+    if (std::all_of(quiet.begin(), quiet.end(), [](int16_t x) { return x == 0; })) {
+      std::memset(out + done, spec_.silence, static_cast<size_t>(bytes - done));
+      return;
+    }
+    // Woken: the request's samples go through the resampler after all.
+    ApplyOutputGain(quiet);
+    SDL_AudioStreamPut(resampler_, quiet.data(), static_cast<int>(quiet.size_bytes()));
+  }
+  const int wanted = bytes - done;
   // Feed the resampler chip samples until it can give a whole device buffer; twice the chunks
   // that should take, so that a stream that stopped giving anything cannot spin the callback.
-  const int64_t chipFrames = int64_t{bytes / frameBytes} * kOplRateHz / deviceHz;
+  const int64_t chipFrames = int64_t{wanted / frameBytes} * kOplRateHz / deviceHz;
   const int64_t maxChunks = 8 + 2 * chipFrames / static_cast<int64_t>(kChunkFrames);
-  for (int64_t i = 0; i < maxChunks && SDL_AudioStreamAvailable(resampler_) < bytes; ++i) {
+  for (int64_t i = 0; i < maxChunks && SDL_AudioStreamAvailable(resampler_) < wanted; ++i) {
     renderer_->Render(chunk_.data(), chunk_.size());
     chipSamples_.fetch_add(static_cast<int64_t>(chunk_.size()), std::memory_order_relaxed);
     level_.Apply(chunk_);
@@ -176,9 +207,9 @@ void SdlAudio::Fill(Uint8* out, int bytes) {
       break;
     }
   }
-  const int got = std::max(0, SDL_AudioStreamGet(resampler_, out, bytes));
-  if (got < bytes) {
-    std::memset(out + got, spec_.silence, static_cast<size_t>(bytes - got));
+  const int got = std::max(0, SDL_AudioStreamGet(resampler_, out + done, wanted));
+  if (got < wanted) {
+    std::memset(out + done + got, spec_.silence, static_cast<size_t>(wanted - got));
     ++underruns_;
   }
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/sdl/sound/sound_level.h"
 #include "platform/sdl/timing/local_clock.h"
@@ -39,8 +40,10 @@ class SdlAudio {
   // stamped with leaves out the paused span, so the spacing of the writes around it holds.
   void Pause();
   void Resume();
-  // The chip samples rendered so far (0 when running silently).
+  // The chip samples rendered so far (0 when running silently), and of them those the chip
+  // passed over idle, emulating none of them.
   int64_t ChipSamples() const;
+  int64_t IdleSamples() const;
 
  private:
   static void SDLCALL Callback(void* self, Uint8* stream, int bytes);
@@ -67,6 +70,10 @@ class SdlAudio {
   std::unique_ptr<OplChip> chip_;
   std::unique_ptr<LiveFmRenderer> renderer_;
   std::array<int16_t, kChunkFrames> chunk_{};
+  // A whole request's chip samples while the chip idles or is not heard, and the fraction of
+  // a chip sample (in units of 1 / device rate) that the requests so far have left over.
+  std::vector<int16_t> quiet_;
+  int64_t quietCarry_ = 0;
   uint64_t underruns_ = 0;  // audio thread only
   std::atomic<int64_t> chipSamples_{0};
 };
