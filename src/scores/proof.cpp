@@ -12,10 +12,6 @@
 namespace rowfall::scores {
 namespace {
 
-// A recording of hours of play replays within a few seconds; one that runs on past this (an
-// edited one that never reaches its end) proves nothing.
-constexpr uint64_t kMaxRefreshes = 4'000'000;
-
 constexpr std::string_view kPlayTimeNote = "# played for ";
 
 struct FileCloser {
@@ -104,7 +100,8 @@ std::optional<int> ClaimedScore(const replay::Script& script, ProvedGame* proved
 
 // Replays the recording on the headless machine: every checkpoint must hold and the run must
 // stop at its last line, with every line reached. Notes the score and level it ends with.
-bool ReplayToTheGamesEnd(const replay::Script& script, ProvedGame* proved, std::string* reason) {
+bool ReplayToTheGamesEnd(const replay::Script& script, uint64_t maxRefreshes, ProvedGame* proved,
+                         std::string* reason) {
   std::unique_ptr<std::FILE, FileCloser> nowhere(std::fopen("/dev/null", "w"));
   if (nowhere == nullptr) {
     *reason = "cannot open /dev/null";
@@ -112,7 +109,7 @@ bool ReplayToTheGamesEnd(const replay::Script& script, ProvedGame* proved, std::
   }
   replay::RunOutputs outputs;
   outputs.dumps = nowhere.get();
-  replay::SimRun run(script, outputs, kMaxRefreshes);
+  replay::SimRun run(script, outputs, maxRefreshes);
   replay::RunResult result;
   try {
     result = run.Run();
@@ -124,6 +121,11 @@ bool ReplayToTheGamesEnd(const replay::Script& script, ProvedGame* proved, std::
     *reason = "line " + std::to_string(result.failedLine) + ": " + result.failure;
     return false;
   }
+  if (result.end == replay::RunEnd::Bound) {
+    *reason = "its replay runs past " + std::to_string(maxRefreshes) +
+              " refreshes without reaching the game's end";
+    return false;
+  }
   if (result.end != replay::RunEnd::Stopped || result.stopLine != script.atFrame.back().line ||
       !result.unreachedLines.empty()) {
     *reason = "its replay does not reach the game's end";
@@ -131,6 +133,7 @@ bool ReplayToTheGamesEnd(const replay::Script& script, ProvedGame* proved, std::
   }
   proved->score = run.game().state.score;
   proved->level = run.game().state.level;
+  proved->refreshes = result.last.refresh;
   return true;
 }
 
@@ -141,13 +144,18 @@ std::string PlayTimeNote(int seconds) {
 }
 
 std::optional<ProvedGame> ProveRecording(std::string_view text, std::string* reason) {
+  return ProveRecording(text, kMaxProofRefreshes, reason);
+}
+
+std::optional<ProvedGame> ProveRecording(std::string_view text, uint64_t maxRefreshes,
+                                         std::string* reason) {
   replay::Script script;
   if (!ParseRecording(text, &script, reason) || !KeysAndCheckpointsOnly(script, reason)) {
     return std::nullopt;
   }
   ProvedGame proved;
   const std::optional<int> claimed = ClaimedScore(script, &proved, reason);
-  if (!claimed || !ReplayToTheGamesEnd(script, &proved, reason)) return std::nullopt;
+  if (!claimed || !ReplayToTheGamesEnd(script, maxRefreshes, &proved, reason)) return std::nullopt;
   if (proved.score != *claimed) {
     *reason =
         "its replay scores " + std::to_string(proved.score) + ", not " + std::to_string(*claimed);
