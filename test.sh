@@ -8,7 +8,7 @@
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh player developer packager web
+scripts/setup.sh player developer packager web board
 jobs=$(nproc)
 echo "== format" >&2
 scripts/check-format.sh

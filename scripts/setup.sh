@@ -4,7 +4,10 @@
 #   scripts/setup.sh player developer packager   and the tests, benchmarks and checks, and
 #                                                building and checking the package
 #   scripts/setup.sh ... web                     and the web version's build and its browser
-#                                                tests (./test.sh asks for all four)
+#                                                tests
+#   scripts/setup.sh ... board                   and rowfall-board, the shared board of best
+#                                                scores, its tests and benchmarks (./test.sh
+#                                                asks for all five)
 # As root it runs apt-get itself; otherwise through sudo; with neither it prints the one command
 # to run as root and exits 1. apt's output goes to a log file, shown only when apt fails.
 set -euo pipefail
@@ -15,6 +18,7 @@ declare -A package_sets=(
   [developer]="libgtest-dev libgmock-dev libbenchmark-dev clang clang-format imagemagick libegl-mesa0 libgl1-mesa-dri xvfb xdotool x11-utils ffmpeg weston"
   [packager]="dpkg-dev debhelper lintian"
   [web]="emscripten dpkg-dev chromium chromium-driver python3-selenium"
+  [board]="g++ make cmake pkg-config libboost-dev nlohmann-json3-dev libsqlite3-dev libssl-dev zlib1g-dev curl wrk"
 )
 
 log=${ROWFALL_SETUP_LOG:-"$(cd "$(dirname "$0")/.." && pwd)/build/setup.log"}

@@ -1,0 +1,533 @@
+#include "board/api.h"
+
+#include <openssl/sha.h>
+#include <zlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "replay/messages.h"
+
+namespace rowfall::board {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kRetrySeconds = 5;
+constexpr int64_t kLongestPage = 100;
+
+Answer Json(int status, const json& value) {
+  return Answer{status, "application/json", {}, value.dump() + "\n"};
+}
+
+Answer Error(int status, const std::string& message) {
+  return Json(status, json{{"error", message}});
+}
+
+Answer Busy(const std::string& message, int retry = kRetrySeconds) {
+  Answer a = Error(503, message);
+  a.headers.emplace_back("Retry-After", std::to_string(retry));
+  return a;
+}
+
+json GameJson(const GameRow& g) {
+  return json{{"id", g.id},
+              {"score", g.score},
+              {"level", g.level},
+              {"waves", g.waves},
+              {"refreshes", g.refreshes},
+              {"name", g.name},
+              {"date", IsoTime(g.receivedUs)},
+              {"rules", g.rules}};
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A query's value with its %XX and + decoded; nothing when a % is not followed by two digits.
+std::optional<std::string> Unescape(std::string_view text, bool plusIsSpace = true) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+' && plusIsSpace) {
+      out += ' ';
+    } else if (text[i] == '%') {
+      if (i + 2 >= text.size()) return std::nullopt;
+      const int hi = HexValue(text[i + 1]);
+      const int lo = HexValue(text[i + 2]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+struct Query {
+  std::vector<std::pair<std::string, std::string>> values;
+  bool good = true;
+  const std::string* Find(std::string_view key) const {
+    for (const auto& [k, v] : values) {
+      if (k == key) return &v;
+    }
+    return nullptr;
+  }
+};
+
+Query ParseQuery(std::string_view text) {
+  Query q;
+  while (!text.empty()) {
+    const size_t amp = text.find('&');
+    const std::string_view part = text.substr(0, amp);
+    text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
+    if (part.empty()) continue;
+    const size_t eq = part.find('=');
+    const std::optional<std::string> key = Unescape(part.substr(0, eq));
+    const std::optional<std::string> value =
+        Unescape(eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1));
+    if (!key || !value) {
+      q.good = false;
+      return q;
+    }
+    q.values.emplace_back(*key, *value);
+  }
+  return q;
+}
+
+// A whole number from `low` to `high`, or `fallback` when the query has none.
+std::optional<int64_t> Number(const Query& q, std::string_view key, int64_t fallback, int64_t low,
+                              int64_t high) {
+  const std::string* text = q.Find(key);
+  if (text == nullptr) return fallback;
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (ec != std::errc() || end != text->data() + text->size() || value < low || value > high) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// "2027-01-01 03:40".
+std::string ShortTime(int64_t us) {
+  std::string when = IsoTime(us);
+  when.resize(16);
+  when[10] = ' ';
+  return when;
+}
+
+bool IsGameId(std::string_view id) {
+  return IsKey(id);
+}
+
+std::string ContentType(const std::filesystem::path& path) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".wasm", "application/wasm"},
+      {".json", "application/json"},
+      {".webmanifest", "application/manifest+json"},
+      {".css", "text/css; charset=utf-8"},
+      {".png", "image/png"},
+      {".svg", "image/svg+xml"},
+      {".ico", "image/x-icon"},
+      {".sim", "text/plain; charset=utf-8"},
+      {".txt", "text/plain; charset=utf-8"},
+  };
+  const std::string ext = path.extension().string();
+  for (const auto& [e, type] : kTypes) {
+    if (ext == e) return type;
+  }
+  return "application/octet-stream";
+}
+
+}  // namespace
+
+const std::string* Request::Header(std::string_view name) const {
+  for (const auto& [k, v] : headers) {
+    if (k == name) return &v;
+  }
+  return nullptr;
+}
+
+std::string GameIdOf(std::string_view recording) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(recording.data()), recording.size(), digest);
+  Digest d{};
+  std::copy(std::begin(digest), std::end(digest), d.begin());
+  return DigestHex(d);
+}
+
+std::string EscapeHtml(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string IsoTime(int64_t us) {
+  const std::time_t seconds = static_cast<std::time_t>(us / 1'000'000);
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                static_cast<int>(us % 1'000'000 / 1000));
+  return text;
+}
+
+int DecodeBody(std::string_view encoding, const std::string& body, size_t limit, std::string* out) {
+  if (encoding.empty() || encoding == "identity") {
+    if (body.size() > limit) return 413;
+    *out = body;
+    return 0;
+  }
+  int window = 0;
+  if (encoding == "gzip" || encoding == "x-gzip") {
+    window = 16 + MAX_WBITS;
+  } else if (encoding == "deflate") {
+    window = MAX_WBITS;
+  } else {
+    return 415;
+  }
+  z_stream z{};
+  if (inflateInit2(&z, window) != Z_OK) return 400;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+  z.avail_in = static_cast<uInt>(body.size());
+  out->clear();
+  char buffer[16384];
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) {
+      inflateEnd(&z);
+      return 400;
+    }
+    const size_t made = sizeof buffer - z.avail_out;
+    if (out->size() + made > limit) {
+      inflateEnd(&z);
+      return 413;
+    }
+    out->append(buffer, made);
+    if (rc == Z_OK && made == 0 && z.avail_in == 0) {
+      inflateEnd(&z);
+      return 400;  // cut short
+    }
+  }
+  const bool trailing = z.avail_in != 0;
+  inflateEnd(&z);
+  return trailing ? 400 : 0;
+}
+
+Board::Board(Store& store, ProofPool& proofs, BoardOptions options)
+    : store_(store),
+      proofs_(proofs),
+      options_(std::move(options)),
+      submits_(options_.submitBurst, options_.submitPeriod,
+               options_.clock ? options_.clock : SteadyClock()),
+      claims_(options_.claimBurst, options_.claimPeriod,
+              options_.clock ? options_.clock : SteadyClock()),
+      proving_(options_.proofsPerClient) {
+  if (!options_.nowUs) {
+    options_.nowUs = [] {
+      timespec ts{};
+      clock_gettime(CLOCK_REALTIME, &ts);
+      return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+    };
+  }
+}
+
+void Board::Log(const std::string& line) const {
+  if (options_.log) options_.log(line);
+}
+
+Answer Board::Handle(const Request& request) {
+  Answer answer;
+  const std::string_view target = request.target;
+  const size_t q = target.find('?');
+  const std::string_view path = target.substr(0, q);
+  const std::string_view query = q == std::string_view::npos ? "" : target.substr(q + 1);
+  const bool get = request.method == "GET" || request.method == "HEAD";
+  try {
+    if (request.method == "OPTIONS") {
+      answer.status = 204;
+      answer.headers = {{"Access-Control-Allow-Methods", "GET, HEAD, POST, OPTIONS"},
+                        {"Access-Control-Allow-Headers",
+                         "Content-Type, Content-Encoding, X-Rowfall-Name, X-Rowfall-Key"},
+                        {"Access-Control-Max-Age", "86400"}};
+    } else if (path == "/api/games") {
+      answer = request.method == "POST" ? Submit(request) : Error(405, "POST a recording here");
+      if (answer.status == 405) answer.headers.emplace_back("Allow", "POST, OPTIONS");
+    } else if (!get) {
+      answer = Error(405, "only GET and HEAD here");
+      answer.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
+    } else if (path == "/api/scores") {
+      answer = Scores(request, query);
+    } else if (path.starts_with("/api/games/")) {
+      std::string_view id = path.substr(11);
+      const bool summary = id.ends_with("/summary");
+      if (summary) id.remove_suffix(8);
+      answer = Game(id, summary);
+    } else if (path == "/health") {
+      answer = Health();
+    } else if (path == "/") {
+      answer = Table(query);
+    } else if (!options_.site.empty()) {
+      answer = SiteFile(path);
+    } else {
+      answer = Error(404, "nothing here");
+    }
+  } catch (const StoreUnavailable& e) {
+    answer = Busy(e.what());
+  } catch (const StoreRefused& e) {
+    answer = Error(500, e.what());
+  }
+  answer.headers.emplace_back("Access-Control-Allow-Origin", options_.allowOrigin);
+  if (options_.allowOrigin != "*") answer.headers.emplace_back("Vary", "Origin");
+  answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  if (request.method == "HEAD") answer.body.clear();
+  return answer;
+}
+
+Answer Board::Submit(const Request& request) {
+  const std::string& client = request.client;
+  if (!submits_.Allow(client)) {
+    Answer a = Error(429, "too many games sent from " + client + "; try again later");
+    a.headers.emplace_back("Retry-After",
+                           std::to_string(static_cast<int>(std::ceil(submits_.Wait(client)))));
+    return a;
+  }
+  if (const std::string* type = request.Header("content-type")) {
+    const std::string_view media = std::string_view(*type).substr(0, type->find(';'));
+    if (media != "text/plain") return Error(415, "send the recording as text/plain");
+  }
+  std::string text;
+  const std::string* encoding = request.Header("content-encoding");
+  switch (DecodeBody(encoding ? *encoding : "", request.body, kLongestRecording, &text)) {
+    case 0:
+      break;
+    case 413:
+      return Error(413, "the recording is larger than 1 MiB");
+    case 415:
+      return Error(415, "the content encoding is not identity, gzip or deflate");
+    default:
+      return Error(400, "the body is not what its content encoding says");
+  }
+  const std::string* name = request.Header("x-rowfall-name");
+  if (name == nullptr) return Error(400, "the X-Rowfall-Name header is missing");
+  if (const std::optional<std::string> problem = NameProblem(*name)) {
+    return Error(400, *problem);
+  }
+  const std::string* key = request.Header("x-rowfall-key");
+  if (key == nullptr || !IsKey(*key)) {
+    return Error(400, "X-Rowfall-Key must be 64 lowercase hexadecimal digits");
+  }
+  if (text.empty() || text.find('\0') != std::string::npos) {
+    return Error(400, "the body is not a recording: it is not text");
+  }
+  const std::string folded = FoldName(*name);
+  const std::string id = GameIdOf(text);
+  const auto already = [&]() -> std::optional<Answer> {
+    const std::optional<GameRow> row = store_.FindGame(id);
+    if (!row) return std::nullopt;
+    json body = GameJson(*row);
+    body["rank"] = store_.NameRank(FoldName(row->name));
+    body["gameRank"] = store_.GameRank(id);
+    return Json(200, body);
+  };
+  if (std::optional<Answer> a = already()) return *a;
+  const Digest keyHash = HashKey(*key);
+  if (const std::optional<NameRow> owner = store_.FindName(folded)) {
+    if (!SameDigest(owner->keyHash, keyHash)) {
+      return Error(403, "the name is claimed by another key");
+    }
+    if (owner->games >= options_.gamesPerName) {
+      return Error(403, "the name has as many games on this board as one name may keep");
+    }
+  } else if (!claims_.Allow(client)) {
+    Answer a = Error(429, "too many names claimed from " + client + "; try again later");
+    a.headers.emplace_back("Retry-After",
+                           std::to_string(static_cast<int>(std::ceil(claims_.Wait(client)))));
+    return a;
+  }
+  ClientSlots::Slot slot = proving_.Take(client);
+  if (!slot) {
+    return Error(429, "as many of this client's games are being proved as it may have at once");
+  }
+  std::optional<std::future<ProofResult>> pending = proofs_.Submit(text);
+  if (!pending) return Busy("the board is proving as many games as it can; try again soon");
+  const ProofResult proof = pending->get();
+  switch (proof.kind) {
+    case ProofResult::Kind::Proved:
+      break;
+    case ProofResult::Kind::NotRecording:
+      return Error(400, "the body is not a recording: " + proof.reason);
+    case ProofResult::Kind::Refused:
+      Log("refused a game for " + replay::Printable(*name) + ": " + proof.reason);
+      return Error(422, proof.reason);
+    case ProofResult::Kind::Failed:
+      Log("a proof failed: " + proof.reason);
+      return Error(500, proof.reason);
+  }
+  NewGame game;
+  game.row.id = id;
+  game.row.name = *name;
+  game.row.score = proof.game.score;
+  game.row.level = proof.game.level;
+  game.row.waves = proof.game.wavesCleared;
+  game.row.refreshes = proof.game.refreshes;
+  game.row.receivedUs = options_.nowUs();
+  game.row.rules = scores::kProofRulesVersion;
+  game.keyHash = keyHash;
+  game.recording = text;
+  switch (store_.AddGame(game, options_.gamesPerName)) {
+    case Added::Added:
+      break;
+    case Added::Duplicate:
+      if (std::optional<Answer> a = already()) return *a;
+      return Busy("the game is being entered; try again");
+    case Added::WrongKey:
+      return Error(403, "the name is claimed by another key");
+    case Added::NeedsScore:
+      return Error(422, "a game that scored nothing cannot claim a name");
+    case Added::QuotaReached:
+      return Error(403, "the name has as many games on this board as one name may keep");
+  }
+  const std::optional<GameRow> row = store_.FindGame(id);
+  json body = GameJson(row ? *row : game.row);
+  body["rank"] = store_.NameRank(folded);
+  body["gameRank"] = store_.GameRank(id);
+  Log("entered game " + id + " of " + replay::Printable(*name) + ": " +
+      std::to_string(game.row.score));
+  return Json(201, body);
+}
+
+Answer Board::Scores(const Request&, std::string_view text) {
+  const Query q = ParseQuery(text);
+  const std::optional<int64_t> limit = Number(q, "limit", 10, 1, kLongestPage);
+  const std::optional<int64_t> offset = Number(q, "offset", 0, 0, int64_t{1} << 40);
+  const std::optional<int64_t> all = Number(q, "all", 0, 0, 1);
+  if (!q.good || !limit || !offset || !all) {
+    return Error(400, "limit is 1 to 100, offset 0 or more, all 0 or 1");
+  }
+  const std::vector<GameRow> rows =
+      *all ? store_.AllGames(*limit, *offset) : store_.BestByName(*limit, *offset);
+  json list = json::array();
+  int64_t rank = *offset;
+  for (const GameRow& g : rows) {
+    json item = GameJson(g);
+    item["rank"] = ++rank;
+    list.push_back(std::move(item));
+  }
+  const int64_t total = *all ? store_.CountGames() : store_.CountNames();
+  return Json(200, json{{"total", total}, {"offset", *offset}, {"scores", list}});
+}
+
+Answer Board::Game(std::string_view id, bool summary) {
+  if (!IsGameId(id)) return Error(404, "a game's id is 64 lowercase hexadecimal digits");
+  const std::string key(id);
+  if (summary) {
+    const std::optional<GameRow> row = store_.FindGame(key);
+    if (!row) return Error(404, "no such game on this board");
+    json body = GameJson(*row);
+    body["rank"] = store_.NameRank(FoldName(row->name));
+    body["gameRank"] = store_.GameRank(key);
+    return Json(200, body);
+  }
+  std::optional<std::string> text = store_.Recording(key);
+  if (!text) return Error(404, "no such game on this board");
+  Answer a{200, "text/plain; charset=utf-8", {}, std::move(*text)};
+  a.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+  return a;
+}
+
+Answer Board::Table(std::string_view text) {
+  const Query q = ParseQuery(text);
+  const std::optional<int64_t> limit = Number(q, "limit", kLongestPage, 1, kLongestPage);
+  const std::optional<int64_t> offset = Number(q, "offset", 0, 0, int64_t{1} << 40);
+  if (!q.good || !limit || !offset) return Error(400, "limit is 1 to 100, offset 0 or more");
+  std::ostringstream html;
+  html << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+          "<title>Rowfall: best scores</title>\n"
+          "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
+          "td,th{padding:.2em .8em;text-align:right}td.name{text-align:left}</style>\n"
+          "</head>\n<body>\n<h1>Best scores</h1>\n";
+  const std::vector<GameRow> rows = store_.BestByName(*limit, *offset);
+  if (rows.empty()) {
+    html << "<p>No game has been entered yet.</p>\n";
+  } else {
+    html << "<table>\n<tr><th>#</th><th>Name</th><th>Score</th><th>Level</th><th>Waves</th>"
+            "<th>Date (UTC)</th><th>Game</th></tr>\n";
+    int64_t rank = *offset;
+    for (const GameRow& g : rows) {
+      html << "<tr><td>" << ++rank << "</td><td class=\"name\">" << EscapeHtml(g.name)
+           << "</td><td>" << g.score << "</td><td>" << g.level << "</td><td>" << g.waves
+           << "</td><td>" << ShortTime(g.receivedUs)
+           << "</td><td><a href=\"index.html?replay=%2Fapi%2Fgames%2F" << g.id
+           << "\">watch</a> · <a href=\"api/games/" << g.id << "\">recording</a></td></tr>\n";
+    }
+    html << "</table>\n";
+  }
+  html << "</body>\n</html>\n";
+  return Answer{200, "text/html; charset=utf-8", {}, html.str()};
+}
+
+Answer Board::Health() {
+  store_.Check();
+  return Json(200, json{{"status", "ok"}, {"queued", proofs_.Queued()}});
+}
+
+Answer Board::SiteFile(std::string_view path) {
+  namespace fs = std::filesystem;
+  const std::optional<std::string> decoded = Unescape(path, false);
+  if (!decoded || decoded->find('\0') != std::string::npos ||
+      decoded->find('\\') != std::string::npos) {
+    return Error(404, "nothing here");
+  }
+  std::error_code ec;
+  const fs::path root = fs::canonical(options_.site, ec);
+  if (ec) return Error(404, "nothing here");
+  const fs::path wanted = fs::weakly_canonical(root / fs::path(*decoded).relative_path(), ec);
+  if (ec) return Error(404, "nothing here");
+  const auto [end, _] = std::mismatch(root.begin(), root.end(), wanted.begin(), wanted.end());
+  if (end != root.end() || !fs::is_regular_file(wanted, ec)) return Error(404, "nothing here");
+  std::ifstream in(wanted, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in) return Error(404, "nothing here");
+  return Answer{200, ContentType(wanted), {}, bytes.str()};
+}
+
+}  // namespace rowfall::board

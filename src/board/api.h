@@ -1,0 +1,93 @@
+// The board's answers, whatever carries the requests: a request in (its method, target,
+// headers, body and the client's address), an answer out. The HTTP server and the tests both
+// talk to it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "board/limits.h"
+#include "board/proof_pool.h"
+#include "board/store.h"
+
+namespace rowfall::board {
+
+// The longest recording the board takes, after any content decoding: 1 MiB, some thirty
+// hours of play.
+inline constexpr size_t kLongestRecording = 1u << 20;
+
+struct Request {
+  std::string method;
+  std::string target;  // the path and the query: "/api/scores?limit=10"
+  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
+  std::string body;
+  std::string client;  // the client's address
+  const std::string* Header(std::string_view name) const;
+};
+
+struct Answer {
+  int status = 200;
+  std::string type;  // the Content-Type
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+struct BoardOptions {
+  int64_t gamesPerName = 10'000;
+  // Submissions from one client: `submitBurst` at once, then one every `submitPeriod` seconds.
+  double submitBurst = 60;
+  double submitPeriod = 1;
+  // Names claimed from one client: a few at once, then one every ten minutes.
+  double claimBurst = 5;
+  double claimPeriod = 600;
+  int proofsPerClient = 2;
+  std::string allowOrigin = "*";
+  std::string site;  // the web build's folder, served beside the board; empty for none
+  std::function<int64_t()> nowUs;               // the time of day, microseconds since 1970 (UTC)
+  Clock clock;                                  // the limits' clock
+  std::function<void(const std::string&)> log;  // one line a submission; nothing when empty
+};
+
+class Board {
+ public:
+  Board(Store& store, ProofPool& proofs, BoardOptions options);
+
+  Answer Handle(const Request& request);
+
+ private:
+  Answer Submit(const Request& request);
+  Answer Scores(const Request& request, std::string_view query);
+  Answer Game(std::string_view id, bool summary);
+  Answer Table(std::string_view query);
+  Answer Health();
+  Answer SiteFile(std::string_view path);
+  void Log(const std::string& line) const;
+
+  Store& store_;
+  ProofPool& proofs_;
+  BoardOptions options_;
+  RateLimiter submits_;
+  RateLimiter claims_;
+  ClientSlots proving_;
+};
+
+// A game's id: the hexadecimal SHA-256 of its normalised recording.
+std::string GameIdOf(std::string_view recording);
+
+// The text with &, <, >, " and ' as HTML's character references.
+std::string EscapeHtml(std::string_view text);
+
+// "2027-01-01T03:40:00.123Z".
+std::string IsoTime(int64_t us);
+
+// Decodes a body sent with `encoding` (identity, gzip or deflate) into *out, at most `limit`
+// bytes. 0 when it is done, else the status to answer: 413 past the limit, 400 for a body that
+// is not what its encoding says, 415 for an encoding the board does not take.
+int DecodeBody(std::string_view encoding, const std::string& body, size_t limit, std::string* out);
+
+}  // namespace rowfall::board
