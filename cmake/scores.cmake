@@ -3,7 +3,8 @@
 # it; the proof of a score by replaying its recording, and the keeping of every game played,
 # need the replay library's headless run.
 add_library(rowfall_scores STATIC ${PROJECT_SOURCE_DIR}/src/scores/score_table.cpp
-                                  ${PROJECT_SOURCE_DIR}/src/scores/score_file.cpp)
+                                  ${PROJECT_SOURCE_DIR}/src/scores/score_file.cpp
+                                  ${PROJECT_SOURCE_DIR}/src/scores/game_id.cpp)
 target_include_directories(rowfall_scores PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(rowfall_scores PUBLIC rowfall_files PRIVATE rowfall_warnings)
 

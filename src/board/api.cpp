@@ -1,6 +1,5 @@
 #include "board/api.h"
 
-#include <openssl/sha.h>
 #include <zlib.h>
 
 #include <charconv>
@@ -12,6 +11,7 @@
 #include <sstream>
 
 #include "replay/messages.h"
+#include "scores/game_id.h"
 
 namespace rowfall::board {
 namespace {
@@ -158,14 +158,6 @@ const std::string* Request::Header(std::string_view name) const {
     if (k == name) return &v;
   }
   return nullptr;
-}
-
-std::string GameIdOf(std::string_view recording) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(recording.data()), recording.size(), digest);
-  Digest d{};
-  std::copy(std::begin(digest), std::end(digest), d.begin());
-  return DigestHex(d);
 }
 
 std::string EscapeHtml(std::string_view text) {
@@ -357,7 +349,7 @@ Answer Board::Submit(const Request& request) {
     return Error(400, "the body is not a recording: it is not text");
   }
   const std::string folded = FoldName(*name);
-  const std::string id = GameIdOf(text);
+  const std::string id = scores::GameId(text);
   const auto already = [&]() -> std::optional<Answer> {
     const std::optional<GameRow> row = store_.FindGame(id);
     if (!row) return std::nullopt;

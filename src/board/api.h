@@ -76,9 +76,6 @@ class Board {
   ClientSlots proving_;
 };
 
-// A game's id: the hexadecimal SHA-256 of its normalised recording.
-std::string GameIdOf(std::string_view recording);
-
 // The text with &, <, >, " and ' as HTML's character references.
 std::string EscapeHtml(std::string_view text);
 

@@ -1,6 +1,6 @@
 #include "board/names.h"
 
-#include <openssl/sha.h>
+#include "scores/game_id.h"
 
 namespace rowfall::board {
 
@@ -33,9 +33,7 @@ bool IsKey(std::string_view key) {
 }
 
 Digest HashKey(std::string_view key) {
-  Digest digest{};
-  SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest.data());
-  return digest;
+  return scores::Sha256(key);
 }
 
 bool SameDigest(const Digest& a, const Digest& b) {
@@ -47,13 +45,7 @@ bool SameDigest(const Digest& a, const Digest& b) {
 }
 
 std::string DigestHex(const Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const uint8_t b : digest) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 15];
-  }
-  return hex;
+  return scores::HexText(digest);
 }
 
 std::optional<Digest> DigestFromHex(std::string_view hex) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "board_fixture.h"
+#include "scores/game_id.h"
 
 namespace rowfall::board::testing {
 namespace {
@@ -48,7 +49,7 @@ TEST(BoardApi, AProvedGameIsEnteredWithItsRankAndSentAgainAnswersTheSame) {
   EXPECT_EQ(entered["name"], "Ace");
   EXPECT_EQ(entered["rank"], 1);
   EXPECT_GT(entered["refreshes"].get<uint64_t>(), 5000u);
-  EXPECT_EQ(entered["id"], GameIdOf(game));
+  EXPECT_EQ(entered["id"], scores::GameId(game));
 
   b.now += 60;
   const Answer again = b.Post(game, "Ace", kKeyA);
@@ -99,6 +100,8 @@ struct Tampering {
   std::string (*edit)(std::string);
   int status;
 };
+
+void PrintTo(const Tampering& t, std::ostream* os) { *os << t.what; }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
@@ -157,7 +160,7 @@ TEST(BoardApi, BodiesAreBoundedAfterDecoding) {
   const Answer zipped =
       b.Post(Gzip(game), "Ace", kKeyA, "192.0.2.1", {{"content-encoding", "gzip"}});
   EXPECT_EQ(zipped.status, 201) << zipped.body;
-  EXPECT_EQ(b.Get("/api/games/" + GameIdOf(game)).body, game);  // as sent, decoded
+  EXPECT_EQ(b.Get("/api/games/" + scores::GameId(game)).body, game);  // as sent, decoded
 
   // A megabyte of comments behind a real game is too large, and so is its few kilobytes gzipped.
   const std::string large = game + "# " + std::string(kLongestRecording, 'x') + "\n";
@@ -202,9 +205,9 @@ TEST(BoardApi, NamesAreEscapedInTheHtmlTable) {
   EXPECT_EQ(page.type, "text/html; charset=utf-8");
   EXPECT_NE(page.body.find("&lt;b&gt;&quot;x&quot;&amp;&#39;y&#39;&lt;/b&gt;"), std::string::npos);
   EXPECT_EQ(page.body.find("<b>"), std::string::npos);
-  EXPECT_NE(
-      page.body.find("index.html?replay=%2Fapi%2Fgames%2F" + GameIdOf(KeptGame("whole_game.sim"))),
-      std::string::npos);
+  EXPECT_NE(page.body.find("index.html?replay=%2Fapi%2Fgames%2F" +
+                           scores::GameId(KeptGame("whole_game.sim"))),
+            std::string::npos);
 }
 
 TEST(BoardApi, AClaimRaceHasOneWinner) {
