@@ -60,6 +60,20 @@ void Limit(int resource, rlim_t soft, rlim_t hard) {
   setrlimit(resource, &limit);
 }
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory, so a build under
+// it cannot limit the workers' address space; every other limit holds there too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLimitAddressSpace = false;
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+
 }  // namespace
 
 ProofResult ProveText(const std::string& text, uint64_t maxRefreshes) {
@@ -87,7 +101,7 @@ int RunProofWorker(int in, int out, const ProofLimits& limits) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() == 1) return 1;
   const rlim_t cpu = static_cast<rlim_t>(limits.cpuSeconds);
-  Limit(RLIMIT_AS, limits.addressSpace, limits.addressSpace);
+  if (kLimitAddressSpace) Limit(RLIMIT_AS, limits.addressSpace, limits.addressSpace);
   Limit(RLIMIT_CPU, cpu, cpu + 1);
   Limit(RLIMIT_CORE, 0, 0);
   Limit(RLIMIT_FSIZE, 0, 0);

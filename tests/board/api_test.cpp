@@ -101,7 +101,9 @@ struct Tampering {
   int status;
 };
 
-void PrintTo(const Tampering& t, std::ostream* os) { *os << t.what; }
+void PrintTo(const Tampering& t, std::ostream* os) {
+  *os << t.what;
+}
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
