@@ -68,7 +68,7 @@ class LiveFmRenderer {
   // The next samples of chip time, with every write that belongs to them applied at its sample.
   void Render(int16_t* mono, size_t frames);
 
-  // --- Counters, for any thread.
+  // --- Counters, for any thread. LateWrites and Resyncs are test seams.
   uint64_t DroppedWrites() const { return dropped_.load(std::memory_order_relaxed); }
   // Writes that came more than a millisecond after their place had been rendered, and were
   // applied at once.

@@ -27,7 +27,7 @@ struct TimedFmWrite {
 };
 
 // Renders a log whose ticks never go back; the result holds SampleOfTick(endTick) samples.
-// Mono at kOplRateHz.
+// Mono at kOplRateHz. A test seam: the programs render through FmLogRenderer.
 std::vector<int16_t> RenderFmLog(const std::vector<TimedFmWrite>& writes, uint64_t endTick);
 
 // The same rendering as the writes come, for runs too long to keep their log. Samples go to
@@ -47,6 +47,7 @@ class FmLogRenderer {
   // Renders up to endTick's sample and hands any samples still held to the sink.
   void Finish(uint64_t endTick);
 
+  // A test seam.
   uint64_t SamplesRendered() const { return position_; }
   const std::vector<int16_t>& Samples() const { return kept_; }
 

@@ -28,6 +28,7 @@ class WavWriter {
   // Puts the final sizes into the header and closes the file.
   bool Close();
 
+  // Test seams.
   bool IsOpen() const { return file_ != nullptr; }
   uint64_t SamplesWritten() const { return samplesWritten_; }
   const std::string& Error() const { return error_; }

@@ -18,6 +18,7 @@ class DataReader {
  public:
   int16_t ReadNumber();
   std::string_view ReadText();
+  // Test seams: how far the reading has gone.
   int ItemsRead() const { return next_; }
   int TextItemsRead() const { return textItemsRead_; }
 

@@ -67,7 +67,7 @@ class NewFile {
   // `path` stands whole as it was and the new file's name is removed.
   bool Commit(std::string* reason);
 
-  // The new file's name until Commit, empty after.
+  // The new file's name until Commit, empty after. A test seam.
   const std::string& NewPath() const { return newPath_; }
 
  private:

@@ -64,6 +64,7 @@ class HeadlessMachine final : public Display, public Keyboard, public Clock, pub
   // Scripted input.
   void Hold(uint8_t shiftState) { shiftState_ = shiftState; }
   void Type(Key key) { keys_.push_back(key); }
+  // A test seam, as are RetraceWaits, PixelAt, GuardBandsIntact and PaletteWrites below.
   void TypeChar(uint8_t code) { Type(Key::Char(code)); }
   size_t KeysQueued() const { return keys_.size(); }
 

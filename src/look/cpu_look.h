@@ -55,7 +55,6 @@ class CpuLook {
   // The tables for an output of `output` pixels in `look`.
   CpuLook(PixelSize output, Look look);
 
-  const PictureLayout& Layout() const { return layout_; }
   PixelSize Output() const { return layout_.output; }
 
   // The output rows that show any of surface rows [firstSurfaceRow, endSurfaceRow): drawing

@@ -49,7 +49,8 @@ enum class Look {
   kScanlines,  // the sharp look with a dark line between the game's rows
 };
 
-// "sharp", "whole", "scanlines": the names the settings and options use.
+// "sharp", "whole", "scanlines": the names the settings and options use. LookName is a test
+// seam: the programs only read the names.
 std::string_view LookName(Look look);
 std::optional<Look> LookFromName(std::string_view name);
 

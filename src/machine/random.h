@@ -15,6 +15,7 @@ class Random {
   // A multiple of 2^-24 in [0, 1), exact in single precision.
   float NextRandom();
 
+  // Test seams.
   uint32_t State() const { return state_; }
   void SetState(uint32_t state) { state_ = state & 0xFFFFFF; }
 

@@ -14,7 +14,8 @@ struct Yuv {
   friend bool operator==(const Yuv&, const Yuv&) = default;
 };
 
-// One 0x00RRGGBB colour (the top byte is not looked at).
+// One 0x00RRGGBB colour (the top byte is not looked at). A test seam: the frames convert by
+// ConvertRowPair.
 Yuv YuvOf(uint32_t rgb);
 
 // Two rows of `width` pixels (even) into their two rows of Y and one row each of U and V.

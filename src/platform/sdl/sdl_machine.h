@@ -90,6 +90,8 @@ class SdlMachine final : public Display,
 
   // The best scores, for the hint's "BEST N" and the table that H shows.
   void SetBestScoresTable(BestScoresTable table) { bestScores_ = std::move(table); }
+  // Test seams from here to the end of the public part, for the tests alone (some read from
+  // another thread); CurrentOverlay is the machine's own too.
   // True while the table of best scores is shown (the game stands still as in a pause).
   bool ShowingScores() const { return showingScores_; }
 

@@ -63,6 +63,7 @@ struct OptionMatch {
 OptionMatch MatchLongOption(std::string_view given, std::span<const std::string_view> names);
 
 // The names of the options that are not settings (--record, --help, ...), in the help's order.
+// A test seam.
 std::vector<std::string_view> RunOptionNames();
 
 // `arguments` are those after the program's name. --help and --version take effect where they

@@ -30,6 +30,7 @@ class SdlInput {
 
   // While paused nothing typed enters the queue; Escape (or a controller's Back) asks to quit.
   void SetPaused(bool paused) { paused_ = paused; }
+  // Whether the window has the keyboard's focus. A test seam.
   bool Focused() const { return focused_; }
 
   // From now on the game is told Escape until it leaves. The queue is emptied so the Escape

@@ -20,7 +20,7 @@ inline uint32_t ArgbFromDac(DacColour colour) {
 // found in entry 0 on that row.
 uint32_t ArgbAt(const IndexedPicture& picture, int x, int y);
 
-// Colours every pixel as ArgbAt does.
+// Colours every pixel as ArgbAt does. A test seam: the presenters colour through the look.
 void ColourPicture(const IndexedPicture& picture, std::span<uint32_t, kScreenPixels> argb);
 
 }  // namespace rowfall

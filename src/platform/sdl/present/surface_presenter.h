@@ -33,7 +33,7 @@ class SurfacePresenter final : public PicturePresenter {
   void RepaintWhole() override { whole_ = true; }
   const char* Name() const override { return name_.c_str(); }
 
-  // The window rows the last Draw drew (for tests and the benchmark).
+  // The window rows the last Draw drew: a test seam, for the tests and the benchmark.
   const std::vector<SDL_Rect>& DrawnRects() const { return rects_; }
 
  private:

@@ -30,7 +30,7 @@ class SdlAudio {
 
   // A register write, taking effect at the time of the call. From one thread only.
   void Write(uint8_t reg, uint8_t value);
-  // False when running silently.
+  // False when running silently. A test seam, as ChipSamples is.
   bool Active() const { return device_ != 0; }
 
   // The level after the chip (GainForVolume), reached within a few milliseconds.
@@ -41,7 +41,7 @@ class SdlAudio {
   void Pause();
   void Resume();
   // The chip samples rendered so far (0 when running silently), and of them those the chip
-  // passed over idle, emulating none of them.
+  // passed over idle, emulating none of them. Test seams.
   int64_t ChipSamples() const;
   int64_t IdleSamples() const;
 

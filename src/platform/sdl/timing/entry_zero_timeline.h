@@ -40,7 +40,7 @@ class EntryZeroTimeline {
   // A picture begins at `startNs`: writes made before it only matter through the colour they
   // left, which becomes the colour the new picture starts with.
   void BeginPicture(int64_t startNs);
-  // The colour of entry 0 now, after every write.
+  // The colour of entry 0 now, after every write. A test seam.
   DacColour Current() const { return count_ == 0 ? carried_ : writes_[count_ - 1].colour; }
   // Entry 0's colour on each surface row of the picture that began at `pictureStartNs`.
   void ShadeRows(int64_t pictureStartNs, std::span<DacColour, kScreenHeight> rows) const;

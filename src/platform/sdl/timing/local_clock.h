@@ -19,7 +19,7 @@ ClockReading LocalClockReadingAt(int64_t realtimeNs);
 // The real-time clock now, in nanoseconds since the epoch.
 int64_t RealtimeNs();
 
-// The local time of day now.
+// The local time of day now. A test seam: the window reads LocalClockReadingAt.
 ClockReading ReadLocalClock();
 
 // Time that the game does not see pass: the spans of the player's pauses. The game's own

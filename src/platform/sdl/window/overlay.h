@@ -96,7 +96,7 @@ static_assert(kHintBottomLine - (kHintBottomLine - kHintTop) / kHintLineSpacing 
 // Characters outside the surface are cut off. Returns the width drawn, in pixels.
 int DrawOverlayText(std::span<uint8_t, kScreenPixels> surface, int x, int y, std::string_view text,
                     uint8_t colour, int scale = 1);
-// True if the font has a glyph for the character (the blank included).
+// True if the font has a glyph for the character (the blank included). A test seam.
 bool OverlayFontHas(char c);
 
 // Draws `overlay` on a picture made of copies of the game's surface and palette (and the
