@@ -17,6 +17,7 @@
 #include "platform/sdl/sdl_machine.h"
 #include "replay/checkpoint.h"
 #include "replay/recorder.h"
+#include "sdl_fixture.h"
 
 namespace rowfall {
 namespace window_play {
@@ -141,8 +142,7 @@ struct Played {
 // recorded in `path` under the version `version`. False, and why, when it could not play.
 inline bool PlayInWindow(const std::string& path, std::string_view version, int escapeAfterPasses,
                          Played* played, std::string* error) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  UseOffscreenDrivers();
   // An offscreen window never has the keyboard's focus, and SDL drops a controller's buttons
   // while the program has none.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "../replays/run_logs.h"
 #include "replay/runner.h"
 #include "replay/script.h"
+#include "run_logs.h"
 #include "window_play.h"
 
 namespace rowfall {

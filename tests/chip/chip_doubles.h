@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "../recording_port.h"
 #include "chip/fm_synth.h"
 #include "machine/machine.h"
+#include "recording_port.h"
 
 namespace rowfall::testing {
 

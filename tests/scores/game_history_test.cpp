@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "../sdl/case_name.h"
+#include "case_name.h"
 #include "headless/headless_machine.h"
 #include "machine/keyboard_bits.h"
 #include "machine/run_observers.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../sdl/case_name.h"
+#include "case_name.h"
 
 namespace rowfall::scores {
 namespace {

@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "case_name.h"
+#include "settings_with.h"
 
 namespace rowfall {
 namespace {
-
-Settings With(void (*change)(Settings&)) {
-  Settings s;
-  change(s);
-  return s;
-}
 
 struct ArgumentCase {
   const char* name;

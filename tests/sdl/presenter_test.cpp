@@ -20,6 +20,7 @@
 #include "platform/sdl/present/surface_presenter.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/window/game_window.h"
+#include "sdl_fixture.h"
 #include "test_picture.h"
 
 namespace rowfall {
@@ -31,18 +32,8 @@ struct Drawn {
   std::string presenter;
 };
 
-class PresenterTest : public testing::Test {
+class PresenterTest : public SdlTest {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-  }
-  void SetUp() override {
-    std::string error;
-    sdl_ = SdlLibrary::Start(&error);
-    ASSERT_NE(sdl_, nullptr) << error;
-  }
-
   // Draws the picture in a window of `size` and reads the window back; false (and a reason)
   // if the asked-for presenter is not to be had.
   static bool Draw(PresenterChoice choice, PixelSize size, Drawn* drawn, std::string* why,
@@ -71,8 +62,6 @@ class PresenterTest : public testing::Test {
     }
     return true;
   }
-
-  std::unique_ptr<SdlLibrary> sdl_;
 };
 
 int Channel(uint32_t argb, int shift) {

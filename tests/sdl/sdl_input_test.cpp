@@ -3,52 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "case_name.h"
 #include "machine/keyboard_bits.h"
 #include "platform/sdl/input/key_queue.h"
+#include "sdl_events.h"
 
 namespace rowfall {
 namespace {
-
-SDL_Event KeyDown(SDL_Keycode keycode, bool repeat = false) {
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.state = SDL_PRESSED;
-  event.key.repeat = repeat ? 1 : 0;
-  event.key.keysym.sym = keycode;
-  return event;
-}
-
-SDL_Event KeyUp(SDL_Keycode keycode) {
-  SDL_Event event = KeyDown(keycode);
-  event.type = SDL_KEYUP;
-  event.key.state = SDL_RELEASED;
-  return event;
-}
-
-SDL_Event Text(const char* text) {
-  SDL_Event event{};
-  event.type = SDL_TEXTINPUT;
-  std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
-  return event;
-}
-
-SDL_Event Button(SDL_GameControllerButton button) {
-  SDL_Event event{};
-  event.type = SDL_CONTROLLERBUTTONDOWN;
-  event.cbutton.button = static_cast<Uint8>(button);
-  return event;
-}
-
-SDL_Event Window(SDL_WindowEventID id) {
-  SDL_Event event{};
-  event.type = SDL_WINDOWEVENT;
-  event.window.event = static_cast<Uint8>(id);
-  return event;
-}
 
 std::vector<Key> Drain(SdlInput& input) {
   std::vector<Key> keys;
@@ -75,22 +38,29 @@ TEST_P(OnePress, EntersTheQueueExactlyOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Presses, OnePress,
     testing::Values(
-        PressCase{"Equals", {KeyDown(SDLK_EQUALS), Text("="), KeyUp(SDLK_EQUALS)}, {Key::Char(61)}},
-        PressCase{"Space", {KeyDown(SDLK_SPACE), Text(" "), KeyUp(SDLK_SPACE)}, {Key::Char(32)}},
-        PressCase{"ShiftedLetter",
-                  {KeyDown(SDLK_RSHIFT), KeyDown(SDLK_a), Text("A"), KeyUp(SDLK_a)},
-                  {Key::Char('A')}},
-        PressCase{"Escape", {KeyDown(SDLK_ESCAPE), KeyUp(SDLK_ESCAPE)}, {Key::Char(27)}},
-        PressCase{"ArrowKey", {KeyDown(SDLK_LEFT), KeyUp(SDLK_LEFT)}, {Key::Extended(75)}},
-        PressCase{"ModifiersAlone",
-                  {KeyDown(SDLK_LCTRL), KeyDown(SDLK_LALT), KeyDown(SDLK_RSHIFT, true)},
-                  {}},
+        PressCase{"Equals",
+                  {KeyDownEvent(SDLK_EQUALS), TextEvent("="), KeyUpEvent(SDLK_EQUALS)},
+                  {Key::Char(61)}},
+        PressCase{"Space",
+                  {KeyDownEvent(SDLK_SPACE), TextEvent(" "), KeyUpEvent(SDLK_SPACE)},
+                  {Key::Char(32)}},
+        PressCase{
+            "ShiftedLetter",
+            {KeyDownEvent(SDLK_RSHIFT), KeyDownEvent(SDLK_a), TextEvent("A"), KeyUpEvent(SDLK_a)},
+            {Key::Char('A')}},
+        PressCase{"Escape", {KeyDownEvent(SDLK_ESCAPE), KeyUpEvent(SDLK_ESCAPE)}, {Key::Char(27)}},
+        PressCase{
+            "ArrowKey", {KeyDownEvent(SDLK_LEFT), KeyUpEvent(SDLK_LEFT)}, {Key::Extended(75)}},
+        PressCase{
+            "ModifiersAlone",
+            {KeyDownEvent(SDLK_LCTRL), KeyDownEvent(SDLK_LALT), KeyDownEvent(SDLK_RSHIFT, true)},
+            {}},
         PressCase{"AutoRepeat",
-                  {KeyDown(SDLK_UP), KeyDown(SDLK_UP, true), KeyDown(SDLK_UP, true)},
+                  {KeyDownEvent(SDLK_UP), KeyDownEvent(SDLK_UP, true), KeyDownEvent(SDLK_UP, true)},
                   {Key::Extended(72), Key::Extended(72), Key::Extended(72)}},
-        PressCase{"StartButton", {Button(SDL_CONTROLLER_BUTTON_START)}, {Key::Char(32)}},
-        PressCase{"BackButton", {Button(SDL_CONTROLLER_BUTTON_BACK)}, {Key::Char(27)}},
-        PressCase{"FireButtonTypesNothing", {Button(SDL_CONTROLLER_BUTTON_A)}, {}}),
+        PressCase{"StartButton", {ButtonEvent(SDL_CONTROLLER_BUTTON_START)}, {Key::Char(32)}},
+        PressCase{"BackButton", {ButtonEvent(SDL_CONTROLLER_BUTTON_BACK)}, {Key::Char(27)}},
+        PressCase{"FireButtonTypesNothing", {ButtonEvent(SDL_CONTROLLER_BUTTON_A)}, {}}),
     CaseName{});
 
 struct PlatformKeyCase {
@@ -118,31 +88,37 @@ TEST_P(PlatformKeys, GoToTheWindowOncePerPressAndNeverToTheGame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, PlatformKeys,
-    testing::Values(
-        PlatformKeyCase{"F11",
-                        {KeyDown(SDLK_F11), KeyDown(SDLK_F11, true), KeyUp(SDLK_F11)},
-                        KeyPress::Kind::kToggleFullScreen},
-        PlatformKeyCase{
-            "P",
-            {KeyDown(SDLK_p), Text("p"), KeyDown(SDLK_p, true), Text("p"), KeyUp(SDLK_p)},
-            KeyPress::Kind::kTogglePause},
-        PlatformKeyCase{"ShiftedP",
-                        {KeyDown(SDLK_LSHIFT), KeyDown(SDLK_p), Text("P"), KeyUp(SDLK_p)},
+    testing::Values(PlatformKeyCase{"F11",
+                                    {KeyDownEvent(SDLK_F11), KeyDownEvent(SDLK_F11, true),
+                                     KeyUpEvent(SDLK_F11)},
+                                    KeyPress::Kind::kToggleFullScreen},
+                    PlatformKeyCase{
+                        "P",
+                        {KeyDownEvent(SDLK_p), TextEvent("p"), KeyDownEvent(SDLK_p, true),
+                         TextEvent("p"), KeyUpEvent(SDLK_p)},
                         KeyPress::Kind::kTogglePause},
-        PlatformKeyCase{
-            "Pause", {KeyDown(SDLK_PAUSE), KeyUp(SDLK_PAUSE)}, KeyPress::Kind::kTogglePause},
-        PlatformKeyCase{
-            "M", {KeyDown(SDLK_m), Text("m"), KeyUp(SDLK_m)}, KeyPress::Kind::kToggleMute},
-        PlatformKeyCase{"F12",
-                        {KeyDown(SDLK_F12), KeyDown(SDLK_F12, true), KeyUp(SDLK_F12)},
-                        KeyPress::Kind::kScreenshot}),
+                    PlatformKeyCase{"ShiftedP",
+                                    {KeyDownEvent(SDLK_LSHIFT), KeyDownEvent(SDLK_p),
+                                     TextEvent("P"), KeyUpEvent(SDLK_p)},
+                                    KeyPress::Kind::kTogglePause},
+                    PlatformKeyCase{"Pause",
+                                    {KeyDownEvent(SDLK_PAUSE), KeyUpEvent(SDLK_PAUSE)},
+                                    KeyPress::Kind::kTogglePause},
+                    PlatformKeyCase{"M",
+                                    {KeyDownEvent(SDLK_m), TextEvent("m"), KeyUpEvent(SDLK_m)},
+                                    KeyPress::Kind::kToggleMute},
+                    PlatformKeyCase{"F12",
+                                    {KeyDownEvent(SDLK_F12), KeyDownEvent(SDLK_F12, true),
+                                     KeyUpEvent(SDLK_F12)},
+                                    KeyPress::Kind::kScreenshot}),
     CaseName{});
 
 TEST(SdlInput, WhilePausedNothingIsTypedAndEscapeAsksToQuit) {
   SdlInput input;
   input.SetPaused(true);
-  for (const SDL_Event& event : {KeyDown(SDLK_SPACE), Text(" "), KeyDown(SDLK_EQUALS), Text("="),
-                                 KeyDown(SDLK_LEFT), Button(SDL_CONTROLLER_BUTTON_START)}) {
+  for (const SDL_Event& event :
+       {KeyDownEvent(SDLK_SPACE), TextEvent(" "), KeyDownEvent(SDLK_EQUALS), TextEvent("="),
+        KeyDownEvent(SDLK_LEFT), ButtonEvent(SDL_CONTROLLER_BUTTON_START)}) {
     input.HandleEvent(event);
   }
   EXPECT_FALSE(input.QuitRequested());
@@ -150,7 +126,7 @@ TEST(SdlInput, WhilePausedNothingIsTypedAndEscapeAsksToQuit) {
   EXPECT_TRUE(Drain(input).empty()) << "no key typed in the pause is left for the game";
 
   input.SetPaused(true);
-  input.HandleEvent(KeyDown(SDLK_ESCAPE));
+  input.HandleEvent(KeyDownEvent(SDLK_ESCAPE));
   EXPECT_TRUE(input.QuitRequested());
   input.SetPaused(false);
   EXPECT_TRUE(input.PollKey().IsChar(kEscapeCode)) << "the game leaves by its own exit";
@@ -159,9 +135,9 @@ TEST(SdlInput, WhilePausedNothingIsTypedAndEscapeAsksToQuit) {
 TEST(SdlInput, FollowsTheFocus) {
   SdlInput input;
   EXPECT_TRUE(input.Focused());
-  input.HandleEvent(Window(SDL_WINDOWEVENT_FOCUS_LOST));
+  input.HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
   EXPECT_FALSE(input.Focused());
-  input.HandleEvent(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+  input.HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
   EXPECT_TRUE(input.Focused());
 }
 
@@ -187,7 +163,7 @@ class QuitRequests : public testing::TestWithParam<QuitCase> {};
 
 TEST_P(QuitRequests, BecomeAnEscapeThatSurvivesAFlush) {
   SdlInput input;
-  input.HandleEvent(Text("x"));
+  input.HandleEvent(TextEvent("x"));
   SDL_Event event = GetParam().event;
   input.HandleEvent(event);
   EXPECT_TRUE(input.QuitRequested());
@@ -197,7 +173,7 @@ TEST_P(QuitRequests, BecomeAnEscapeThatSurvivesAFlush) {
   while (!input.PollKey().IsNone()) ASSERT_LT(++flushed, 100);
   EXPECT_TRUE(input.PollKey().IsChar(kEscapeCode));
   // Keys typed afterwards do not get in its way.
-  input.HandleEvent(Text("y"));
+  input.HandleEvent(TextEvent("y"));
   EXPECT_TRUE(input.PollKey().IsNone());
   EXPECT_TRUE(input.PollKey().IsChar(kEscapeCode));
 }
@@ -209,7 +185,8 @@ SDL_Event QuitEvent() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, QuitRequests,
-                         testing::Values(QuitCase{"WindowClosed", Window(SDL_WINDOWEVENT_CLOSE)},
+                         testing::Values(QuitCase{"WindowClosed",
+                                                  WindowEvent(SDL_WINDOWEVENT_CLOSE)},
                                          QuitCase{"QuitEvent", QuitEvent()}),
                          CaseName{});
 
@@ -226,9 +203,9 @@ TEST(SdlInput, HeldKeysAreReleasedWhileTheWindowHasNoFocus) {
   SDL_SetModState(KMOD_CAPS);
   SdlInput input;
   EXPECT_EQ(input.ShiftState(), kShiftRight | kCtrl | kCapsLock);
-  input.HandleEvent(Window(SDL_WINDOWEVENT_FOCUS_LOST));
+  input.HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
   EXPECT_EQ(input.ShiftState(), kCapsLock);
-  input.HandleEvent(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+  input.HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
   EXPECT_EQ(input.ShiftState(), kShiftRight | kCtrl | kCapsLock);
   held[SDL_SCANCODE_RSHIFT] = held[SDL_SCANCODE_LEFT] = 0;
   SDL_SetModState(mods);

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -25,29 +24,25 @@
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/window/overlay.h"
+#include "sdl_events.h"
+#include "sdl_fixture.h"
 
 namespace rowfall {
 namespace {
 
-class SdlMachineTest : public testing::Test {
+class SdlMachineTest : public SdlTest {
  protected:
-  static void SetUpTestSuite() {
-    // ctest sets these; a run by hand gets the same.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-  }
-
   void SetUp() override {
+    SdlTest::SetUp();
+    if (HasFatalFailure()) return;
     std::string error;
-    sdl_ = SdlLibrary::Start(&error);
-    ASSERT_NE(sdl_, nullptr) << error;
     machine_ = SdlMachine::Open(nullptr, Settings{}, &error);
     ASSERT_NE(machine_, nullptr) << error;
   }
 
   void TearDown() override {
     machine_.reset();
-    sdl_.reset();
+    SdlTest::TearDown();
   }
 
   // Retrace waits until one shows a picture: a wait that finds the next picture already begun
@@ -70,7 +65,6 @@ class SdlMachineTest : public testing::Test {
 
   uint32_t Shown(int x, int y) const { return ArgbAt(machine_->LastPicture(), x, y); }
 
-  std::unique_ptr<SdlLibrary> sdl_;
   std::unique_ptr<SdlMachine> machine_;
 };
 
@@ -238,28 +232,6 @@ INSTANTIATE_TEST_SUITE_P(Requests, GameLeaves,
 namespace rowfall {
 namespace {
 
-SDL_Event KeyPressEvent(SDL_Keycode key) {
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.state = SDL_PRESSED;
-  event.key.keysym.sym = key;
-  return event;
-}
-
-SDL_Event TextEvent(const char* text) {
-  SDL_Event event{};
-  event.type = SDL_TEXTINPUT;
-  std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
-  return event;
-}
-
-SDL_Event WindowEvent(SDL_WindowEventID id) {
-  SDL_Event event{};
-  event.type = SDL_WINDOWEVENT;
-  event.window.event = static_cast<Uint8>(id);
-  return event;
-}
-
 // Waits up to ten seconds for `done`; false if it never came.
 bool Await(const std::function<bool()>& done) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -358,7 +330,7 @@ TEST_P(PausesTheGame, NoFramePassRunsUntilPIsPressed) {
     const auto push = [](SDL_Event event) { SDL_PushEvent(&event); };
     // Any key starts a game; typed until the first frame pass.
     const bool started = Await([&] {
-      push(KeyPressEvent(SDLK_SPACE));
+      push(KeyDownEvent(SDLK_SPACE));
       push(TextEvent(" "));
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       return machine_->FramePasses() > 0;
@@ -370,11 +342,11 @@ TEST_P(PausesTheGame, NoFramePassRunsUntilPIsPressed) {
         for (const SDL_Event& event : GetParam().whilePaused) push(event);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         passesBeforeResume = machine_->FramePasses();
-        push(KeyPressEvent(SDLK_p));
+        push(KeyDownEvent(SDLK_p));
         played = Await([&] { return machine_->FramePasses() > passesBeforeResume + 30; });
       }
     }
-    push(KeyPressEvent(SDLK_ESCAPE));
+    push(KeyDownEvent(SDLK_ESCAPE));
   });
   game.RunProgram();
   player.join();
@@ -387,18 +359,18 @@ TEST_P(PausesTheGame, NoFramePassRunsUntilPIsPressed) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, PausesTheGame,
                          testing::Values(PauseCase{"P",
-                                                   {KeyPressEvent(SDLK_p), TextEvent("p")},
+                                                   {KeyDownEvent(SDLK_p), TextEvent("p")},
                                                    {TextEvent(" "), TextEvent("=")}},
-                                         PauseCase{"PauseKey", {KeyPressEvent(SDLK_PAUSE)}, {}},
+                                         PauseCase{"PauseKey", {KeyDownEvent(SDLK_PAUSE)}, {}},
                                          // H's table of scores stands the game still too.
                                          PauseCase{"ScoresTable",
-                                                   {KeyPressEvent(SDLK_h), TextEvent("h")},
+                                                   {KeyDownEvent(SDLK_h), TextEvent("h")},
                                                    {TextEvent(" "), TextEvent("=")}},
                                          PauseCase{"FocusLost",
                                                    {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)},
                                                    // Clicking back into the window does not resume.
                                                    {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
-                                                    KeyPressEvent(SDLK_SPACE), TextEvent(" ")}}),
+                                                    KeyDownEvent(SDLK_SPACE), TextEvent(" ")}}),
                          CaseName{});
 
 // Any key closes the table, and neither the key nor the text it types reaches the game: the
@@ -410,16 +382,16 @@ TEST_F(SdlMachineTest, HShowsTheScoresUntilAnyKeyWhichGoesNoFurther) {
   Game game(parts);
   bool shown = false, closed = false;
   std::thread player([&] {
-    SDL_Event h[2] = {KeyPressEvent(SDLK_h), TextEvent("h")};
+    SDL_Event h[2] = {KeyDownEvent(SDLK_h), TextEvent("h")};
     SDL_PeepEvents(h, 2, SDL_ADDEVENT, 0, 0);
     shown = Await([&] { return machine_->ShowingScores() && machine_->Paused(); });
     // The key and its text come together, as the desktop sends them.
-    SDL_Event a[2] = {KeyPressEvent(SDLK_a), TextEvent("a")};
+    SDL_Event a[2] = {KeyDownEvent(SDLK_a), TextEvent("a")};
     SDL_PeepEvents(a, 2, SDL_ADDEVENT, 0, 0);
     closed = Await([&] { return !machine_->Paused() && !machine_->ShowingScores(); });
     // Long enough for several of the attract screen's polls.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    SDL_Event escape = KeyPressEvent(SDLK_ESCAPE);
+    SDL_Event escape = KeyDownEvent(SDLK_ESCAPE);
     SDL_PushEvent(&escape);
   });
   game.RunProgram();
@@ -444,7 +416,7 @@ TEST_F(SdlMachineTest, MSaysSoundOffAndOnAndTheTitleSaysMuted) {
   EXPECT_EQ(machine_->Title(), "Rowfall");
   EXPECT_TRUE(machine_->CurrentOverlay().mark.empty());
   const auto press = [&](SDL_Keycode key) {
-    SDL_Event event = KeyPressEvent(key);
+    SDL_Event event = KeyDownEvent(key);
     SDL_PushEvent(&event);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     machine_->PollKey();  // takes in the events
@@ -493,20 +465,20 @@ TEST_F(SdlMachineTest, HShowsTheScoresFromThePauseAndAnyKeyGoesBackToIt) {
     const auto push = [](std::initializer_list<SDL_Event> events) {
       for (SDL_Event event : events) SDL_PushEvent(&event);
     };
-    push({KeyPressEvent(SDLK_p), TextEvent("p")});
+    push({KeyDownEvent(SDLK_p), TextEvent("p")});
     paused = Await([&] { return machine_->Paused(); });
     titleInPause = machine_->Title();
-    push({KeyPressEvent(SDLK_h), TextEvent("h")});
+    push({KeyDownEvent(SDLK_h), TextEvent("h")});
     table = Await([&] { return machine_->ShowingScores(); });
-    push({KeyPressEvent(SDLK_a), TextEvent("a")});
+    push({KeyDownEvent(SDLK_a), TextEvent("a")});
     backToPause = Await([&] { return !machine_->ShowingScores(); }) && machine_->Paused();
-    push({KeyPressEvent(SDLK_SPACE), TextEvent(" "), KeyPressEvent(SDLK_a), TextEvent("a")});
+    push({KeyDownEvent(SDLK_SPACE), TextEvent(" "), KeyDownEvent(SDLK_a), TextEvent("a")});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     stillPaused = machine_->Paused() && !machine_->ShowingScores();
-    push({KeyPressEvent(SDLK_PAUSE)});
+    push({KeyDownEvent(SDLK_PAUSE)});
     resumed = Await([&] { return !machine_->Paused(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    push({KeyPressEvent(SDLK_ESCAPE)});
+    push({KeyDownEvent(SDLK_ESCAPE)});
   });
   game.RunProgram();
   player.join();
@@ -525,10 +497,10 @@ TEST_F(SdlMachineTest, EscapeWhilePausedLeavesThroughTheGamesExit) {
   Machine parts = machine_->AsMachine();
   Game game(parts);
   std::thread player([&] {
-    SDL_Event pause = KeyPressEvent(SDLK_p);
+    SDL_Event pause = KeyDownEvent(SDLK_p);
     SDL_PushEvent(&pause);
     if (Await([&] { return machine_->Paused(); })) {
-      SDL_Event escape = KeyPressEvent(SDLK_ESCAPE);
+      SDL_Event escape = KeyDownEvent(SDLK_ESCAPE);
       SDL_PushEvent(&escape);
     }
   });
@@ -549,10 +521,10 @@ TEST_F(SdlMachineTest, TheTimeOfDayStandsStillWhileThePlayerPauses) {
     // Far more than a hundredth of the desktop's time passes.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     inPause.push_back(machine_->ReadClock());
-    SDL_Event resume = KeyPressEvent(SDLK_p);
+    SDL_Event resume = KeyDownEvent(SDLK_p);
     SDL_PushEvent(&resume);
   });
-  SDL_Event pause = KeyPressEvent(SDLK_p);
+  SDL_Event pause = KeyDownEvent(SDLK_p);
   SDL_PushEvent(&pause);
   machine_->WaitRetrace();  // stands in the pause until P comes again
   machine_->SetInsidePresent(nullptr);
@@ -569,10 +541,10 @@ TEST_F(SdlMachineTest, ThePausedPictureIsDimmedWithTheWordsOverACopy) {
   machine_->WaitRetrace();
   std::thread player([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    SDL_Event resume = KeyPressEvent(SDLK_p);
+    SDL_Event resume = KeyDownEvent(SDLK_p);
     SDL_PushEvent(&resume);
   });
-  SDL_Event pause = KeyPressEvent(SDLK_p);
+  SDL_Event pause = KeyDownEvent(SDLK_p);
   SDL_PushEvent(&pause);
   machine_->WaitRetrace();  // stands in the pause until P comes again
   player.join();
@@ -597,7 +569,7 @@ TEST_F(SdlMachineTest, F12SavesTheSurfaceAndSaysWhereInOneLine) {
   machine_->SetPaletteEntry(245, 14, 14, 14);
   machine_->Pixels()[0] = 245;
   testing::internal::CaptureStderr();
-  SDL_Event f12 = KeyPressEvent(SDLK_F12);
+  SDL_Event f12 = KeyDownEvent(SDLK_F12);
   SDL_PushEvent(&f12);
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_TRUE(machine_->PollKey().IsNone()) << "F12 is not the game's";

@@ -12,15 +12,10 @@
 #include <vector>
 
 #include "case_name.h"
+#include "settings_with.h"
 
 namespace rowfall {
 namespace {
-
-Settings With(void (*change)(Settings&)) {
-  Settings s;
-  change(s);
-  return s;
-}
 
 struct FileCase {
   const char* name;

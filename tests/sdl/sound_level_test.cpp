@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "../recording_port.h"
 #include "chip/opl_chip.h"
 #include "game/game.h"
 #include "headless/headless_machine.h"
+#include "recording_port.h"
 #include "sound/fm.h"
 
 namespace rowfall {
