@@ -18,7 +18,7 @@ declare -A package_sets=(
   [developer]="libgtest-dev libgmock-dev libbenchmark-dev clang clang-format imagemagick libegl-mesa0 libgl1-mesa-dri xvfb xdotool x11-utils ffmpeg weston"
   [packager]="dpkg-dev debhelper lintian"
   [web]="emscripten dpkg-dev chromium chromium-driver python3-selenium"
-  [board]="g++ make cmake pkg-config libboost-dev nlohmann-json3-dev libsqlite3-dev zlib1g-dev curl wrk"
+  [board]="g++ make cmake pkg-config libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql zlib1g-dev curl wrk"
 )
 
 log=${ROWFALL_SETUP_LOG:-"$(cd "$(dirname "$0")/.." && pwd)/build/setup.log"}

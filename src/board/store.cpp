@@ -4,7 +4,7 @@ namespace rowfall::board {
 
 std::unique_ptr<Store> OpenStore(const std::string& url) {
   if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
-    throw StoreRefused("this rowfall-board keeps its games in SQLite only");
+    return OpenPostgresStore(url);
   }
   if (url.starts_with("sqlite:")) return OpenSqliteStore(url.substr(7));
   if (url.find("://") != std::string::npos) {

@@ -95,5 +95,6 @@ class Store {
 // StoreUnavailable with one line.
 std::unique_ptr<Store> OpenStore(const std::string& url);
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path);
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
 
 }  // namespace rowfall::board

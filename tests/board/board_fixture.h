@@ -42,10 +42,11 @@ inline const std::string kKeyA(64, 'a');
 inline const std::string kKeyB(64, 'b');
 
 struct TestBoard {
+  // Over SQLite in a fresh folder, or over `given`.
   explicit TestBoard(const std::string& name, BoardOptions options = {},
-                     ProofPool::Options pool = {}) {
+                     ProofPool::Options pool = {}, std::unique_ptr<Store> given = nullptr) {
     folder = FreshFolder(name);
-    store = OpenSqliteStore(folder + "/board.sqlite");
+    store = given ? std::move(given) : OpenSqliteStore(folder + "/board.sqlite");
     proofs = std::make_unique<ProofPool>(pool);
     options.clock = [this] { return now; };
     options.nowUs = [this] { return static_cast<int64_t>(now * 1e6) + 1'798'761'600'000'000; };

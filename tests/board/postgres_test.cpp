@@ -1,0 +1,191 @@
+// The board over a real PostgreSQL 15, started once for this program in a temporary folder
+// and reached on a Unix socket only: the API's answers, two servers over one database racing
+// for one name, servers migrating one fresh database at once, a newer schema refused, a
+// password refused on the command line, and the database stopped and started under the board.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "board_fixture.h"
+#include "scores/game_id.h"
+
+namespace rowfall::board::testing {
+namespace {
+
+using nlohmann::json;
+
+std::string g_folder;  // the server's socket folder and its data
+std::string g_as;      // how its commands are run: as nobody when the tests run as root
+
+int Shell(const std::string& command) {
+  return std::system(command.c_str());
+}
+
+std::string Pg(const std::string& tool) {
+  return g_as + ROWFALL_PG_BINDIR "/" + tool;
+}
+
+class PostgresServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/rowfall-board-pg-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    g_folder = pattern;
+    if (geteuid() == 0) {
+      // PostgreSQL will not run as root.
+      ASSERT_EQ(chown(g_folder.c_str(), 65534, 65534), 0);
+      g_as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    ASSERT_EQ(Shell(Pg("initdb") + " -D " + g_folder + "/data -A trust -U board --no-sync " +
+                    "-E UTF8 >" + g_folder + "/initdb.log 2>&1"),
+              0)
+        << "initdb failed: see " << g_folder << "/initdb.log";
+    Start();
+  }
+  void TearDown() override {
+    Shell(Pg("pg_ctl") + " -D " + g_folder + "/data -m immediate stop >/dev/null 2>&1");
+    std::filesystem::remove_all(g_folder);
+  }
+  static void Start() {
+    ASSERT_EQ(Shell(Pg("pg_ctl") + " -D " + g_folder + "/data -w -l " + g_folder +
+                    "/server.log -o \"-k " + g_folder +
+                    " -c listen_addresses='' -c fsync=off\" start >/dev/null"),
+              0);
+  }
+  static void Stop() {
+    ASSERT_EQ(Shell(Pg("pg_ctl") + " -D " + g_folder + "/data -w -m fast stop >/dev/null"), 0);
+  }
+};
+
+std::string Url(const std::string& database) {
+  return "postgresql:///" + database + "?host=" + g_folder + "&user=board";
+}
+
+// A database of its own for each test.
+std::string FreshDatabase(const std::string& name) {
+  PGconn* pg = PQconnectdb(Url("postgres").c_str());
+  EXPECT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
+  PQsetNoticeProcessor(
+      pg, [](void*, const char*) {}, nullptr);
+  PQclear(PQexec(pg, ("DROP DATABASE IF EXISTS " + name).c_str()));
+  PGresult* r = PQexec(pg, ("CREATE DATABASE " + name).c_str());
+  EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(pg);
+  PQclear(r);
+  PQfinish(pg);
+  return Url(name);
+}
+
+void Sql(const std::string& url, const std::string& sql) {
+  PGconn* pg = PQconnectdb(url.c_str());
+  PGresult* r = PQexec(pg, sql.c_str());
+  EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(pg);
+  PQclear(r);
+  PQfinish(pg);
+}
+
+TEST(BoardPostgres, AnswersAsOverSqliteAndKeepsTheRulesThatProvedEachGame) {
+  TestBoard b("pg_api", {}, {}, OpenStore(FreshDatabase("api")));
+  const std::string game = KeptGame("whole_game.sim");
+  const Answer first = b.Post(game, "Ace", kKeyA);
+  ASSERT_EQ(first.status, 201) << first.body;
+  EXPECT_EQ(json::parse(first.body)["rules"], scores::kProofRulesVersion);
+  EXPECT_EQ(b.Post(game, "Ace", kKeyA).status, 200);
+  EXPECT_EQ(b.Post(KeptGame("level3_ship.sim"), "ACE", kKeyB).status, 403);
+  ASSERT_EQ(b.Post(KeptGame("level3_ship.sim"), "Bee", kKeyB).status, 201);
+  const json table = json::parse(b.Get("/api/scores").body);
+  ASSERT_EQ(table["scores"].size(), 2u);
+  EXPECT_EQ(table["scores"][0]["name"], "Bee");
+  EXPECT_EQ(table["scores"][1]["rank"], 2);
+  // The recording comes back byte for byte, whatever bytes its comments hold.
+  const std::string odd = game + "# caf\xc3\xa9 \xff\xfe\n";
+  ASSERT_EQ(b.Post(odd, "Ace", kKeyA).status, 201);
+  EXPECT_EQ(b.Get("/api/games/" + scores::GameId(odd)).body, odd);
+}
+
+TEST(BoardPostgres, TwoServersOverOneDatabaseHaveOneWinnerOfAClaimRace) {
+  const std::string url = FreshDatabase("race");
+  TestBoard one("pg_race1", {}, ProofPool::Options{{}, 2, 64, {}}, OpenStore(url));
+  TestBoard two("pg_race2", {}, ProofPool::Options{{}, 2, 64, {}}, OpenStore(url));
+  for (int round = 0; round < 5; ++round) {
+    const std::string name = "Racer" + std::to_string(round);
+    Answer a, b;
+    std::thread ta(
+        [&] { a = one.Post(KeptGame("whole_game.sim") + "# " + name + "\n", name, kKeyA); });
+    std::thread tb(
+        [&] { b = two.Post(KeptGame("level3_ship.sim") + "# " + name + "\n", name, kKeyB); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ((a.status == 201) + (b.status == 201), 1) << a.body << b.body;
+    EXPECT_EQ((a.status == 403) + (b.status == 403), 1) << a.body << b.body;
+  }
+  EXPECT_EQ(json::parse(one.Get("/api/scores").body)["total"], 5);
+  EXPECT_EQ(json::parse(two.Get("/api/scores").body)["total"], 5);
+}
+
+TEST(BoardPostgres, ServersStartingTogetherMakeTheSchemaOnceAndANewerOneIsRefused) {
+  const std::string url = FreshDatabase("schema");
+  std::vector<std::thread> servers;
+  std::atomic<int> opened = 0;
+  for (int i = 0; i < 6; ++i) {
+    servers.emplace_back([&] {
+      try {
+        OpenStore(url);
+        ++opened;
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+      }
+    });
+  }
+  for (std::thread& t : servers) t.join();
+  EXPECT_EQ(opened, 6);
+  Sql(url, "UPDATE board_meta SET value = '" + std::to_string(kSchemaVersion + 1) +
+               "' WHERE key = 'schema'");
+  try {
+    OpenStore(url);
+    ADD_FAILURE() << "a newer schema was taken";
+  } catch (const StoreRefused& e) {
+    EXPECT_NE(std::string(e.what()).find("newer than this server's"), std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(BoardPostgres, APasswordIsNeverTakenFromTheUrl) {
+  for (const std::string url :
+       {"postgresql://board:secret@localhost/board", "postgresql:///board?password=secret"}) {
+    try {
+      OpenStore(url);
+      ADD_FAILURE() << url;
+    } catch (const StoreRefused& e) {
+      EXPECT_NE(std::string(e.what()).find("PGPASSWORD"), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(BoardPostgres, TheDatabaseStoppedUnderTheBoardIs503UntilItIsBack) {
+  TestBoard b("pg_restart", {}, {}, OpenStore(FreshDatabase("restart")));
+  ASSERT_EQ(b.Post(KeptGame("whole_game.sim"), "Ace", kKeyA).status, 201);
+  PostgresServer::Stop();
+  const Answer down = b.Post(KeptGame("level3_ship.sim"), "Ace", kKeyA);
+  EXPECT_EQ(down.status, 503) << down.body;
+  EXPECT_EQ(b.Get("/health").status, 503);
+  EXPECT_EQ(b.Get("/api/scores").status, 503);
+  PostgresServer::Start();
+  EXPECT_EQ(b.Get("/health").status, 200);
+  EXPECT_EQ(b.Post(KeptGame("level3_ship.sim"), "Ace", kKeyA).status, 201);
+  EXPECT_EQ(json::parse(b.Get("/api/scores?all=1").body)["total"], 2);
+}
+
+}  // namespace
+}  // namespace rowfall::board::testing
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new rowfall::board::testing::PostgresServer);
+  return RUN_ALL_TESTS();
+}
