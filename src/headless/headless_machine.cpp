@@ -50,7 +50,8 @@ Key HeadlessMachine::PollKey() {
 
 ClockReading HeadlessMachine::ReadClock() {
   // Hundredths since the start: ticks x 100 / (64 x 70.086), in exact integers.
-  const auto elapsed = static_cast<int64_t>(ticks_ * 100000 / (kTicksPerRefresh * kRefreshMilliHz));
+  const auto elapsed =
+      static_cast<int64_t>(ClockTicks() * 100000 / (kTicksPerRefresh * kRefreshMilliHz));
   const int64_t now = (startHundredths_ + elapsed) % kHundredthsPerDay;
   AdvanceTo(ticks_ + 1);
   return ClockReading{static_cast<int>(now / 360000), static_cast<int>(now / 6000 % 60),

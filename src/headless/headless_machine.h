@@ -58,6 +58,9 @@ class HeadlessMachine final : public Display, public Keyboard, public Clock, pub
   Key PollKey() override;
   // Clock: every reading lets one tick pass, so a pause that polls the clock moves time on.
   ClockReading ReadClock() override;
+  // From now on the clock reads as if `ticks` had passed since the start, as it read at this
+  // moment of a longer run; the refreshes go on being counted from this run's start.
+  void SetClockTicks(uint64_t ticks) { clockShift_ = static_cast<int64_t>(ticks - ticks_); }
   // FM port.
   void WriteRegister(uint8_t reg, uint8_t value) override;
 
@@ -78,6 +81,8 @@ class HeadlessMachine final : public Display, public Keyboard, public Clock, pub
 
   uint64_t Refresh() const { return refresh_; }
   uint64_t Ticks() const { return ticks_; }
+  // The ticks the clock reads as passed: Ticks(), or what SetClockTicks set it to since.
+  uint64_t ClockTicks() const { return ticks_ + static_cast<uint64_t>(clockShift_); }
   uint64_t RetraceWaits() const { return retraceWaits_; }
   // The 64000 bytes of the surface, row by row.
   SurfaceView Surface() const { return SurfaceView(pixels_.data() + kGuardBytes); }
@@ -102,6 +107,7 @@ class HeadlessMachine final : public Display, public Keyboard, public Clock, pub
   std::deque<Key> keys_;
   int64_t startHundredths_;
   uint64_t ticks_ = 0;
+  int64_t clockShift_ = 0;  // what the clock's ticks read beyond ticks_
   uint64_t refresh_ = 0;
   uint64_t retraceWaits_ = 0;
   std::vector<FmRecord> fmLog_;

@@ -14,9 +14,16 @@ ScriptPlayer::ScriptPlayer(const Script& script, Keyboard& keyboard, Clock& cloc
       clock_(clock),
       display_(display) {}
 
-void ScriptPlayer::Watch(const Game& game) {
+void ScriptPlayer::Watch(Game& game) {
   game_ = &game;
-  Follow(game.Progress());
+  Follow(game.Progress(), script_.start ? script_.start->game : 1);
+}
+
+void ScriptPlayer::OnAttractLoop() {
+  // The machine's own clock times the pauses, so the start line's clock is not for it.
+  if (!started_ && script_.start) ApplyGameStart(*script_.start, *game_);
+  started_ = true;
+  ScriptTimeline::OnAttractLoop();
 }
 
 void ScriptPlayer::EndHere(End end) {
@@ -100,7 +107,7 @@ int ScriptPlayer::checkpointsNotReached() const {
 }
 
 std::string ScriptPlayer::Where() const {
-  const RunProgress& p = game_->Progress();
+  const RunProgress p = Progress();
   if (p.game == 0) return "the attract screen";
   return DescribePosition(FramePosition{p.game, p.wave, p.frame});
 }

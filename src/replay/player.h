@@ -36,13 +36,15 @@ class ScriptPlayer final : public Keyboard, public Clock, public ScriptTimeline 
   // and its display's surface is what the checkpoints hash.
   ScriptPlayer(const Script& script, Keyboard& keyboard, Clock& clock, Display& display);
 
-  // The game whose state the checkpoints read; set before the program runs.
-  void Watch(const Game& game);
+  // The game whose state the checkpoints read, and which a start line's values are set in;
+  // set before the program runs.
+  void Watch(Game& game);
 
   uint8_t ReadShiftState() override;
   Key PollKey() override;
   ClockReading ReadClock() override;
   void BeforeAttractPoll() override;
+  void OnAttractLoop() override;
 
   // After the run (RunProgram returned, or ReplayEnded was caught): how it ended.
   End end() const { return end_; }
@@ -68,7 +70,8 @@ class ScriptPlayer final : public Keyboard, public Clock, public ScriptTimeline 
   Keyboard& keyboard_;
   Clock& clock_;
   Display& display_;
-  const Game* game_ = nullptr;
+  Game* game_ = nullptr;
+  bool started_ = false;  // the start line has been applied
 
   uint8_t held_ = 0;
   std::deque<Key> keys_;

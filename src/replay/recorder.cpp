@@ -30,13 +30,6 @@ std::string Padded(std::string line) {
   return line + "\n";
 }
 
-std::string ClockLine(const ClockReading& r) {
-  char text[32];
-  std::snprintf(text, sizeof text, "clock %02d:%02d:%02d.%02d\n", r.hours % 100, r.minutes % 100,
-                r.seconds % 100, r.hundredths % 100);
-  return text;
-}
-
 }  // namespace
 
 std::unique_ptr<RecordingFile> RecordingFile::Create(const std::string& path, std::string* error) {
@@ -216,6 +209,12 @@ void Recorder::AfterFramePass() {
   if (waveEnds || !pending_.empty() || ++passesSinceFlush_ >= kFlushPasses) {
     Flush("at " + DescribePosition(pass) + " stop");
   }
+}
+
+void Recorder::OnGameStarted() {
+  // The key that started the game is written at once, so that whoever hears the game start
+  // after the recorder (the kept games) has the run up to it.
+  Flush("at " + DescribePosition(FramePosition{Here().game, 1, 0, 1}) + " stop");
 }
 
 void Recorder::OnGameEnded() {

@@ -106,6 +106,7 @@ class Recorder final : public Keyboard, public Clock, public PlaceTracker {
 
   // The places the recording names are the tracker's; these two also write.
   void AfterFramePass() override;
+  void OnGameStarted() override;
   void OnGameEnded() override;
 
   // Writes the rest: the program has exited, and the recording ends where the program did.

@@ -73,13 +73,13 @@ SimRun::SimRun(const Script& script, const RunOutputs& outputs, uint64_t maxRefr
       hm_(script.clock),
       machine_(hm_.AsMachine(this)),
       game_(machine_) {
-  Follow(game_.Progress());
+  Follow(game_.Progress(), script.start ? script.start->game : 1);
   hm_.maxRefreshes = maxRefreshes;
   hm_.onRefreshBegin = [this](uint64_t refresh) { OnRefreshBegin(refresh); };
   // Always take the writes, so that a long run does not keep them all in the machine.
   hm_.onFmWrite = [this](const HeadlessMachine::FmRecord& r) {
     if (outputs_.fmLog != nullptr) {
-      const RunProgress& p = game_.Progress();
+      const RunProgress p = Progress();
       AppendFmWrite(fmText_, Moment{r.refresh, p.game, p.wave, p.frame}, r.reg, r.value);
       if (fmText_.size() >= kFlushBytes) FlushFmLog();
     }
@@ -139,7 +139,7 @@ void SimRun::OnRefreshBegin(uint64_t refresh) {
 void SimRun::AfterFramePass() {
   ++framePasses_;
   if (outputs_.frameHashes != nullptr) {
-    AppendHashLine(hashText_, game_.Progress(), hm_.Refresh(), SurfaceHash(hm_.Surface()));
+    AppendHashLine(hashText_, Progress(), hm_.Refresh(), SurfaceHash(hm_.Surface()));
     if (hashText_.size() >= kFlushBytes) WriteOut(outputs_.frameHashes, hashText_);
   }
   ScriptTimeline::AfterFramePass();
@@ -150,8 +150,22 @@ void SimRun::BeforeAttractPoll() {
   if (onAttractPoll) onAttractPoll(hm_);
 }
 
+void SimRun::OnAttractLoop() {
+  if (!started_ && script_.start) ApplyGameStart(*script_.start, game_);
+  started_ = true;
+  ScriptTimeline::OnAttractLoop();
+}
+
+void SimRun::OnGameStarted() {
+  ScriptTimeline::OnGameStarted();
+  if (script_.start && script_.start->ticks && game_.Progress().game == 1) {
+    hm_.SetClockTicks(*script_.start->ticks);
+  }
+  if (onGameStarted) onGameStarted();
+}
+
 Moment SimRun::Now() const {
-  const RunProgress& p = game_.Progress();
+  const RunProgress p = Progress();
   return Moment{hm_.Refresh(), p.game, p.wave, p.frame};
 }
 

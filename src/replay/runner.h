@@ -85,6 +85,12 @@ class SimRun final : public ScriptTimeline {
   const Game& game() const { return game_; }
   // True while a line placed by a refresh number has still to act.
   bool RefreshLinesLeft() const { return nextRefreshLine_ < script_.atRefresh.size(); }
+  // A start line's values are set as the first attract loop begins, its clock as the game
+  // starts.
+  void OnAttractLoop() override;
+  void OnGameStarted() override;
+
+  const HeadlessMachine& machine() const { return hm_; }
 
   // For a runner that shows the run as it goes (the web page): called as each refresh begins,
   // after the script's lines for that refresh, and for every register write.
@@ -93,6 +99,8 @@ class SimRun final : public ScriptTimeline {
   // Called at each of the attract loop's polls for a key, once the script's lines for that
   // poll have acted; it may throw PowerCut to end the run.
   std::function<void(const HeadlessMachine&)> onAttractPoll;
+  // Called as each game starts, before anything of it has run; it may throw PowerCut.
+  std::function<void()> onGameStarted;
 
  private:
   void OnRefreshBegin(uint64_t refresh);
@@ -109,6 +117,7 @@ class SimRun final : public ScriptTimeline {
   Machine machine_;
   Game game_;
 
+  bool started_ = false;  // the start line has been applied
   size_t nextRefreshLine_ = 0;
   int stopLine_ = 0;
   uint64_t framePasses_ = 0;

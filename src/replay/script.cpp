@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -65,6 +66,13 @@ class LineReader {
   std::string_view Take(std::string_view what) {
     if (AtEnd()) Fail("missing " + std::string(what));
     return words_[next_++];
+  }
+  // The words not yet taken, all of them.
+  std::vector<std::string_view> Rest() {
+    std::vector<std::string_view> rest(words_.begin() + static_cast<std::ptrdiff_t>(next_),
+                                       words_.end());
+    next_ = words_.size();
+    return rest;
   }
   void Expect(std::string_view keyword) {
     const std::string_view word = Take(Quoted(keyword));
@@ -336,6 +344,13 @@ rowfall::Key ParseKeyName(std::string_view name) {
   throw std::invalid_argument("unknown key");
 }
 
+std::string ClockLine(const ClockReading& r) {
+  char text[32];
+  std::snprintf(text, sizeof text, "clock %02d:%02d:%02d.%02d\n", r.hours % 100, r.minutes % 100,
+                r.seconds % 100, r.hundredths % 100);
+  return text;
+}
+
 std::string KeyName(const rowfall::Key& key) {
   if (key.length == 2 && key.codes[0] == 0 && key.codes[1] != 0) {
     return "scan:" + std::to_string(key.codes[1]);
@@ -387,6 +402,8 @@ class ScriptParser {
     const std::string_view directive = in.Take("directive");
     if (directive == "clock") {
       ClockLine(in);
+    } else if (directive == "start") {
+      StartLine(in);
     } else if (directive == "at") {
       if (in.Peek() == "refresh") {
         in.Take("refresh");
@@ -423,6 +440,19 @@ class ScriptParser {
     clockSet_ = true;
   }
 
+  // "start game G NAME=VALUE ...": at most once, before the first "at".
+  void StartLine(LineReader& in) {
+    if (script_.start) in.Fail("\"start\" is given twice");
+    if (!script_.atRefresh.empty() || !script_.atFrame.empty()) {
+      in.Fail("\"start\" must come before the first \"at\"");
+    }
+    try {
+      script_.start = ParseGameStart(in.Rest());
+    } catch (const std::invalid_argument& e) {
+      in.Fail(e.what());
+    }
+  }
+
   // "at refresh N ACTION", after "refresh".
   void AtRefresh(LineReader& in, int lineNumber, size_t actions) {
     RefreshLine entry{lineNumber, static_cast<uint64_t>(in.Count("refresh")), {}};
@@ -451,6 +481,10 @@ class ScriptParser {
   void AtPlace(LineReader& in, int lineNumber, size_t actions) {
     FrameLine entry{lineNumber, {}, {}};
     entry.at = ParsePosition(in);
+    if (script_.start && entry.at.game < script_.start->game) {
+      in.Fail(Describe(entry.at) + " lies before the start line's game " +
+              std::to_string(script_.start->game));
+    }
     if (lastFrameLine_ != 0 && entry.at < lastFrame_) {
       in.Fail(Describe(entry.at) + " lies in the past: line " + std::to_string(lastFrameLine_) +
               " is already at " + Describe(lastFrame_));

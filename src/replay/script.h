@@ -12,6 +12,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 
 #include "game/game.h"
 #include "machine/machine.h"
+#include "replay/game_start.h"
 #include "replay/variables.h"
 
 namespace rowfall::replay {
@@ -133,6 +135,9 @@ struct FrameLine {
 
 struct Script {
   ClockReading clock{12, 0, 0, 0};
+  // A game of a longer run, replayed alone: what the games before it left. Its lines name
+  // places from the attract loop before that game on.
+  std::optional<GameStart> start;
   // Each list in script order, which is also the order in time.
   std::vector<RefreshLine> atRefresh;
   std::vector<FrameLine> atFrame;
@@ -150,6 +155,9 @@ Script ParseScript(std::string_view text);
 // The key a script names: a printable character, esc, enter, space, tab, backspace, char:N
 // for any one code, or scan:N. Throws std::invalid_argument for any other name.
 rowfall::Key ParseKeyName(std::string_view name);
+
+// The clock line as a script writes it, ending in a newline: "clock 21:14:03.57".
+std::string ClockLine(const ClockReading& reading);
 
 // The name a script gives the key, the inverse of ParseKeyName; empty for the keys no name
 // stands for (a lone code 0, two codes whose first is not 0).

@@ -41,9 +41,16 @@ void PlaceTracker::AfterPause() {
   inPause_ = false;
 }
 
+RunProgress PlaceTracker::Progress() const {
+  RunProgress p = *progress_;
+  if (p.game != 0) p.game += gamesBefore_;
+  p.gamesStarted += gamesBefore_;
+  return p;
+}
+
 FramePosition PlaceTracker::Here() const {
-  const RunProgress& p = *progress_;
-  if (p.game == 0) return FramePosition::Attract(attractLoops_, polls_);
+  const RunProgress p = Progress();
+  if (p.game == 0) return FramePosition::Attract(attractLoops_ + gamesBefore_, polls_);
   if (span_ == Span::AfterPasses) {
     return FramePosition::WaveEndPause(p.game, p.wave, pauses_, !inPause_);
   }

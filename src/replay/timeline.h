@@ -17,8 +17,14 @@ namespace rowfall::replay {
 // Follows the program's events and says where it stands, in a script's terms.
 class PlaceTracker : public RunObserver {
  public:
-  // The program whose events arrive here; set before it runs.
-  void Follow(const RunProgress& progress) { progress_ = &progress; }
+  // The program whose events arrive here; set before it runs. Its first game is `firstGame`
+  // of the run a script names (a game replayed alone from its start line).
+  void Follow(const RunProgress& progress, int firstGame = 1) {
+    progress_ = &progress;
+    gamesBefore_ = firstGame - 1;
+  }
+  // The program's progress, its games counted as the script counts them.
+  RunProgress Progress() const;
 
   void OnWaveStarted() override;
   void BeforeFramePass() override;
@@ -37,6 +43,7 @@ class PlaceTracker : public RunObserver {
   enum class Span { Opening, Pass, AfterPasses };
 
   const RunProgress* progress_ = nullptr;
+  int gamesBefore_ = 0;
   Span span_ = Span::Opening;
   int pauses_ = 0;  // pauses in the span so far
   bool inPause_ = false;

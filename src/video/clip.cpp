@@ -64,7 +64,7 @@ replay::Script WithoutDumps(const replay::Script& script) {
 // Ends the run once the script has nothing left to do and the program waits on its attract
 // screen for a key that will never come, as the window's replay does.
 bool Idle(const replay::SimRun& run, const HeadlessMachine& hm) {
-  return run.game().Progress().game == 0 && run.Finished() && hm.KeysQueued() == 0;
+  return run.Progress().game == 0 && run.Finished() && hm.KeysQueued() == 0;
 }
 
 RunMap MapRun(const replay::Script& script, uint64_t maxRefreshes) {
@@ -78,7 +78,7 @@ RunMap MapRun(const replay::Script& script, uint64_t maxRefreshes) {
   run->onRefresh = [&](const HeadlessMachine& hm, uint64_t refresh) {
     if (Idle(*run, hm)) throw PowerCut{};
     map.lastRefresh = refresh;
-    const RunProgress& p = run->game().Progress();
+    const RunProgress p = run->Progress();
     if (p.game == 0) return;
     const auto extend = [refresh](Span& span) {
       if (span.end == 0) span.first = refresh;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/numbers.h"
+#include "machine/random.h"
 #include "replay/runner.h"
 #include "replay/script.h"
 
@@ -223,6 +225,47 @@ TEST(SimRun, TheClockSeedsTheRandomNumbers) {
   // The seed sees the time to about 1/32 of a second near noon.
   EXPECT_NE(noon, tables("12:00:01.00"));
   EXPECT_EQ(noon, RunScript("at refresh 1 dump state erosionDX\n", 1).dumps) << "noon by default";
+}
+
+// A game replayed alone from its start line finds what the games before it left: the last
+// score on the attract screen, the random numbers (the erosion cursor is its first draw), the
+// raster meter on, a ship's points display that runs out in its first frames with the siren's
+// voice, and the chip's pitches, written before the game starts. The lines and the logs count
+// the games as the run did.
+TEST(SimRun, AStartLineSetsWhatTheGamesBeforeLeft) {
+  const Ran ran = RunScript(
+      "clock 08:00:00.00\n"
+      "start game 4 ticks=64000 random=0x123456 score=250 rasterMeter=1 ufoExploding=1 "
+      "ufoExplosionTimer=5 ufoX=100 ufoSirenPitch=440 fm=ae,00,80,00,00\n"
+      "at attract 4 poll 1 expect score=250\n"
+      "at attract 4 poll 1 key space\n"
+      "at game 4 wave 1 frame 1 dump state erosionCursor rasterMeter\n"
+      "at game 4 wave 1 frame 4 expect ufoExploding=1 ufoExplosionTimer=1\n"
+      "at game 4 wave 1 frame 5 expect ufoExploding=0\n"
+      "at game 4 wave 1 frame 5 stop\n",
+      20000, Logs::All);
+  EXPECT_EQ(ran.result.end, RunEnd::Stopped);
+  EXPECT_EQ(ran.result.checkpointsHeld, 3) << ran.result.failure;
+  Random random;
+  random.SetState(0x123456);
+  const int cursor = RoundToInt16(Single(random.NextRandom()) * 200);
+  ASSERT_EQ(ran.dumps.size(), 2u);
+  EXPECT_NE(ran.dumps[0].find(" game=4 wave=1 frame=1 erosionCursor=" + std::to_string(cursor)),
+            std::string::npos)
+      << ran.dumps[0];
+  EXPECT_EQ(Field(ran.dumps[1], "rasterMeter"), 1);
+  // The pitches are written before the game; the siren's voice sounds in the first four
+  // frames (block 4) and is keyed off in the fifth.
+  const auto written = [&](const char* where, const char* what) {
+    return std::count_if(ran.fm.begin(), ran.fm.end(), [&](const std::string& line) {
+      return line.find(where) != std::string::npos && line.find(what) != std::string::npos;
+    });
+  };
+  EXPECT_EQ(written("game=0 wave=0 frame=0", "reg=0xa0 val=0xae"), 1);
+  EXPECT_EQ(written("game=0 wave=0 frame=0", "reg=0xa2 val=0x80"), 1);
+  EXPECT_EQ(written("game=4 wave=1", "reg=0xb3 val=0x31"), 4);
+  EXPECT_EQ(written("game=4 wave=1 frame=5", "reg=0xb3 val=0x00"), 1);
+  EXPECT_EQ(ran.hashes.front().rfind("4 1 1 ", 0), 0u) << ran.hashes.front();
 }
 
 TEST(SimRun, TheRegisterLogNamesEachWriteAndWhereItWasMade) {

@@ -245,6 +245,77 @@ TEST(SimScript, RefusesBadLinesNamingThem) {
   for (const auto& c : cases) ExpectRefused(c.script, c.line, c.message);
 }
 
+// A start line holds only what a run can leave for a game: each value that no run leaves is
+// refused with the reason, and so is a line of an earlier game.
+TEST(SimScript, RefusesStartLinesNoRunLeaves) {
+  const std::string good2 = "start game 2 ticks=640 random=0x1a2b3c score=250 rasterMeter=0 ";
+  const std::string fm = " fm=ae,00,00,00,00\n";
+  const struct {
+    std::string script;
+    int line;
+    const char* message;
+  } cases[] = {
+      {"start\n", 1, "expected \"game G\" after \"start\""},
+      {"start game 0\n", 1, "bad number \"0\" for game"},
+      {"start game 1 score=10\n", 1, "game 1 follows the start-up, which sets \"score\" itself"},
+      {"start game 1 ticks=100\n", 1, "ticks=100 is within a refresh"},
+      {"start game 1 ticks=-64\n", 1, "bad value \"-64\" for \"ticks\""},
+      {"start game 2 ticks=640\n", 1, "missing random=VALUE for game 2"},
+      {good2 + "ufoExploding=0" + fm.substr(0, fm.size() - 1) + " score=10\n", 1,
+       "\"score\" is given twice"},
+      {"start game 2 ticks=640 random=0x1000000 score=0 rasterMeter=0 ufoExploding=0" + fm, 1,
+       "bad value \"0x1000000\" for \"random\" (0 to 0xffffff)"},
+      {"start game 2 ticks=640 random=1 score=255 rasterMeter=0 ufoExploding=0" + fm, 1,
+       "score=255 is odd"},
+      {"start game 2 ticks=640 random=1 score=40000 rasterMeter=0 ufoExploding=0" + fm, 1,
+       "bad value \"40000\" for \"score\" (-32768 to 32767)"},
+      {good2 + "ufoExploding=2" + fm, 1, "bad value \"2\" for \"ufoExploding\" (0 or 1)"},
+      {good2 + "ufoExploding=1" + fm, 1, "missing ufoExplosionTimer=VALUE: the points display"},
+      {good2 + "ufoExploding=0 ufoX=100" + fm, 1, "ufoX is given, but no points display runs"},
+      {good2 + "ufoExploding=1 ufoExplosionTimer=121 ufoX=100 ufoSirenPitch=440" + fm, 1,
+       "bad value \"121\" for \"ufoExplosionTimer\" (1 to 120"},
+      {good2 + "ufoExploding=1 ufoExplosionTimer=12 ufoX=300 ufoSirenPitch=440" + fm, 1,
+       "bad value \"300\" for \"ufoX\" (32 to 272)"},
+      {good2 + "ufoExploding=1 ufoExplosionTimer=12 ufoX=100 ufoSirenPitch=441" + fm, 1,
+       "ufoSirenPitch=441 is not a pitch of the points display"},
+      {good2 + "ufoExploding=0 fm=ae,00,00\n", 1, "bad value \"ae,00,00\" for \"fm\""},
+      {good2 + "ufoExploding=0 fm=12,00,00,00,00\n", 1,
+       "register 0xa0 holds 0x12, a pitch voice 1 is never keyed on with"},
+      {good2 + "ufoExploding=0 fm=ae,00,00,00,00 lives=3\n", 1, "unknown value \"lives\""},
+      {good2 + "ufoExploding=0 fm=ae,00,00,00,00 lives\n", 1, "expected NAME=VALUE"},
+      {"start game 1\nstart game 1\n", 2, "\"start\" is given twice"},
+      {"at attract 1 poll 1 key a\nstart game 1\n", 2, "\"start\" must come before the first"},
+      {"start game 3 ticks=640\n", 1, "missing random=VALUE"},
+      {good2 + "ufoExploding=0" + fm + "at attract 1 poll 9 key a\n", 2,
+       "attract 1 poll 9 lies before the start line's game 2"},
+      {good2 + "ufoExploding=0" + fm + "at game 1 end stop\n", 2,
+       "game 1 end lies before the start line's game 2"},
+  };
+  for (const auto& c : cases) ExpectRefused(c.script.c_str(), c.line, c.message);
+}
+
+// What a start line reads is what GameStartLine writes back.
+TEST(SimScript, ReadsAStartLineAndWritesItBack) {
+  const std::string line =
+      "start game 7 ticks=1234560 random=0x0a0b0c score=-32766 rasterMeter=1 ufoExploding=1 "
+      "ufoExplosionTimer=40 ufoX=272 ufoSirenPitch=512 fm=41,ff,80,b7,00\n";
+  const Script s = ParseScript("clock 08:00:00.00\n" + line + "at attract 7 poll 1 key a\n");
+  ASSERT_TRUE(s.start);
+  EXPECT_EQ(s.start->game, 7);
+  EXPECT_EQ(s.start->ticks, 1234560u);
+  EXPECT_EQ(s.start->random, 0x0a0b0cu);
+  EXPECT_EQ(s.start->score, -32766);
+  EXPECT_TRUE(s.start->rasterMeter);
+  EXPECT_TRUE(s.start->ufoExploding);
+  EXPECT_EQ(s.start->ufoExplosionTimer, 40);
+  EXPECT_EQ(s.start->ufoX, 272);
+  EXPECT_EQ(s.start->ufoSirenPitch, 512);
+  EXPECT_EQ(s.start->fNumberLow, (std::array<uint8_t, 5>{0x41, 0xff, 0x80, 0xb7, 0x00}));
+  EXPECT_EQ(GameStartLine(*s.start), line);
+  const GameStart first = ParseScript("start game 1 ticks=64\n").start.value();
+  EXPECT_EQ(GameStartLine(first), "start game 1 ticks=64\n");
+}
+
 // A script is a time line: a line that names a time before one already named can never be
 // reached, since the run cannot go back.
 TEST(SimScript, RefusesTimesInThePast) {

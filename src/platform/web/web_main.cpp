@@ -56,6 +56,8 @@ std::unique_ptr<rowfall::Machine> playedParts;
 std::unique_ptr<rowfall::Game> playedGame;
 rowfall::WebMachine* liveMachine = nullptr;
 const rowfall::Game* liveGame = nullptr;
+// The script's run, while one runs: it counts the games as the script does.
+const rowfall::replay::SimRun* liveRun = nullptr;
 const rowfall::HeadlessMachine* shownMachine = nullptr;
 rowfall::WebFrontend* shownFrontend = nullptr;
 std::string answer;  // the text last handed to the page
@@ -69,7 +71,7 @@ rowfall::replay::Moment Now() {
   rowfall::replay::Moment m;
   if (shownMachine != nullptr) m.refresh = shownMachine->Refresh();
   if (liveGame != nullptr) {
-    const rowfall::RunProgress& p = liveGame->Progress();
+    const rowfall::RunProgress p = liveRun != nullptr ? liveRun->Progress() : liveGame->Progress();
     m.game = p.game;
     m.wave = p.wave;
     m.frame = p.frame;
@@ -209,6 +211,7 @@ std::string PlayScript(const rowfall::replay::Script& script,
     frontend.FmWrite(r.tick, r.reg, r.value);
   };
   liveGame = &run->game();
+  liveRun = run.get();
   std::string summary;
   try {
     const rowfall::replay::RunResult result = run->Run();
@@ -222,6 +225,7 @@ std::string PlayScript(const rowfall::replay::Script& script,
   } catch (const rowfall::PowerCut&) {
     summary = "stopped by the page";
   }
+  liveRun = nullptr;
   liveGame = nullptr;
   shownMachine = nullptr;
   return summary;
