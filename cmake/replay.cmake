@@ -3,7 +3,7 @@
 # needs only the core. The run is built only for what links it.
 file(GLOB REPLAY_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/replay/*.cpp)
 set(REPLAY_RUN_SOURCES "")
-foreach(name runner dumps sound_file)
+foreach(name runner dumps sound_file kept_game)
   list(FILTER REPLAY_SOURCES EXCLUDE REGEX ".*/${name}\\.cpp$")
   list(APPEND REPLAY_RUN_SOURCES ${PROJECT_SOURCE_DIR}/src/replay/${name}.cpp)
 endforeach()

@@ -8,6 +8,7 @@
 
 #include "files/whole_file.h"
 #include "replay/files.h"
+#include "replay/kept_game.h"
 #include "replay/messages.h"
 #include "scores/proof.h"
 
@@ -33,12 +34,21 @@ void GameHistory::OnGameStarted() {
   startSeconds_ = clocks_.seconds();
   file_.reset();
   std::string error;
+  // The game's own recording: what the games before it left, in a start line, then the key
+  // that started it. The run before it is played again for that, from the last game's start.
+  std::optional<std::string> kept =
+      game_ != nullptr ? replay::KeptGameText(run_, game_->Progress().game, &error) : std::nullopt;
+  if (!kept) {
+    Say("cannot keep the game: " + error);
+    return;
+  }
   const std::optional<std::string> name = store_.CreateGameFile(clocks_.dateTime(), &error);
   if (!name) {
     Say("cannot keep the game: " + error);
     return;
   }
   name_ = *name;
+  run_ = std::move(*kept);
   file_ = replay::RecordingFile::Create(store_.GamePath(name_), &error);
   if (file_ == nullptr || !file_->Commit(&error) || !file_->Write(run_, "", &error)) Drop(error);
 }

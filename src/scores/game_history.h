@@ -1,8 +1,9 @@
-// Every game played, kept: a recorder of its own writes the whole run into this sink, and each
-// game gets a file of its own in the games folder, holding the run from its start to that
-// game's end (a game is the run's keys up to it: the random numbers and the shields carry over
-// from the games before). When a game ends its file is finished, replayed on the headless
-// machine, and its score entered in the table if the replay proves it.
+// Every game played, kept: a recorder of its own writes the run into this sink, and each game
+// gets a file of its own in the games folder, holding that game alone: a start line with what
+// the games before it left (the random numbers, the last score, the raster meter, a ship's
+// points still showing, the chip's pitches), the key that started it and its own lines. When
+// a game ends its file is finished, replayed on the headless machine, and its score entered
+// in the table if the replay proves it.
 #pragma once
 
 #include <functional>
@@ -54,7 +55,8 @@ class GameHistory final : public replay::RecordingSink, public RunObserver {
   ScoreStore& store_;
   Clocks clocks_;
   const Game* game_ = nullptr;
-  // The run so far, as written for good.
+  // The run from the start of the last game kept (from the program's start before the first),
+  // as written for good: what the next game's start line is found from.
   std::string run_;
   // The game being played: its file, while it can be written.
   std::string name_;

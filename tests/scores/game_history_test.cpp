@@ -140,9 +140,9 @@ TEST(GameHistory, AGameThatCannotBeWrittenLeavesNoFile) {
   struct rlimit old {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
   const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  // The first write of each game fails; the first game fits and the second, which holds the
-  // run from its start, does not.
-  for (const auto& [limit, kept] : {std::pair<rlim_t, size_t>{100, 0}, {1500, 1}}) {
+  // The first write of each game fails; the first game, the longer, grows past the limit and
+  // the second, which holds its own game only, fits.
+  for (const auto& [limit, kept] : {std::pair<rlim_t, size_t>{100, 0}, {1000, 1}}) {
     const std::string folder = FreshFolder("full_" + std::to_string(limit));
     ScoreStore store(folder + "/scores", folder + "/games");
     struct rlimit small = old;

@@ -20,6 +20,7 @@
 #include "platform/sdl/sound/sdl_audio.h"
 #include "platform/sdl/window/best_scores_table.h"
 #include "replay/files.h"
+#include "replay/kept_game.h"
 #include "replay/messages.h"
 #include "replay/player.h"
 #include "replay/recorder.h"
@@ -101,12 +102,19 @@ int StartRecording(Session& session, const std::string& path) {
 
 // The recording is read and checked whole before the window opens, with rowfall-sim's
 // messages.
-int LoadReplay(Session& session, const std::string& path, bool headless) {
+// A kept game (`keptGame`) kept whole-run by an earlier version is shown from its game's start.
+int LoadReplay(Session& session, const std::string& path, bool headless, bool keptGame) {
   std::optional<replay::LoadedScript> loaded = replay::LoadScriptFile(
       path, replay::ScriptSource::kRegularFile, {"rowfall", "the recording", "the replay"});
   if (!loaded) return kBadArguments;
-  session.replay = std::move(loaded->script);
   const std::string name = replay::Printable(path);
+  std::string reason;
+  if (keptGame && !replay::FromTheGamesStart(&*loaded, &reason)) {
+    std::fprintf(stderr, "rowfall: %s: cannot find where its game starts: %s\n", name.c_str(),
+                 reason.c_str());
+    return kBadArguments;
+  }
+  session.replay = std::move(loaded->script);
   if (!headless && !session.replay->atRefresh.empty()) {
     std::fprintf(stderr,
                  "rowfall: %s:%d: a refresh number does not carry over to the window, whose "
@@ -367,7 +375,8 @@ int main(int argc, char** argv) {
     replayPath = *path;
   }
   if (!replayPath.empty()) {
-    if (const int status = LoadReplay(session, replayPath, !line.videoPath.empty())) {
+    if (const int status =
+            LoadReplay(session, replayPath, !line.videoPath.empty(), line.replayBest != 0)) {
       return status;
     }
   }
