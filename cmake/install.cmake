@@ -99,17 +99,22 @@ install(FILES ${ROWFALL_GENERATED_DATA_DIR}/rowfall.6.gz DESTINATION ${CMAKE_INS
 install(FILES ${ROWFALL_GENERATED_DATA_DIR}/${ROWFALL_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The copyright file in Debian's machine-readable form, in share/doc/rowfall. It points at
-# Debian's copy of the licence; elsewhere the licence's text goes beside it.
+# Debian's copy of the licence; elsewhere the licence's text goes beside it. The README, which
+# the manual page names for what it does not say, goes beside them: compressed in the Debian
+# package, as Debian compresses documentation (debian/docs names it for dh_installdocs).
 if(NOT ROWFALL_INSTALL_COPYRIGHT)
 elseif(ROWFALL_DEBIAN_PACKAGE)
   install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  configure_file(${PROJECT_SOURCE_DIR}/README.md ${ROWFALL_GENERATED_DATA_DIR}/README.md COPYONLY)
+  rowfall_gzip(rowfall_readme ${ROWFALL_GENERATED_DATA_DIR}/README.md)
+  install(FILES ${ROWFALL_GENERATED_DATA_DIR}/README.md.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   configure_file(${ROWFALL_DATA_DIR}/debian/changelog.in ${ROWFALL_GENERATED_DATA_DIR}/changelog
                  @ONLY)
   rowfall_gzip(rowfall_debian_changelog ${ROWFALL_GENERATED_DATA_DIR}/changelog)
   install(FILES ${ROWFALL_GENERATED_DATA_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${PROJECT_SOURCE_DIR}/LICENSE
-          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+                ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # cpack --preset deb, after configuring and building the package preset, writes

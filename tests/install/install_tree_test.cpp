@@ -119,6 +119,7 @@ TEST(InstallTree, EveryFileADesktopNeedsIsInPlace) {
       "share/icons/hicolor/scalable/apps/rowfall.svg",
       "share/doc/rowfall/copyright",
       "share/doc/rowfall/LICENSE",
+      "share/doc/rowfall/README.md",
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);

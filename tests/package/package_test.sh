@@ -49,6 +49,7 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 expected=$(sort <<'LIST'
 ./usr/games/rowfall
 ./usr/share/applications/rowfall.desktop
+./usr/share/doc/rowfall/README.md.gz
 ./usr/share/doc/rowfall/changelog.gz
 ./usr/share/doc/rowfall/copyright
 ./usr/share/icons/hicolor/16x16/apps/rowfall.png
@@ -88,6 +89,10 @@ changelog=$(gzip -dc "$doc/changelog.gz")
 [ "$(head -1 <<<"$changelog")" = "rowfall ($version) unstable; urgency=medium" ] ||
   fail "changelog's first line: $(head -1 <<<"$changelog")"
 [[ "$changelog" == *" -- $maintainer  "* ]] || fail "changelog's entry is not signed by the maintainer"
+# The README the manual page names, whole.
+gzip -dc "$doc/README.md.gz" | cmp -s - "$src/README.md" || fail "the README shipped is not the tree's"
+gzip -dc "$extracted/usr/share/man/man6/rowfall.6.gz" | grep -q 'README.md.gz' ||
+  fail "the manual page does not say where the README is"
 gzip -dc "$extracted/usr/share/man/man6/rowfall.6.gz" | grep -q '^\.TH ROWFALL 6 ' ||
   fail "the compressed manual page is not the game's"
 readelf -d "$extracted/usr/games/rowfall" | grep -q 'BIND_NOW' || fail "the game is not bound at start-up"
@@ -171,6 +176,8 @@ readelf -d "$debian_extracted/usr/games/rowfall" | grep -q 'BIND_NOW' ||
   fail "dpkg-buildpackage's game is not bound at start-up"
 [ "$(gzip -dc "$debian_extracted/usr/share/doc/rowfall/changelog.gz" | head -1)" = \
   "rowfall ($version) unstable; urgency=medium" ] || fail "dpkg-buildpackage's changelog"
+gzip -dc "$debian_extracted/usr/share/doc/rowfall/README.md.gz" | cmp -s - "$src/README.md" ||
+  fail "dpkg-buildpackage's README is not the tree's"
 # debian/changelog dates the release as the build's own changelog does.
 [ "$(gzip -dc "$debian_extracted/usr/share/doc/rowfall/changelog.gz" | sed -n 's/^ -- .*>  //p')" = \
   "$(sed -n 's/^ -- .*>  //p' <<<"$changelog")" ] || fail "debian/changelog's date is not the release's"
