@@ -212,6 +212,38 @@ scores::ScoreEntry Entry(int score, int level, const char* when) {
   return scores::ScoreEntry{score, level, level - 1, when, 75, "2026-12-21-14-05-09.sim"};
 }
 
+// The attract screen says what the game is: its name above the hint and the best score, clear
+// of the GAME OVER the game types, whatever number of lines the keys bound take; only with
+// the hint, and never on the game's surface (the copies are drawn on).
+TEST(Overlay, TheNameStandsAboveTheHintAndTheBestScore) {
+  const BestScoresTable table = BestScoresTableFor({Entry(2530, 3, "2026-12-21 14:05:09")});
+  KeyBindings many;
+  many.keys[0] = {"A", "B", "C", "D", "E", "F", "G", "I", "J"};
+  many.keys[1] = {"K", "L", "N", "O", "Q", "R", "S", "T", "U"};
+  many.keys[2] = {"V", "W", "X", "Y", "Z", "1", "2", "3", "4"};
+  for (const KeyBindings& bindings : {KeyBindings{}, many}) {
+    const std::vector<std::string> lines = HintLines(bindings);
+    IndexedPicture c = Copies();
+    ComposeOverlay(Overlay{false, true, false, &table}, c, lines);
+    int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        if (c.pixels[static_cast<size_t>(y * kScreenWidth + x)] != kOverlayText) continue;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    EXPECT_GT(top, 97) << lines.size() << " lines: over the GAME OVER";
+    const int hintTop = kHintBottomLine -
+                        static_cast<int>(std::min<size_t>(lines.size(), 6) - 1) * kHintLineSpacing;
+    EXPECT_LT(bottom, hintTop - kHintLineSpacing - kBestGap) << "into the best score's line";
+    EXPECT_EQ(right - left + 1, static_cast<int>(kGameName.size()) * 16 - 6) << "not the name";
+    EXPECT_EQ(c.palette[kOverlayText], kOverlayTextColour);
+  }
+}
+
 TEST(Overlay, TheBestScoreStandsAboveTheHintAndOnlyWithIt) {
   const BestScoresTable table = BestScoresTableFor({Entry(2530, 3, "2026-12-21 14:05:09")});
   EXPECT_EQ(table.best, "BEST 2530");

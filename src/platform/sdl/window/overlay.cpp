@@ -271,11 +271,13 @@ void ComposeOverlay(const Overlay& overlay, IndexedPicture& picture,
       const int y = kHintBottomLine - static_cast<int>(shown.size() - 1 - line) * kHintLineSpacing;
       DrawCentred(surface, y, shown[line], kOverlayHint);
     }
-    // The best score a little above the hint's first line.
+    // The best score a little above the hint's first line, the name above its place.
     if (overlay.bestScores != nullptr && !overlay.bestScores->best.empty()) {
       const int top = kHintBottomLine - static_cast<int>(count) * kHintLineSpacing - kBestGap;
       DrawCentred(surface, top, overlay.bestScores->best, kOverlayHint);
     }
+    palette[kOverlayText] = kOverlayTextColour;
+    DrawCentred(surface, NameTop(static_cast<int>(count)), kGameName, kOverlayText, 2);
   }
   if (overlay.scores) {
     DrawScoreTable(overlay.bestScores, picture);

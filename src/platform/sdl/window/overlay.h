@@ -86,6 +86,17 @@ inline constexpr std::string_view kPauseKeys = "P RESUMES \xB7 H SCORES \xB7 ESC
 
 // "BEST N" stands a line above the hint's first, this much further up.
 inline constexpr int kBestGap = 4;
+// The game's name stands above that line, in glyphs twice the size, this much further up
+// again, so that a first-time player sees what this is; drawn with the hint alone.
+inline constexpr std::string_view kGameName = "ROWFALL";
+inline constexpr int kNameGap = 4;
+inline constexpr int kNameHeight = 14;
+// Its top, for a hint of `lines` lines.
+constexpr int NameTop(int lines) {
+  return kHintBottomLine - lines * kHintLineSpacing - kBestGap - kNameGap - kNameHeight;
+}
+static_assert(NameTop((kHintBottomLine - kHintTop) / kHintLineSpacing + 1) > 97,
+              "below the GAME OVER the game types at 90");
 static_assert(kHintBottomLine - (kHintBottomLine - kHintTop) / kHintLineSpacing * kHintLineSpacing -
                       kHintLineSpacing - kBestGap >
                   97,
