@@ -64,16 +64,63 @@ bool WithoutWindowSurfaces() {
   return driver != nullptr && std::string_view(driver) == "wayland";
 }
 
+// The shader's presenter, handed to InStepPresenter where vsync is wanted (as it is unless
+// the settings say no) and OpenGL can swap in step with the display. nullptr, and why, when
+// there is no shader to be had.
+std::unique_ptr<PicturePresenter> OpenGlPresenter(SDL_Window* window, Look look,
+                                                  std::optional<bool> vsync, std::string* why) {
+  std::unique_ptr<GlPresenter> gl = GlPresenter::Create(window, look, why);
+  if (gl == nullptr || !vsync.value_or(true)) return gl;
+  if (gl->SwapInStepWithTheDisplay()) return std::make_unique<InStepPresenter>(std::move(gl));
+  // Said once, and only when asked for.
+  if (vsync.has_value()) {
+    std::fprintf(stderr,
+                 "rowfall: vsync: OpenGL cannot swap in step with this display (%s); each "
+                 "picture is shown as the game makes it\n",
+                 SDL_GetError());
+  }
+  return gl;
+}
+
+std::unique_ptr<PicturePresenter> OpenPresenter(PresenterChoice choice, SDL_Window* window,
+                                                const Settings& settings, std::string* why) {
+  switch (choice) {
+    case PresenterChoice::kOpenGl:
+      return OpenGlPresenter(window, settings.look, settings.vsync, why);
+    case PresenterChoice::kSurface:
+      return SurfacePresenter::Create(window, settings.look, why);
+    case PresenterChoice::kSdlRenderer:
+    case PresenterChoice::kAuto:
+      break;
+  }
+  return RendererPresenter::Create(window, settings.look, why);
+}
+
+// Says which presenter draws, only when it is other than the automatic choice would take
+// (asked for, or the last way left), or other than asked; with why the others could not.
+void SayHowDrawn(const Settings& settings, PresenterChoice opened, PresenterChoice automatic,
+                 const std::string& reasons, const PicturePresenter& presenter) {
+  const bool notAsAsked =
+      settings.presenter != PresenterChoice::kAuto && opened != settings.presenter;
+  const bool comparing = settings.presenter == PresenterChoice::kSdlRenderer && !notAsAsked;
+  if ((opened == automatic || comparing) && !notAsAsked) return;
+  if (!reasons.empty()) {
+    std::fprintf(stderr, "rowfall: %s; drawing through %s\n", reasons.c_str(), presenter.Name());
+  } else {
+    std::fprintf(stderr, "rowfall: drawing through %s, as asked (presenter = %s)\n",
+                 presenter.Name(), std::string(PresenterChoiceName(settings.presenter)).c_str());
+  }
+}
+
 }  // namespace
 
-std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::string* error) {
-  std::unique_ptr<GameWindow> video(new GameWindow);
+void GameWindow::ChoosePlace(const Settings& settings) {
   // The window's last size and place, unless it is drawn into memory (for tests).
   const Environment environment = ReadEnvironment();
   std::optional<WindowPlace> remembered;
   if (std::optional<std::string> path =
           InMemory() ? std::nullopt : WindowStatePath(environment.xdgStateHome, environment.home)) {
-    video->statePath_ = *path;
+    statePath_ = *path;
     std::string warning;
     remembered = LoadWindowState(*path, &warning);
     if (!warning.empty()) std::fprintf(stderr, "rowfall: %s\n", warning.c_str());
@@ -83,20 +130,21 @@ std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::stri
   const PixelSize usable = UsableDesktop();
   const PixelSize asked =
       rememberedSize ? remembered->size : OpeningWindowSize(settings.window, usable);
-  const PixelSize size = FitWindowToDesktop(asked, InMemory() ? PixelSize{} : usable);
-  std::optional<DesktopPoint> at;
+  windowed_ = FitWindowToDesktop(asked, InMemory() ? PixelSize{} : usable);
+  windowedAt_.reset();
   if (remembered && remembered->position &&
-      LiesOnADisplay(*remembered->position, size, Displays())) {
-    at = remembered->position;
+      LiesOnADisplay(*remembered->position, windowed_, Displays())) {
+    windowedAt_ = remembered->position;
   }
-  video->windowed_ = size;
-  video->windowedAt_ = at;
-  if (size != asked && !rememberedSize) {
+  if (windowed_ != asked && !rememberedSize) {
     std::fprintf(stderr,
                  "rowfall: a window of %dx%d is larger than the desktop's usable %dx%d; it opens "
                  "at %dx%d\n",
-                 asked.w, asked.h, usable.w, usable.h, size.w, size.h);
+                 asked.w, asked.h, usable.w, usable.h, windowed_.w, windowed_.h);
   }
+}
+
+bool GameWindow::OpenWithPresenter(const Settings& settings, std::string* error) {
   // The window keeps its size for the way back from the full screen.
   const Uint32 fullScreen = settings.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
   std::string glWhy;
@@ -104,82 +152,52 @@ std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::stri
                                                     ? std::nullopt
                                                     : ProbeOpenGlRenderer(&glWhy);
   std::string reasons;
-  PresenterChoice opened = PresenterChoice::kAuto;
-  for (const PresenterChoice choice : PresenterOrder(settings.presenter, glRenderer)) {
-    const bool gl = choice == PresenterChoice::kOpenGl;
-    std::string why;
-    if (choice == PresenterChoice::kSurface && WithoutWindowSurfaces()) {
-      if (!reasons.empty()) reasons += "; ";
-      reasons += "no window surface under Wayland in SDL 2";
-      continue;
-    }
-    video->window_ = CreateWindow(size, at, (gl ? SDL_WINDOW_OPENGL : 0) | fullScreen);
-    if (video->window_ == nullptr) {
-      why = SDL_GetError();
-    } else if (gl) {
-      video->presenter_ = GlPresenter::Create(video->window_, settings.look, &why);
-    } else if (choice == PresenterChoice::kSurface) {
-      video->presenter_ = SurfacePresenter::Create(video->window_, settings.look, &why);
-    } else {
-      video->presenter_ = RendererPresenter::Create(video->window_, settings.look, &why);
-    }
-    if (video->presenter_ != nullptr) {
-      opened = choice;
-      break;
-    }
-    if (gl && !glRenderer.has_value()) why = glWhy;
+  const auto note = [&](const std::string& why) {
     if (!reasons.empty()) reasons += "; ";
     reasons += why;
-    if (video->window_ != nullptr) SDL_DestroyWindow(video->window_);
-    video->window_ = nullptr;
-  }
-  if (video->presenter_ == nullptr) {
-    *error = reasons;
-    return nullptr;
-  }
-  video->ShowInStep(settings.vsync);
-  // Said only when the window is drawn other than the automatic choice would draw it (asked
-  // for, or the last way left), or other than asked.
-  const PresenterChoice automatic = PresenterOrder(PresenterChoice::kAuto, glRenderer).front();
-  const bool notAsAsked =
-      settings.presenter != PresenterChoice::kAuto && opened != settings.presenter;
-  const bool comparing = settings.presenter == PresenterChoice::kSdlRenderer && !notAsAsked;
-  if ((opened != automatic && !comparing) || notAsAsked) {
-    if (!reasons.empty()) {
-      std::fprintf(stderr, "rowfall: %s; drawing through %s\n", reasons.c_str(),
-                   video->presenter_->Name());
-    } else {
-      std::fprintf(stderr, "rowfall: drawing through %s, as asked (presenter = %s)\n",
-                   video->presenter_->Name(),
-                   std::string(PresenterChoiceName(settings.presenter)).c_str());
+  };
+  for (const PresenterChoice choice : PresenterOrder(settings.presenter, glRenderer)) {
+    const bool gl = choice == PresenterChoice::kOpenGl;
+    if (choice == PresenterChoice::kSurface && WithoutWindowSurfaces()) {
+      note("no window surface under Wayland in SDL 2");
+      continue;
     }
+    std::string why;
+    window_ = CreateWindow(windowed_, windowedAt_, (gl ? SDL_WINDOW_OPENGL : 0) | fullScreen);
+    if (window_ == nullptr) {
+      why = SDL_GetError();
+    } else {
+      presenter_ = OpenPresenter(choice, window_, settings, &why);
+    }
+    if (presenter_ != nullptr) {
+      if (!gl && settings.vsync.value_or(false)) {
+        std::fprintf(stderr,
+                     "rowfall: vsync: %s cannot present in step with the display; each picture "
+                     "is shown as the game makes it\n",
+                     presenter_->Name());
+      }
+      SayHowDrawn(settings, choice, PresenterOrder(PresenterChoice::kAuto, glRenderer).front(),
+                  reasons, *presenter_);
+      return true;
+    }
+    note(gl && !glRenderer.has_value() ? glWhy : why);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
   }
+  *error = reasons;
+  return false;
+}
+
+std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::string* error) {
+  std::unique_ptr<GameWindow> video(new GameWindow);
+  video->ChoosePlace(settings);
+  if (!video->OpenWithPresenter(settings, error)) return nullptr;
   // The pointer would only hide part of the picture; the game never uses it.
   SDL_ShowCursor(SDL_DISABLE);
   // Black until the first picture, rather than whatever the desktop left there.
   video->Show(IndexedPicture{});
   video->needsRepaint_ = true;
   return video;
-}
-
-void GameWindow::ShowInStep(std::optional<bool> vsync) {
-  if (!vsync.value_or(true)) return;
-  std::string why;
-  if (auto* gl = dynamic_cast<GlPresenter*>(presenter_.get())) {
-    if (gl->SwapInStepWithTheDisplay()) {
-      presenter_ = std::make_unique<InStepPresenter>(
-          std::unique_ptr<GlPresenter>(static_cast<GlPresenter*>(presenter_.release())));
-      return;
-    }
-    why = std::string("OpenGL cannot swap in step with this display (") + SDL_GetError() + ")";
-  } else {
-    why = std::string(presenter_->Name()) + " cannot present in step with the display";
-  }
-  // Said once, and only when asked for.
-  if (vsync.has_value()) {
-    std::fprintf(stderr, "rowfall: vsync: %s; each picture is shown as the game makes it\n",
-                 why.c_str());
-  }
 }
 
 GameWindow::~GameWindow() {

@@ -43,8 +43,11 @@ class GameWindow {
 
  private:
   GameWindow() = default;
-  // Hands the presenter to InStepPresenter where vsync is wanted and OpenGL can swap in step.
-  void ShowInStep(std::optional<bool> vsync);
+  // The window's size and place as it opens: the settings', or where it was left.
+  void ChoosePlace(const Settings& settings);
+  // Opens the window with the first presenter of the settings' order that can be had; false,
+  // and why none could, otherwise.
+  bool OpenWithPresenter(const Settings& settings, std::string* error);
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<PicturePresenter> presenter_;
