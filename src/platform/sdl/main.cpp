@@ -215,6 +215,91 @@ int MakeVideo(const Session& session, const rowfall::CommandLine& line) {
   return 0;
 }
 
+// The window and its machine; nullptr, said on standard error, when there is none.
+std::unique_ptr<rowfall::SdlMachine> OpenMachine(const rowfall::Settings& settings,
+                                                 rowfall::SdlAudio& audio) {
+  // ROWFALL_PRESENTER=sdl-renderer draws as where there is neither OpenGL nor a window
+  // surface, to compare the three.
+  rowfall::Settings shown = settings;
+  const char* presenter = rowfall::ReadEnvironment().presenter;
+  if (presenter != nullptr && std::string(presenter) == "sdl-renderer") {
+    shown.presenter = rowfall::PresenterChoice::kSdlRenderer;
+  }
+  std::string error;
+  std::unique_ptr<rowfall::SdlMachine> machine = rowfall::SdlMachine::Open(&audio, shown, &error);
+  if (machine == nullptr) {
+    std::fprintf(stderr, "rowfall: cannot open the window: %s\n",
+                 replay::Printable(error, kLongestReason).c_str());
+  }
+  return machine;
+}
+
+// What the game reads its keys and clock through, and who hears its events first: the
+// machine itself, or the recorder or the replay over it, with the kept games' recorder over
+// either.
+struct Wiring {
+  rowfall::Keyboard* keyboard = nullptr;
+  rowfall::Clock* clock = nullptr;
+  rowfall::RunObserver* observer = nullptr;
+  std::unique_ptr<replay::ScriptPlayer> player;
+};
+
+Wiring WireSession(Session& session, rowfall::SdlMachine& m) {
+  Wiring w{&m, &m, nullptr, nullptr};
+  if (session.recorder != nullptr) {
+    session.recorder->Wrap(m, m, m);
+    w = Wiring{session.recorder.get(), session.recorder.get(), session.recorder.get(), nullptr};
+    session.recorder->onWriteFailure = [&session](const std::string& reason) {
+      std::fprintf(stderr,
+                   "rowfall: cannot write the recording %s any more: %s; the game goes "
+                   "on without it\n",
+                   replay::QuotedPath(session.recordPath).c_str(), reason.c_str());
+    };
+  } else if (session.replay) {
+    w.player = std::make_unique<replay::ScriptPlayer>(*session.replay, m, m, m);
+    w.keyboard = w.player.get();
+    w.clock = w.player.get();
+    w.observer = w.player.get();
+  }
+  if (session.historyRecorder != nullptr) {
+    session.historyRecorder->Wrap(*w.keyboard, *w.clock, m);
+    w.keyboard = session.historyRecorder.get();
+    w.clock = session.historyRecorder.get();
+    session.history->onTable = [&m](const std::vector<rowfall::scores::ScoreEntry>& table) {
+      m.SetBestScoresTable(rowfall::BestScoresTableFor(table));
+    };
+  }
+  m.SetBestScoresTable(rowfall::BestScoresTableFor(session.best));
+  // The window follows the program (the attract screen's hint); the recorder or the replay
+  // hears each event after it, then the history's recorder, then the history, which finishes
+  // a game's file once its recorder has written the game's end.
+  m.AddListener(w.observer);
+  m.AddListener(session.historyRecorder.get());
+  m.AddListener(session.history.get());
+  return w;
+}
+
+// Runs the game to its end; the exit status: a replay's report, or 0.
+int RunGame(Session& session, rowfall::SdlMachine& m, const Wiring& w) {
+  rowfall::Machine parts{m, *w.keyboard, *w.clock, m, &m.Events()};
+  auto game = std::make_unique<rowfall::Game>(parts);
+  if (session.recorder != nullptr) session.recorder->Watch(*game);
+  if (session.historyRecorder != nullptr) {
+    session.historyRecorder->Watch(*game);
+    session.history->Watch(*game);
+  }
+  if (w.player != nullptr) w.player->Watch(*game);
+  try {
+    game->RunProgram();
+    if (w.player != nullptr) w.player->ProgramExited();
+  } catch (const replay::ReplayEnded&) {
+    // A stop, a failed checkpoint, the recording's end or Escape: the replay is over.
+  }
+  if (session.recorder != nullptr) session.recorder->Finish();
+  if (session.historyRecorder != nullptr) session.historyRecorder->Finish();
+  return w.player != nullptr ? ReportReplay(*w.player, session.replayPath) : 0;
+}
+
 int Play(const rowfall::Settings& settings, Session& session) {
   std::string error;
   std::unique_ptr<rowfall::SdlLibrary> sdl = rowfall::SdlLibrary::Start(&error);
@@ -224,87 +309,19 @@ int Play(const rowfall::Settings& settings, Session& session) {
     return 1;
   }
   rowfall::InstallQuitSignalHandlers();
-  {
-    // The chip's sound outlives the game: the game's exit keys the voices off and resets the
-    // chip, and the audio lets that last state ring out before it closes.
-    rowfall::SdlAudio audio;
-    // ROWFALL_PRESENTER=sdl-renderer draws as where there is neither OpenGL nor a window
-    // surface, to compare the three.
-    rowfall::Settings shown = settings;
-    const char* presenter = rowfall::ReadEnvironment().presenter;
-    if (presenter != nullptr && std::string(presenter) == "sdl-renderer") {
-      shown.presenter = rowfall::PresenterChoice::kSdlRenderer;
-    }
-    std::unique_ptr<rowfall::SdlMachine> machine = rowfall::SdlMachine::Open(&audio, shown, &error);
-    if (machine == nullptr) {
-      std::fprintf(stderr, "rowfall: cannot open the window: %s\n",
-                   replay::Printable(error, kLongestReason).c_str());
-      return 1;
-    }
-    // The recording takes the place of an existing file only now that the game can run.
-    if (session.recordingFile != nullptr && !session.recordingFile->Commit(&error)) {
-      std::fprintf(stderr, "rowfall: cannot record in %s: %s\n",
-                   replay::QuotedPath(session.recordPath).c_str(), error.c_str());
-      return kBadArguments;
-    }
-    rowfall::SdlMachine& m = *machine;
-    rowfall::Keyboard* keyboard = &m;
-    rowfall::Clock* clock = &m;
-    rowfall::RunObserver* observer = nullptr;
-    std::unique_ptr<replay::ScriptPlayer> player;
-    if (session.recorder != nullptr) {
-      session.recorder->Wrap(m, m, m);
-      keyboard = session.recorder.get();
-      clock = session.recorder.get();
-      observer = session.recorder.get();
-      session.recorder->onWriteFailure = [&session](const std::string& reason) {
-        std::fprintf(stderr,
-                     "rowfall: cannot write the recording %s any more: %s; the game goes "
-                     "on without it\n",
-                     replay::QuotedPath(session.recordPath).c_str(), reason.c_str());
-      };
-    } else if (session.replay) {
-      player = std::make_unique<replay::ScriptPlayer>(*session.replay, m, m, m);
-      keyboard = player.get();
-      clock = player.get();
-      observer = player.get();
-    }
-    if (session.historyRecorder != nullptr) {
-      session.historyRecorder->Wrap(*keyboard, *clock, m);
-      keyboard = session.historyRecorder.get();
-      clock = session.historyRecorder.get();
-      session.history->onTable = [&m](const std::vector<rowfall::scores::ScoreEntry>& table) {
-        m.SetBestScoresTable(rowfall::BestScoresTableFor(table));
-      };
-    }
-    m.SetBestScoresTable(rowfall::BestScoresTableFor(session.best));
-    // The window follows the program (the attract screen's hint); the recorder or the replay
-    // hears each event after it, then the history's recorder, then the history, which finishes
-    // a game's file once its recorder has written the game's end.
-    m.AddListener(observer);
-    m.AddListener(session.historyRecorder.get());
-    m.AddListener(session.history.get());
-    rowfall::Machine parts{m, *keyboard, *clock, m, &m.Events()};
-    auto game = std::make_unique<rowfall::Game>(parts);
-    if (session.recorder != nullptr) session.recorder->Watch(*game);
-    if (session.historyRecorder != nullptr) {
-      session.historyRecorder->Watch(*game);
-      session.history->Watch(*game);
-    }
-    if (player != nullptr) player->Watch(*game);
-    try {
-      game->RunProgram();
-      if (player != nullptr) player->ProgramExited();
-    } catch (const replay::ReplayEnded&) {
-      // A stop, a failed checkpoint, the recording's end or Escape: the replay is over.
-    }
-    if (session.recorder != nullptr) session.recorder->Finish();
-    if (session.historyRecorder != nullptr) session.historyRecorder->Finish();
-    const int status = player != nullptr ? ReportReplay(*player, session.replayPath) : 0;
-    game.reset();
-    machine.reset();
-    return status;
+  // The chip's sound outlives the game: the game's exit keys the voices off and resets the
+  // chip, and the audio lets that last state ring out before it closes.
+  rowfall::SdlAudio audio;
+  std::unique_ptr<rowfall::SdlMachine> machine = OpenMachine(settings, audio);
+  if (machine == nullptr) return 1;
+  // The recording takes the place of an existing file only now that the game can run.
+  if (session.recordingFile != nullptr && !session.recordingFile->Commit(&error)) {
+    std::fprintf(stderr, "rowfall: cannot record in %s: %s\n",
+                 replay::QuotedPath(session.recordPath).c_str(), error.c_str());
+    return kBadArguments;
   }
+  const Wiring wiring = WireSession(session, *machine);
+  return RunGame(session, *machine, wiring);
 }
 
 // Help and version go to standard output; a write that fails (a full disk, a closed pipe) is
