@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "files/whole_file.h"
@@ -74,11 +75,10 @@ std::string OutsideWorkingDirectory(const std::string& path) {
   return "";
 }
 
-std::FILE* OpenInsideWorkingDirectory(const std::string& path, std::string* reason) {
-  if (std::string why = OutsideWorkingDirectory(path); !why.empty()) {
-    *reason = "outside the working directory: " + why;
-    return nullptr;
-  }
+namespace {
+
+// The path's names, without empty ones and ".".
+std::vector<std::string> NamesOnTheWay(const std::string& path) {
   std::vector<std::string> names;
   for (size_t start = 0; start <= path.size();) {
     const size_t end = std::min(path.find('/', start), path.size());
@@ -86,46 +86,51 @@ std::FILE* OpenInsideWorkingDirectory(const std::string& path, std::string* reas
     if (!name.empty() && name != ".") names.push_back(name);
     start = end + 1;
   }
-  if (names.empty()) {
-    *reason = "it names a directory";
-    return nullptr;
-  }
-  const auto linkOr = [&](const std::string& what) {
-    return errno == ELOOP ? what + " is a symbolic link, which a script's output never follows"
-                          : what + ": " + std::strerror(errno);
-  };
+  return names;
+}
+
+// The reason for the last call's errno, saying so for a symbolic link.
+std::string LinkOr(const std::string& what) {
+  return errno == ELOOP ? what + " is a symbolic link, which a script's output never follows"
+                        : what + ": " + std::strerror(errno);
+}
+
+// The folder `folders` name in turn from the working directory, each opened without following
+// a symbolic link; -1 and the reason otherwise.
+int OpenFoldersOnTheWay(std::span<const std::string> folders, std::string* reason) {
   int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) {
     *reason = std::strerror(errno);
-    return nullptr;
+    return -1;
   }
-  for (size_t i = 0; i + 1 < names.size(); ++i) {
+  for (const std::string& name : folders) {
     const int next =
-        openat(directory, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) {
       // A symbolic link opened as a directory without following it fails as not being one.
       struct stat info {};
-      if (errno == ENOTDIR &&
-          fstatat(directory, names[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      if (errno == ENOTDIR && fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
           S_ISLNK(info.st_mode)) {
         errno = ELOOP;
       }
-      *reason = linkOr(QuotedPath(names[i]));
+      *reason = LinkOr(QuotedPath(name));
       close(directory);
-      return nullptr;
+      return -1;
     }
     close(directory);
     directory = next;
   }
+  return directory;
+}
+
+// The regular file `name` in `directory`, created if need be and emptied, as a stream.
+std::FILE* OpenRegularFileIn(int directory, const std::string& name, std::string* reason) {
   // Not blocking: a pipe with nobody reading it is refused rather than waited for.
-  const int fd = openat(directory, names.back().c_str(),
+  const int fd = openat(directory, name.c_str(),
                         O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  const int openError = errno;
-  close(directory);
   if (fd < 0) {
-    errno = openError;
     // ENXIO: a pipe with nobody reading it.
-    *reason = errno == ENXIO ? "it is not a regular file" : linkOr("it");
+    *reason = errno == ENXIO ? "it is not a regular file" : LinkOr("it");
     return nullptr;
   }
   if (!RegularFileAt(fd)) {
@@ -143,6 +148,26 @@ std::FILE* OpenInsideWorkingDirectory(const std::string& path, std::string* reas
     *reason = std::strerror(errno);
     close(fd);
   }
+  return file;
+}
+
+}  // namespace
+
+std::FILE* OpenInsideWorkingDirectory(const std::string& path, std::string* reason) {
+  if (std::string why = OutsideWorkingDirectory(path); !why.empty()) {
+    *reason = "outside the working directory: " + why;
+    return nullptr;
+  }
+  const std::vector<std::string> names = NamesOnTheWay(path);
+  if (names.empty()) {
+    *reason = "it names a directory";
+    return nullptr;
+  }
+  const int directory =
+      OpenFoldersOnTheWay(std::span<const std::string>(names).first(names.size() - 1), reason);
+  if (directory < 0) return nullptr;
+  std::FILE* file = OpenRegularFileIn(directory, names.back(), reason);
+  close(directory);
   return file;
 }
 
