@@ -124,5 +124,25 @@ grep -q '^rowfall-sim: cannot write "clip.mp4": interrupted$' "$out/stderr" ||
   fail "a terminated clip said [$(cat "$out/stderr")]"
 no_files "a terminated clip"
 
+
+# The best game kept whole-run by an earlier version, the second of its session: its clip holds
+# that game from its start, not the first game and the attract screens before it.
+mkdir -p "$out/data/rowfall" "$out/state/rowfall/games"
+{
+  echo "# rowfall 1.0.0 recording: replay it with rowfall --replay FILE, or rowfall-sim FILE"
+  echo "clock 20:00:00.00"
+  echo "at attract 1 poll 400 key enter"
+  echo "at attract 2 poll 300 key enter"
+  echo "at game 2 wave 1 frame 100 key esc"
+  echo "at game 2 end stop"
+} >"$out/state/rowfall/games/2027-01-01-00-00-00.sim"
+echo "10 1 0 2027-01-01 00:00:00 0:02 2027-01-01-00-00-00.sim" >"$out/data/rowfall/scores"
+run 0 "^rowfall: video of .* in \"best.mkv\": refreshes 1 to " -- \
+  env XDG_DATA_HOME="$out/data" XDG_STATE_HOME="$out/state" "$rowfall" --replay-best 1 \
+  --video best.mkv --video-size raw
+last=$(sed -n 's/.*refreshes 1 to \([0-9]*\),.*/\1/p' "$out/stderr")
+# The attract screen's one flicker cycle, the wave's opening pause and 100 frame passes.
+[ -n "$last" ] && [ "$last" -lt 160 ] || fail "the best game's clip runs to refresh $last"
+rm -rf "$out/best.mkv" "$out/data" "$out/state"
 [ "$failures" = 0 ] && echo "all video command-line checks passed"
 exit "$failures"
