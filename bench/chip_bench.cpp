@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "chip/live_fm_renderer.h"
 #include "chip/log_render.h"
 #include "chip/opl_chip.h"
 #include "machine/machine.h"
@@ -55,6 +56,33 @@ void BM_OplChipSecond(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OplChipSecond)->Arg(0)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// One second of the attract loop's silence through the live renderer, as the audio callback
+// asks for it: Arg 0 with a chip that renders every sample (as before the chip idled), Arg 1
+// with the chip itself, which idles once it has been at rest for half a second.
+struct RenderingChip final : public FmSynth {
+  void Write(uint8_t reg, uint8_t value) override { chip.Write(reg, value); }
+  void Render(int16_t* mono, size_t frames) override { chip.Render(mono, frames); }
+  OplChip chip;
+};
+
+void BM_LiveSilenceSecond(benchmark::State& state) {
+  RenderingChip rendering;
+  OplChip idling;
+  FmSynth& synth = state.range(0) == 0 ? static_cast<FmSynth&>(rendering) : idling;
+  KeyVoices(state.range(0) == 0 ? rendering.chip : idling, 0);
+  LiveFmRenderer renderer(synth, LiveFmRenderer::Timing{});
+  std::vector<int16_t> out(64);
+  // Past the half second at rest.
+  for (uint32_t done = 0; done < kOplRateHz; done += 64) renderer.Render(out.data(), out.size());
+  for (auto _ : state) {
+    for (uint32_t done = 0; done < kOplRateHz; done += 64) {
+      renderer.Render(out.data(), out.size());
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_LiveSilenceSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One second of a log as the game writes it: a new shot pitch every frame on top of held notes.
 void BM_RenderFmLogSecond(benchmark::State& state) {

@@ -16,6 +16,9 @@
 #   frames/s  the game's own frame passes a second (retrace waits, whether or not their picture
 #             was shown); "paced" leaves out the time given up in stalls (the game's own
 #             one-second pauses after a lost cannon)
+#   peak MB   the process's peak resident memory (VmHWM), read as the run ends
+# "rowfall-no-audio" is rowfall with no audio device at all (SDL_AUDIODRIVER names none that
+# exists, so the game runs silently): beside "rowfall" it measures what the sound costs.
 # Scenes: "wave", a game started with Space and nobody at the keys (X11 only: the key is sent
 # with xdotool); "play", the recording docs/recordings/level3_ship.sim replayed (real play: the
 # cannon moving and firing, invaders hit); "attract", the attract loop.
@@ -27,7 +30,8 @@
 #   bench/process/window_bench.sh [--build DIR] [--seconds N] [--rounds N]
 #                                 [--sizes "1280x960 640x480"] [--scenes "wave play attract"]
 #                                 [--server x11|wayland] [--presenter auto|gl|surface]
-#                                 [--programs "rowfall same-look one-draw"] [--load N]
+#                                 [--programs "rowfall rowfall-no-audio same-look one-draw"]
+#                                 [--load N]
 #                                 [--keep DIR]     (keeps the timing logs there)
 #
 # Needs Debian's xvfb and xdotool, or weston (the developer's package set of scripts/setup.sh),
@@ -48,7 +52,7 @@ while [ $# -gt 0 ]; do
     --programs) programs=$2; shift 2 ;;
     --load) load=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    *) sed -n '27,31p' "$0" >&2; exit 2 ;;
+    *) sed -n '30,35p' "$0" >&2; exit 2 ;;
   esac
 done
 rowfall=$build/rowfall
@@ -120,10 +124,12 @@ focus() {
 run() {
   local program=$1 scene=$2 size=$3 log=$4
   case "$program" in
-    rowfall)
+    rowfall | rowfall-no-audio)
       local args=(--window="$size" --no-focus-pause --no-history --presenter="$presenter")
+      local audio=dummy
       [ "$scene" = play ] && args+=(--replay="$recording")
-      ROWFALL_TIMING_LOG=$log "$rowfall" "${args[@]}" >"$work/out" 2>&1 &
+      [ "$program" = rowfall-no-audio ] && audio=none
+      SDL_AUDIODRIVER=$audio ROWFALL_TIMING_LOG=$log "$rowfall" "${args[@]}" >"$work/out" 2>&1 &
       pid=$!
       sleep 1.5
       if [ "$scene" = wave ]; then
@@ -140,6 +146,8 @@ run() {
   c0=$(ticks "$pid"/stat); s0=$(ticks "$serverpid"/stat ${nestedpid:+"$nestedpid"/stat}); t0=$(now_ns)
   sleep "$seconds"
   c1=$(ticks "$pid"/stat); s1=$(ticks "$serverpid"/stat ${nestedpid:+"$nestedpid"/stat}); t1=$(now_ns)
+  local peak
+  peak=$(awk '/^VmHWM:/ { print $2 / 1024 }' "/proc/$pid/status")
   # rowfall turns SIGTERM into Escape and quits as usual, writing its log.
   kill -TERM "$pid"
   for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -147,13 +155,13 @@ run() {
   wait "$pid" 2>/dev/null || true
   pid=
   [ -s "$log" ] || { echo "no timing log from $program; its output:" >&2; cat "$work/out" >&2; exit 1; }
-  awk -v c="$((c1 - c0))" -v s="$((s1 - s0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-    'BEGIN { span = (t1 - t0) / 1e9; printf "%.1f %.1f %s %s\n", 100 * c / hz / span, 100 * (c + s) / hz / span, t0, t1 }'
+  awk -v c="$((c1 - c0))" -v s="$((s1 - s0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v peak="$peak" \
+    'BEGIN { span = (t1 - t0) / 1e9; printf "%.2f %.2f %s %s %.1f\n", 100 * c / hz / span, 100 * (c + s) / hz / span, t0, t1, peak }'
 }
 
-# stats LOG T0 T1 CPU CPU+SERVER: the figures of one run, on one line.
+# stats LOG T0 T1 CPU CPU+SERVER PEAK: the figures of one run, on one line.
 stats() {
-  awk -v t0="$2" -v t1="$3" -v cpu="$4" -v all="$5" '
+  awk -v t0="$2" -v t1="$3" -v cpu="$4" -v all="$5" -v peak="$6" '
     function pct(a, n, p,   i) { i = int(p * (n - 1) + 0.5); return a[i + 1] }
     function sorted(a, n,   i, j, v) {
       for (i = 2; i <= n; i++) { v = a[i]; for (j = i - 1; j > 0 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v }
@@ -175,32 +183,32 @@ stats() {
     END {
       span = (t1 - t0) / 1e9
       sorted(iv, ni); sorted(ph, nj); sorted(wake, nw)
-      printf "%6.1f %7.1f %8.2f %8.3f %6.2f %6.2f %7.2f %6.2f %6.2f %6.2f %6.3f %6.3f %6.2f %9.3f %9.3f\n", cpu, all,
+      printf "%6.2f %7.2f %8.2f %8.3f %6.2f %6.2f %7.2f %6.2f %6.2f %6.2f %6.3f %6.3f %6.2f %9.3f %9.3f %7.1f\n", cpu, all,
         presents / span, shown / span, pct(iv, ni, .5), pct(iv, ni, .99), iv[ni], pct(ph, nj, .5), pct(ph, nj, .99), ph[nj],
         pct(wake, nw, .5), pct(wake, nw, .99), wake[nw], frames / span,
-        frames / (span - given / 1e9)
+        frames / (span - given / 1e9), peak
     }' "$1"
 }
 
-header="  cpu% +server present/s  shown/s  i.p50  i.p99   i.max  p.p50  p.p99  p.max  w.p50  w.p99  w.max  frames/s  paced f/s"
+header="  cpu% +server present/s  shown/s  i.p50  i.p99   i.max  p.p50  p.p99  p.max  w.p50  w.p99  w.max  frames/s  paced f/s peak MB"
 echo "$where, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $load busy loops; $seconds s a run, $rounds rounds; rowfall --presenter=$presenter"
 read -r -a order <<<"$programs"
 for size in $sizes; do
   for scene in $scenes; do
     echo
     echo "== $scene at $size (interval, phase and wake in ms)"
-    printf "%-10s%s\n" program "$header"
+    printf "%-17s%s\n" program "$header"
     for i in $(seq 1 "$rounds"); do
       # Each round starts one further along the list.
       n=${#order[@]}
       for k in $(seq 0 $((n - 1))); do
         program=${order[$(((i - 1 + k) % n))]}
         log=$work/$program-$scene-$size-$i.log
-        read -r cpu all t0 t1 < <(run "$program" "$scene" "$size" "$log")
-        line=$(stats "$log" "$t0" "$t1" "$cpu" "$all")
+        read -r cpu all t0 t1 peak < <(run "$program" "$scene" "$size" "$log")
+        line=$(stats "$log" "$t0" "$t1" "$cpu" "$all" "$peak")
         echo "$line" >>"$work/$program-$scene-$size"
-        printf "%-10s%s\n" "$program" "$line"
-        [ "$i" -eq 1 ] && sed -n 's/^# presenter: /          drawn by /p' "$log"
+        printf "%-17s%s\n" "$program" "$line"
+        [ "$i" -eq 1 ] && sed -n 's/^# presenter: /                 drawn by /p' "$log"
       done
     done
     # Medians over the rounds, and the ratios of the CPU figures.
@@ -208,7 +216,7 @@ for size in $sizes; do
     col() { [ -s "$work/$1-$scene-$size" ] && awk "{print $2}" "$work/$1-$scene-$size" | med || echo 0; }
     summary="median:"
     for program in "${order[@]}"; do
-      summary="$summary $program $(col "$program" '$1')% (+server $(col "$program" '$2')%), $(col "$program" '$3') drawn/s, $(col "$program" '$4') shown/s, jitter $(col "$program" '$9 - $8') ms;"
+      summary="$summary $program $(col "$program" '$1')% (+server $(col "$program" '$2')%), $(col "$program" '$3') drawn/s, $(col "$program" '$4') shown/s, jitter $(col "$program" '$9 - $8') ms, peak $(col "$program" '$16') MB;"
     done
     echo "$summary"
     r=$(col rowfall '$1') ra=$(col rowfall '$2')
@@ -218,6 +226,11 @@ for size in $sizes; do
       awk -v r="$r" -v ra="$ra" -v m="$m" -v ma="$ma" -v ref="$ref" 'BEGIN {
         if (m > 0 && ma > 0) printf "  rowfall / %s: CPU %.2f, with the server %.2f\n", ref, r / m, ra / ma }'
     done
+    case " ${order[*]} " in
+      *" rowfall-no-audio "*)
+        awk -v r="$r" -v n="$(col rowfall-no-audio '$1')" 'BEGIN {
+          if (r > 0 && n > 0) printf "  rowfall / rowfall-no-audio: CPU %.2f\n", r / n }' ;;
+    esac
     case " ${order[*]} " in
       *" rowfall "*)
         awk -v rf="$(col rowfall '$14')" -v rp="$(col rowfall '$15')" 'BEGIN {
