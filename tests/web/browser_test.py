@@ -998,6 +998,9 @@ def best_scores_kept_in_the_page(page, sim):
         recording = entry['recording']
         check(recording.endswith('\nat game 1 end stop\n'), 'the recording does not end at '
               'the game\'s end')
+        # The game alone, as the window keeps it: a start line, then the key that started it.
+        check(re.search(r'^clock .*\nstart game 1 ticks=\d+\nat attract 1 poll 1 key ', recording,
+                        re.M), 'the recording is not the game\'s own: %s' % recording[:300])
         claimed = re.search(r'^at game 1 end expect score=(\d+) ', recording, re.M)
         check(claimed and int(claimed.group(1)) == entry['score'],
               'the table\'s score is not the recording\'s: %s' % entry['score'])
@@ -1022,6 +1025,24 @@ def best_scores_kept_in_the_page(page, sim):
         check(replay['checkpointsHeld'] == expects_in(recording) and
               not replay['checkpointFailed'], 'watched: %s' % replay)
         check(page.js('window.rowfall.scores().length') == 1, 'watching entered a game')
+        # An entry kept whole-run by an earlier version is watched from its game's start: the
+        # second game of its session, 100 passes long, ends within seconds, not after the two
+        # attract screens of 3 000 refreshes each before it.
+        old = ('# rowfall 1.0.0 recording: replay it with rowfall --replay FILE, or rowfall-sim '
+               'FILE\nclock 20:00:00.00\nat attract 1 poll 1000 key enter\n'
+               'at attract 2 poll 1000 key enter\nat game 2 wave 1 frame 100 key esc\n'
+               'at game 2 end stop\n')
+        page.js('localStorage.setItem("rowfall-best-scores", JSON.stringify([{score: 10, '
+                'level: 1, waves: 0, when: "2027-01-01 00:00:00", name: "old.sim", '
+                'recording: arguments[0]}]))', old)
+        page.open('clock=' + CLOCK)
+        page.wait_for_refresh(5)
+        page.js('document.querySelector("#scores-list button").click()')
+        wait_for('the old entry\'s replay', lambda: page.phase() == 'replaying')
+        started = time.monotonic()
+        wait_for('its end', lambda: page.phase() == 'ended', timeout=30)
+        check(time.monotonic() - started < 15,
+              'the old entry took %.1f s to watch' % (time.monotonic() - started))
         errors = page.console_errors()
         check(not errors, 'console errors: %s' % errors)
     finally:

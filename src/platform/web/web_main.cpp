@@ -17,6 +17,7 @@
 #include "replay/checkpoint.h"
 #include "replay/dumps.h"
 #include "replay/files.h"
+#include "replay/kept_game.h"
 #include "replay/runner.h"
 #include "replay/script.h"
 
@@ -307,6 +308,24 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_check_script() {
   if (scriptTooLarge) return Answer(TooLarge());
   rowfall::replay::Script script;
   return Answer(Refusal(scriptText, &script));
+}
+
+// The recording in rowfall_script_buffer as the page's best scores keep it: a game of the
+// page's run, cut at its end (the whole run up to it, as the table kept it before), made into
+// the game's own recording, its start line first, so that it is watched from its start and its
+// size does not depend on the games before it. Anything else, and a run that never reaches its
+// game, is returned as it was handed over.
+EMSCRIPTEN_KEEPALIVE const char* rowfall_own_game() {
+  rowfall::replay::LoadedScript loaded;
+  loaded.text = scriptText;
+  try {
+    loaded.script = rowfall::replay::ParseScript(loaded.text);
+  } catch (const rowfall::replay::ScriptError&) {
+    return Answer(scriptText);
+  }
+  std::string reason;
+  if (!rowfall::replay::FromTheGamesStart(&loaded, &reason)) return Answer(scriptText);
+  return Answer(loaded.text);
 }
 
 // Ends the run in progress at its next wait; its call returns "stopped" (a game) or reports

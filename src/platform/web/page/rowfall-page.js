@@ -583,6 +583,12 @@
     toggleMute: () => setMuted(!api.muted),
     showNote,
     showRecording,       // (bytes, name) => promise of whether it is shown
+    // A kept game's recording (the run up to that game's end) as the game's own, from its
+    // start line; any other text as it is.
+    ownGame(text) {
+      handOver(new TextEncoder().encode(text));
+      return call('rowfall_own_game', [], true);
+    },
     takesKeys,
     // The game's held keys by a key's place, as the keyboard's (touch buttons).
     hold(code, key, down) {

@@ -2,7 +2,8 @@
 // kept in the browser's storage (localStorage) and shown beside the picture, each to watch
 // again in the page or to download as the file that `rowfall --replay` and rowfall-sim play.
 // The table is the window's in the browser: score, level reached, waves cleared, date and
-// time, and the recording of the run up to that game's end, with every checkpoint on the way.
+// time, and the recording of that game alone, from a start line with what the games before it
+// left, with every checkpoint on the way.
 'use strict';
 
 (function () {
@@ -112,6 +113,12 @@
     return games;
   }
 
+  // A game's recording as it is kept and watched: the game alone, after a start line with what
+  // the games before it left; an entry kept whole-run before is watched from its game's start.
+  function ownGame(recording) {
+    try { return player.ownGame(recording) || recording; } catch (e) { return recording; }
+  }
+
   let table = load();
   // The games of this run already looked at, by the run's clock line and the game's number.
   const seen = new Set();
@@ -128,7 +135,7 @@
       const name = 'rowfall-' + when.replace(/[-: ]/g, '').replace(/^(\d{8})/, '$1-') + '-game' +
                    g.game + '.sim';
       table.push({ score: g.score, level: g.level, waves: g.waves, when, name,
-                   recording: g.recording });
+                   recording: ownGame(g.recording) });
       changed = true;
     }
     if (!changed) return;
@@ -172,7 +179,7 @@
         watch.textContent = 'watch';
         watch.dataset.place = String(i + 1);
         watch.addEventListener('click', () => {
-          player.showRecording(new TextEncoder().encode(entry.recording), entry.name);
+          player.showRecording(new TextEncoder().encode(ownGame(entry.recording)), entry.name);
         });
         const save = document.createElement('button');
         save.type = 'button';
