@@ -69,7 +69,8 @@ rowfall_gzip(rowfall_manual ${ROWFALL_GENERATED_DATA_DIR}/rowfall.6)
 # written to install_folders.txt beside CMake's install_manifest.txt, deepest first, so that
 # README's uninstall can remove those left empty. A folder of an earlier install from this
 # build under the same prefix that is still there stays in the list.
-set(rowfall_install_folders ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR}/applications
+set(rowfall_install_folders ${CMAKE_INSTALL_BINDIR} ${ROWFALL_CLIPS_INSTALL_DIR}
+    ${CMAKE_INSTALL_DATADIR}/applications
     ${CMAKE_INSTALL_MANDIR}/man6 ${CMAKE_INSTALL_DATADIR}/metainfo)
 if(ROWFALL_INSTALL_COPYRIGHT)
   list(APPEND rowfall_install_folders ${CMAKE_INSTALL_DOCDIR})
@@ -85,11 +86,18 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/install_folders.cmake.in
 install(SCRIPT ${PROJECT_BINARY_DIR}/install_folders.cmake)
 
 install(TARGETS rowfall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The clip maker, which the game loads from there for --video.
+install(TARGETS rowfall-clips LIBRARY DESTINATION ${ROWFALL_CLIPS_INSTALL_DIR})
 if(ROWFALL_DEBIAN_PACKAGE)
-  # Stripped as Debian strips its packages' programs: the symbols, and the compiler's notes.
+  # Stripped as Debian strips its packages' programs and libraries: the symbols (a library's
+  # dynamic ones stay), and the compiler's notes.
   install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
                 --remove-section=.note
                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/rowfall\"
+                COMMAND_ERROR_IS_FATAL ANY)
+                execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                --remove-section=.comment --remove-section=.note
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ROWFALL_CLIPS_INSTALL_DIR}/rowfall-clips.so\"
                 COMMAND_ERROR_IS_FATAL ANY)")
 endif()
 install(FILES ${ROWFALL_DATA_DIR}/rowfall.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -114,6 +115,7 @@ fs::path MetainfoPath() {
 TEST(InstallTree, EveryFileADesktopNeedsIsInPlace) {
   const char* const files[] = {
       "bin/rowfall",
+      "lib/rowfall/rowfall-clips.so",
       "share/applications/rowfall.desktop",
       "share/man/man6/rowfall.6.gz",
       "share/icons/hicolor/scalable/apps/rowfall.svg",
@@ -141,6 +143,18 @@ TEST(InstallTree, BinHoldsTheGameAloneAndItIsExecutable) {
   EXPECT_EQ(names, std::vector<std::string>{"rowfall"}) << "development tools must not install";
   const auto perms = fs::status(kStage / "bin/rowfall").permissions();
   EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none);
+}
+
+// The installed game finds its clip maker from its own folder, with no build beside it.
+TEST(InstallTree, TheInstalledGameMakesAClipThroughTheInstalledClipMaker) {
+  const fs::path clip = fs::path(::testing::TempDir()) / "install_tree_clip.mkv";
+  fs::remove(clip);
+  const std::string command = (kStage / "bin/rowfall").string() + " --replay " +
+                              ROWFALL_SOURCE_DIR "/docs/recordings/whole_game.sim --video " +
+                              clip.string() + " --video-size raw --to 10 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(fs::is_regular_file(clip));
+  fs::remove(clip);
 }
 
 TEST(InstallTree, DesktopEntryLaunchesTheInstalledGameWithItsIcon) {

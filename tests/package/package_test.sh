@@ -48,6 +48,7 @@ built=$(what_else_was_built "$build")
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 expected=$(sort <<'LIST'
 ./usr/games/rowfall
+./usr/lib/games/rowfall/rowfall-clips.so
 ./usr/share/applications/rowfall.desktop
 ./usr/share/doc/rowfall/README.md.gz
 ./usr/share/doc/rowfall/changelog.gz

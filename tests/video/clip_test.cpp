@@ -27,6 +27,7 @@
 #include "machine/refresh.h"
 #include "replay/runner.h"
 #include "replay/script.h"
+#include "video/clip_library.h"
 #include "video/progress.h"
 #include "video/yuv.h"
 
@@ -458,6 +459,23 @@ TEST_F(ClipTest, ARecordingThatFailsWritesNothingAndReplacesNoFile) {
     EXPECT_STREQ(text, "precious\n");
     std::remove(path.c_str());
   }
+}
+
+// A program with no clip maker beside it (this test's own) says so in one line naming where it
+// looked, as a failure to write the clip, and writes nothing.
+TEST_F(ClipTest, AClipMakerThatIsNotThereIsOneLineAndNoFile) {
+  const std::string dir = TempDir();
+  std::FILE* nowhere = std::fopen("/dev/null", "w");
+  const ClipOutcome outcome =
+      MakeClipFromLibrary(script(), replay::RunOutputs{nowhere, nullptr, nullptr, nullptr, {}}, 0,
+                          RawRequest(dir + "/clip.mkv"));
+  std::fclose(nowhere);
+  EXPECT_EQ(outcome.status, ClipOutcome::Status::kWriteFailed);
+  EXPECT_NE(outcome.message.find(": the clip maker cannot be loaded: neither "), std::string::npos)
+      << outcome.message;
+  EXPECT_NE(outcome.message.find("/rowfall-clips.so is there"), std::string::npos);
+  EXPECT_EQ(outcome.message.find('\n'), std::string::npos);
+  EXPECT_TRUE(FilesIn(dir).empty());
 }
 
 // An encoder that this FFmpeg lacks is named, and no temporary file is made for it.

@@ -124,7 +124,6 @@ grep -q '^rowfall-sim: cannot write "clip.mp4": interrupted$' "$out/stderr" ||
   fail "a terminated clip said [$(cat "$out/stderr")]"
 no_files "a terminated clip"
 
-
 # The best game kept whole-run by an earlier version, the second of its session: its clip holds
 # that game from its start, not the first game and the attract screens before it.
 mkdir -p "$out/data/rowfall" "$out/state/rowfall/games"
@@ -144,5 +143,37 @@ last=$(sed -n 's/.*refreshes 1 to \([0-9]*\),.*/\1/p' "$out/stderr")
 # The attract screen's one flicker cycle, the wave's opening pause and 100 frame passes.
 [ -n "$last" ] && [ "$last" -lt 160 ] || fail "the best game's clip runs to refresh $last"
 rm -rf "$out/best.mkv" "$out/data" "$out/state"
+
+# FFmpeg's libraries, and the codecs they bring, are loaded only for a clip: from the clip
+# maker's own library, never at start-up.
+codecs='/lib(avcodec|avformat|avutil|swresample|swscale|x264|x265|vpx|dav1d|aom|SvtAv1)[^/]*$'
+# rowfall-sim's own map, read while it waits in its main for the script to arrive on a FIFO.
+mkfifo "$out/script"
+(cd "$out" && exec "$sim" script >/dev/null 2>&1) &
+pid=$!
+exec 3>"$out/script"
+grep -Eq "$codecs" "/proc/$pid/maps" && fail "rowfall-sim maps a codec: $(grep -Eo "$codecs" "/proc/$pid/maps" | sort -u)"
+grep -q '/libc\.so' "/proc/$pid/maps" || fail "rowfall-sim's map was read before its libraries were there"
+printf 'clock 01:00:00.00\nat refresh 1 stop\n' >&3
+exec 3>&-
+wait "$pid" || fail "rowfall-sim's run from a FIFO failed"
+rm -f "$out/script"
+# Every file the dynamic loader opens for the game, as it replays in a window (SDL's dummy
+# drivers) up to its attract screen, and as it makes a clip.
+printf 'clock 02:38:13.27\nat attract 1 poll 2 stop\n' >"$out/short.sim"
+loaded() {
+  (cd "$out" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LD_DEBUG=files \
+    XDG_CONFIG_HOME="$out/config" XDG_STATE_HOME="$out/state" XDG_DATA_HOME="$out/data" \
+    "$rowfall" --no-history --replay short.sim "$@" 2>&1 >/dev/null) |
+    sed -n 's/.*file=\([^ ]*\).*/\1/p' | sort -u
+}
+loaded >"$out/window"
+grep -q '^libSDL2' "$out/window" || fail "the window's replay loaded no SDL: [$(cat "$out/window")]"
+grep -Eq "$codecs" "$out/window" && fail "the window's replay loads a codec: $(grep -E "$codecs" "$out/window")"
+loaded --video clip.mkv >"$out/clip"
+grep -q 'rowfall-clips\.so$' "$out/clip" && grep -q '^libavcodec' "$out/clip" ||
+  fail "a clip did not load the clip maker and FFmpeg: [$(cat "$out/clip")]"
+rm -rf "$out/short.sim" "$out/window" "$out/clip" "$out/clip.mkv" "$out/state" "$out/data"
+
 [ "$failures" = 0 ] && echo "all video command-line checks passed"
 exit "$failures"

@@ -20,7 +20,7 @@
 #include "replay/script.h"
 #include "replay/script_file.h"
 #include "replay/sound_file.h"
-#include "video/clip.h"
+#include "video/clip_library.h"
 
 namespace rowfall::replay {
 namespace {
@@ -164,7 +164,8 @@ Played PlayIntoClip(const Script& script, const RunOutputs& outputs, const Optio
   request.from = options.from;
   request.to = options.to;
   request.progress = !options.quiet;
-  const video::ClipOutcome clip = video::MakeClip(script, outputs, options.maxRefreshes, request);
+  const video::ClipOutcome clip =
+      video::MakeClipFromLibrary(script, outputs, options.maxRefreshes, request);
   Played played;
   if (clip.status == video::ClipOutcome::Status::kRecordingFails) {
     std::fflush(stdout);

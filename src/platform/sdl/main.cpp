@@ -27,7 +27,7 @@
 #include "replay/script.h"
 #include "replay/script_file.h"
 #include "scores/game_history.h"
-#include "video/clip.h"
+#include "video/clip_library.h"
 
 namespace {
 
@@ -188,7 +188,7 @@ int MakeVideo(const Session& session, const rowfall::CommandLine& line) {
   const replay::RunOutputs outputs{stdout, nullptr, nullptr, nullptr, {}};
   rowfall::video::ClipOutcome clip;
   try {
-    clip = rowfall::video::MakeClip(*session.replay, outputs, kMostRefreshes, request);
+    clip = rowfall::video::MakeClipFromLibrary(*session.replay, outputs, kMostRefreshes, request);
   } catch (const replay::RunFailure& e) {
     std::fprintf(stderr, "rowfall: %s\n", replay::Printable(e.what()).c_str());
     return 1;
