@@ -326,7 +326,7 @@ def paced_at_the_refresh_rate(page, sim):
 
 def focus_loss_stands_the_machine_still(page, sim):
     """Losing the focus pauses: the keys count as released, the refreshes and the clock stop,
-    and a key goes on without reaching the game."""
+    another key does nothing, and P goes on without reaching the game."""
     page.open('clock=' + CLOCK)
     page.wait_for_refresh(10)
     # In a game, where the held keys are read (and so recorded).
@@ -343,9 +343,13 @@ def focus_loss_stands_the_machine_still(page, sim):
     check('paused' in page.js('document.getElementById("overlay").textContent').lower(),
           'no pause message')
     page.keys().send_keys('y').perform()
+    time.sleep(0.3)
+    check(page.phase() == 'paused', 'a key other than P resumed the page')
+    page.keys().send_keys('p').perform()
     wait_for('the page to go on', lambda: page.status()['refresh'] > held + 5)
     seen = page.js('({dump: window.rowfall.dump(), recording: window.rowfall.recording()})')
-    check('key y' not in seen['recording'], 'the key that resumed reached the game')
+    check('key y' not in seen['recording'] and 'key p' not in seen['recording'],
+          'a key pressed in the pause reached the game')
     check('hold 0x00' in seen['recording'], 'the held key was not released on pausing')
     refresh = int(re.match(r'refresh=(\d+) ', seen['dump']).group(1))
     check(seen['dump'] == sim_at_refresh(sim, seen['recording'], refresh),
