@@ -59,7 +59,8 @@ BENCHMARK(BM_OplChipSecond)->Arg(0)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecon
 
 // One second of the attract loop's silence through the live renderer, as the audio callback
 // asks for it: Arg 0 with a chip that renders every sample (as before the chip idled), Arg 1
-// with the chip itself, which idles once it has been at rest for half a second.
+// with the chip itself, which idles once it has been quiet for half a second; Arg 2 the same
+// after notes have died away, their phases turning (the attract loop after a game).
 struct RenderingChip final : public FmSynth {
   void Write(uint8_t reg, uint8_t value) override { chip.Write(reg, value); }
   void Render(int16_t* mono, size_t frames) override { chip.Render(mono, frames); }
@@ -70,7 +71,14 @@ void BM_LiveSilenceSecond(benchmark::State& state) {
   RenderingChip rendering;
   OplChip idling;
   FmSynth& synth = state.range(0) == 0 ? static_cast<FmSynth&>(rendering) : idling;
-  KeyVoices(state.range(0) == 0 ? rendering.chip : idling, 0);
+  KeyVoices(state.range(0) == 0 ? rendering.chip : idling, state.range(0) == 2 ? 5 : 0);
+  if (state.range(0) == 2) {
+    for (uint8_t channel = 0; channel < 5; ++channel) {
+      idling.Write(static_cast<uint8_t>(0xB0 + channel), 0x10);
+    }
+    std::vector<int16_t> release(kOplRateHz);
+    for (int i = 0; i < 3; ++i) idling.Render(release.data(), release.size());
+  }
   LiveFmRenderer renderer(synth, LiveFmRenderer::Timing{});
   std::vector<int16_t> out(64);
   // Past the half second at rest.
@@ -82,7 +90,7 @@ void BM_LiveSilenceSecond(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
 }
-BENCHMARK(BM_LiveSilenceSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveSilenceSecond)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // One second of a log as the game writes it: a new shot pitch every frame on top of held notes.
 void BM_RenderFmLogSecond(benchmark::State& state) {

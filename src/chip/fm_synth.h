@@ -17,6 +17,11 @@ class FmSynth {
   virtual void Write(uint8_t reg, uint8_t value) = 0;
   // The next `frames` mono samples at kOplRateHz.
   virtual void Render(int16_t* mono, size_t frames) = 0;
+  // True when nothing sounds and no write waits, so that RenderQuiet can stand in for Render;
+  // a synthesizer that cannot tell says false.
+  virtual bool Quiet() const { return false; }
+  // While Quiet(): the next samples, the same as Render gives, without all of its work.
+  virtual void RenderQuiet(int16_t* mono, size_t frames) { Render(mono, frames); }
   // True when the output is zero and stays zero until the next write, so that Skip can stand
   // in for Render; a synthesizer that cannot tell says false.
   virtual bool AtRest() const { return false; }

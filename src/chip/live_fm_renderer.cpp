@@ -120,15 +120,13 @@ void LiveFmRenderer::RenderSpan(int64_t start, int16_t* mono, size_t frames) {
     std::fill(mono, mono + frames, int16_t{0});
     return;
   }
-  if (Idling() && synth_.AtRest()) {
+  if (Idling() && synth_.Quiet()) {
     // Each span ends at the next write's sample, so nothing can wake the chip inside it.
-    synth_.Skip(frames);
-    std::fill(mono, mono + frames, int16_t{0});
+    synth_.RenderQuiet(mono, frames);
     idle_.fetch_add(frames, std::memory_order_relaxed);
   } else {
     synth_.Render(mono, frames);
-    const bool silent = std::all_of(mono, mono + frames, [](int16_t s) { return s == 0; });
-    restSamples_ = silent && synth_.AtRest() ? restSamples_ + static_cast<int64_t>(frames) : 0;
+    restSamples_ = synth_.Quiet() ? restSamples_ + static_cast<int64_t>(frames) : 0;
   }
   if (end <= fadeStart_) return;
   const int64_t fadeLength = fadeEnd_ - fadeStart_;

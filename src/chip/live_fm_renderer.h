@@ -6,10 +6,11 @@
 // when the device asks for a block, all the writes that belong to it are already in hand, and
 // the spacing between writes survives intact. The shot's new pitch every frame is heard every
 // frame, not bunched at block boundaries. The chip renders whether or not writes come, so a
-// note keyed on before a pause sounds through it; but once it has been at rest for a while
-// (nothing sounds, its output zero, no write waiting: FmSynth::AtRest) it idles, passing over
-// its samples without emulating them until the next write's sample, where it wakes, its
-// counters where a continuous run would have them: the samples are the same either way.
+// note keyed on before a pause sounds through it; but once it has been quiet for a while
+// (nothing sounds, no write waiting: FmSynth::Quiet) it idles, its samples worked out without
+// emulating what cannot sound (and passed over outright where its output is zero) until the
+// next write's sample, where it wakes, its state where a continuous run would have it: the
+// samples are the same either way.
 //
 // Chip time follows the device's demand; wall time follows the monotonic clock. The two drift
 // apart slowly (two quartz crystals) and jump apart when the device stalls, so the mapping
@@ -40,7 +41,7 @@ class LiveFmRenderer {
     int64_t fadeNs = 5'000'000;
     // A request this far off its expected time means the device stalled or caught up.
     int64_t resyncNs = 40'000'000;
-    // How long the chip's output must have been zero, with the chip at rest, before it idles.
+    // How long the chip must have been quiet before it idles.
     int64_t restNs = 500'000'000;
   };
 
@@ -74,7 +75,7 @@ class LiveFmRenderer {
   // applied at once.
   uint64_t LateWrites() const { return late_.load(std::memory_order_relaxed); }
   uint64_t Resyncs() const { return resyncs_.load(std::memory_order_relaxed); }
-  // Chip samples passed over while idle, without emulating them.
+  // Chip samples rendered idle, without emulating all of the chip.
   uint64_t IdleSamples() const { return idle_.load(std::memory_order_relaxed); }
 
   // --- The audio thread: true while the chip idles, so that what it renders is silence until
@@ -108,7 +109,7 @@ class LiveFmRenderer {
   int64_t paceSyncs_ = 0;
   int64_t fadeStart_ = kNoClose;
   int64_t fadeEnd_ = kNoClose;
-  // Samples rendered since the chip last was not at rest or gave out anything but zero.
+  // Samples rendered since the chip last was not quiet.
   int64_t restSamples_ = 0;
   const int64_t restNeeded_;
 

@@ -36,6 +36,14 @@ class OplChip final : public FmSynth {
   // Never allocates, so that it can run in an audio callback.
   void Render(int16_t* mono, size_t frames) override;
 
+  // True when nothing sounds: no write waits in the queue, every operator's envelope is at
+  // rest with its key off, the rhythm section and the OPL3's own mode are off. Each operator's
+  // output is then 0 or -1 (the chip's "negative zero"), by its waveform and its phase alone,
+  // and the phases go on turning at the channels' pitches.
+  bool Quiet() const override;
+  // While Quiet(): the same samples and the same state as Render, worked out from the phases
+  // alone, without the envelopes, the sine and exponential tables; while AtRest() as Skip.
+  void RenderQuiet(int16_t* mono, size_t frames) override;
   // True when the output is zero and stays zero until the next write: no write waits in the
   // queue, every operator's envelope is at rest with its key off, no operator's phase moves
   // (every channel's frequency gives it no step), no operator's output or feedback is other
@@ -51,6 +59,11 @@ class OplChip final : public FmSynth {
  private:
   // The emulator renders interleaved stereo; this many frames at a time.
   static constexpr size_t kChunkFrames = 256;
+
+  // One sample of OPL3_Generate while Quiet(), into the chip's two samples.
+  void GenerateQuiet(const bool (&moving)[18]);
+  // The free-running counters' step after each sample.
+  void StepCounters();
 
   std::unique_ptr<_opl3_chip> opl_;
   std::array<int16_t, 2 * kChunkFrames> stereo_{};

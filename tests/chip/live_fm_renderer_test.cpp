@@ -274,7 +274,8 @@ class ContinuousChip final : public FmSynth {
 };
 
 // The game's writes at their times: start-up, then a note now and then with silences long
-// enough for the chip to idle between them.
+// enough for the chip to idle between them (once a note has died away its phases still turn,
+// and the chip's output flickers between 0 and -1, its "negative zero").
 void MakeGameSounds(Simulation& sim) {
   RecordingPort port;
   Fm fm(port);
@@ -294,14 +295,6 @@ void MakeGameSounds(Simulation& sim) {
     make(at);
     fm.NoteOff(voices[n]);
     make(at + 150 * kMs);
-    // Once the note has died away its phases still turn, and its operators' outputs flicker
-    // between 0 and -1 (the chip's "negative zero"): its pitch cleared and a key-on at no
-    // pitch set them back to the start of their cycles, where they stand still at 0.
-    const auto channel = static_cast<uint8_t>(voices[n] - 1);
-    port.WriteRegister(static_cast<uint8_t>(0xA0 + channel), 0);
-    port.WriteRegister(static_cast<uint8_t>(0xB0 + channel), 0x20);
-    port.WriteRegister(static_cast<uint8_t>(0xB0 + channel), 0);
-    make(at + 400 * kMs);
   }
 }
 
@@ -325,8 +318,8 @@ TEST(LiveFmRenderer, IdlesThroughSilenceAndSoundsOnAsAContinuousRun) {
     }
     EXPECT_GT(testing::Rms(a.out, 0, a.out.size()), 0.0);
     EXPECT_EQ(continuous.IdleSamples(), 0u);
-    // The silences (1.6 s after start-up, about a second after each note has died away) less
-    // half a second each.
+    // The silences (1.6 s after start-up, about 1.5 s after each note has died away) less half a
+    // second each.
     EXPECT_GT(idling.IdleSamples(), 2u * kOplRateHz) << device.name;
   }
 }

@@ -154,8 +154,42 @@ Writes NoisyDrums() {
           {0x32, 0x01}, {0x52, 0x00}, {0x72, 0xF6}, {0x92, 0x05}, {0xBD, 0x29}};
 }
 
+// A note of the game's, played and let die away: its phases go on turning, and the chip's
+// output flickers between 0 and -1 (its "negative zero").
+Writes DiedAway() {
+  RecordingPort port;
+  Fm fm(port);
+  fm.NoteOn(2, 5, 400);
+  fm.NoteOn(4, 6, 700);
+  fm.NoteOff(2);
+  fm.NoteOff(4);
+  Writes writes;
+  for (const auto& w : port.writes) writes.emplace_back(w.reg, w.value);
+  return writes;
+}
+
+// The note with tremolo and vibrato, let go: its phases turn on with the vibrato's steps.
+Writes TremoloAndVibratoLetGo() {
+  Writes writes = TremoloAndVibrato();
+  writes.emplace_back(0xB0, 0x11);
+  return writes;
+}
+
+// A note on the last of the first bank's channels, let go: the chip mixes its carrier's output
+// a sample late.
+Writes LastChannelLetGo() {
+  return {{0x32, 0x01}, {0x35, 0x01}, {0x52, 0x10}, {0x55, 0x00}, {0x72, 0xF4}, {0x75, 0xF4},
+          {0x92, 0x77}, {0x95, 0x77}, {0xA8, 0x98}, {0xB8, 0x31}, {0xB8, 0x11}};
+}
+
+Writes NoWrites() {
+  return {};
+}
+
 struct IdleCase {
   const char* name;
+  // What the chip has played before it goes quiet.
+  Writes (*before)();
   Writes (*wake)();
   // Samples passed over: within one step of the tremolo, across vibrato steps, across the
   // timer's 16-bit wrap.
@@ -168,31 +202,37 @@ void PrintTo(const IdleCase& c, std::ostream* os) {
 
 class IdleCases : public ::testing::TestWithParam<IdleCase> {};
 
-// One chip renders every sample; the other passes over the silence and is woken by the same
-// writes: what follows is the same, sample for sample.
-TEST_P(IdleCases, ARestingChipPassedOverSoundsOnAsAContinuousRun) {
+// One chip renders every sample; the other renders the quiet as the idle chip does and is woken
+// by the same writes: the quiet and what follows are the same, sample for sample.
+TEST_P(IdleCases, AQuietChipRenderedIdleSoundsAsAContinuousRun) {
   OplChip continuous;
-  OplChip skipping;
+  OplChip idle;
   std::vector<int16_t> a(kOplRateHz / 2);
   std::vector<int16_t> b(a.size());
-  for (OplChip* chip : {&continuous, &skipping}) {
+  for (OplChip* chip : {&continuous, &idle}) {
     WriteAll(*chip, StartUpWrites());
     chip->Render(a.data(), 3001);
-    ASSERT_TRUE(chip->AtRest());
+    WriteAll(*chip, GetParam().before());
+    // Long enough for the notes' release.
+    for (int piece = 0; piece < 4; ++piece) chip->Render(a.data(), a.size());
+    ASSERT_TRUE(chip->Quiet());
   }
-  std::vector<int16_t> silence(GetParam().idle);
-  continuous.Render(silence.data(), silence.size());
-  EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](int16_t x) { return x == 0; }));
-  skipping.Skip(GetParam().idle);
-  ASSERT_TRUE(continuous.AtRest());
-  ASSERT_TRUE(skipping.AtRest());
+  std::vector<int16_t> quietA(GetParam().idle);
+  std::vector<int16_t> quietB(GetParam().idle);
+  continuous.Render(quietA.data(), quietA.size());
+  idle.RenderQuiet(quietB.data(), quietB.size());
+  ASSERT_EQ(quietA, quietB) << "while quiet";
+  // Notes that have died away leave their phases turning: the quiet is not all zero.
+  EXPECT_EQ(GetParam().before != NoWrites,
+            std::any_of(quietA.begin(), quietA.end(), [](int16_t x) { return x != 0; }));
+  ASSERT_TRUE(idle.Quiet());
   const Writes wake = GetParam().wake();
   WriteAll(continuous, wake);
-  WriteAll(skipping, wake);
-  EXPECT_FALSE(skipping.AtRest());
+  WriteAll(idle, wake);
+  EXPECT_FALSE(idle.Quiet());
   for (int piece = 0; piece < 6; ++piece) {
     continuous.Render(a.data(), a.size());
-    skipping.Render(b.data(), b.size());
+    idle.Render(b.data(), b.size());
     ASSERT_EQ(a, b) << "in the half second " << piece << " after the wake";
   }
   EXPECT_NE(testing::Rms(a, 0, a.size()), 0.0);
@@ -200,18 +240,22 @@ TEST_P(IdleCases, ARestingChipPassedOverSoundsOnAsAContinuousRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wakes, IdleCases,
-    ::testing::Values(IdleCase{"GameNoteAfterOneSample", GameNote, 1},
-                      IdleCase{"GameNoteAfterHalfASecond", GameNote, 24858},
-                      IdleCase{"TremoloAndVibratoWithinATremoloStep", TremoloAndVibrato, 37},
-                      IdleCase{"TremoloAndVibratoAcrossVibratoSteps", TremoloAndVibrato, 5000},
-                      IdleCase{"TremoloAndVibratoAcrossTheTimersWrap", TremoloAndVibrato, 70001},
-                      IdleCase{"NoisyDrumsAfterASecond", NoisyDrums, 49716},
-                      IdleCase{"NoisyDrumsAcrossTheTimersWrap", NoisyDrums, 131071}),
+    ::testing::Values(
+        IdleCase{"GameNoteAfterOneSample", NoWrites, GameNote, 1},
+        IdleCase{"GameNoteAfterHalfASecond", NoWrites, GameNote, 24858},
+        IdleCase{"TremoloAndVibratoWithinATremoloStep", NoWrites, TremoloAndVibrato, 37},
+        IdleCase{"TremoloAndVibratoAcrossVibratoSteps", NoWrites, TremoloAndVibrato, 5000},
+        IdleCase{"TremoloAndVibratoAcrossTheTimersWrap", NoWrites, TremoloAndVibrato, 70001},
+        IdleCase{"NoisyDrumsAfterASecond", NoWrites, NoisyDrums, 49716},
+        IdleCase{"NoisyDrumsAcrossTheTimersWrap", NoWrites, NoisyDrums, 131071},
+        IdleCase{"PhasesTurningThenAGameNote", DiedAway, GameNote, 30001},
+        IdleCase{"PhasesTurningWithVibratoThenDrums", TremoloAndVibratoLetGo, NoisyDrums, 70001},
+        IdleCase{"PhasesTurningOnTheLastChannelThenAGameNote", LastChannelLetGo, GameNote, 20000}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 // At rest means silent until the next write: not while a note sounds, nor after it has died
 // away while its phase still turns (the operator's output then flickers between 0 and -1,
-// the chip's "negative zero").
+// the chip's "negative zero"), which is quiet all the same.
 TEST(OplChip, IsAtRestOnlyWhileItsOutputStaysZero) {
   OplChip chip;
   std::vector<int16_t> out(kOplRateHz);
@@ -222,6 +266,7 @@ TEST(OplChip, IsAtRestOnlyWhileItsOutputStaysZero) {
   WriteAll(chip, GameNote());
   chip.Render(out.data(), 2000);
   EXPECT_FALSE(chip.AtRest());
+  EXPECT_FALSE(chip.Quiet()) << "the note sounds";
   RecordingPort port;
   Fm fm(port);
   fm.NoteOff(3);
@@ -229,6 +274,7 @@ TEST(OplChip, IsAtRestOnlyWhileItsOutputStaysZero) {
   chip.Render(out.data(), out.size());
   chip.Render(out.data(), out.size());
   EXPECT_FALSE(chip.AtRest());
+  EXPECT_TRUE(chip.Quiet()) << "it has died away";
   EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int16_t x) { return x != 0; }));
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t x) { return std::abs(x) <= 2; }));
 }
