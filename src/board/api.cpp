@@ -19,6 +19,8 @@ namespace {
 using nlohmann::json;
 
 constexpr int kRetrySeconds = 5;
+constexpr double kPageSeconds = 1;
+constexpr size_t kPagesKept = 256;
 constexpr int64_t kLongestPage = 100;
 
 Answer Json(int status, const json& value) {
@@ -250,7 +252,8 @@ Board::Board(Store& store, ProofPool& proofs, BoardOptions options)
                options_.clock ? options_.clock : SteadyClock()),
       claims_(options_.claimBurst, options_.claimPeriod,
               options_.clock ? options_.clock : SteadyClock()),
-      proving_(options_.proofsPerClient) {
+      proving_(options_.proofsPerClient),
+      clock_(options_.clock ? options_.clock : SteadyClock()) {
   if (!options_.nowUs) {
     options_.nowUs = [] {
       timespec ts{};
@@ -403,7 +406,9 @@ Answer Board::Submit(const Request& request) {
   game.row.rules = scores::kProofRulesVersion;
   game.keyHash = keyHash;
   game.recording = text;
-  switch (store_.AddGame(game, options_.gamesPerName)) {
+  const Added added = store_.AddGame(game, options_.gamesPerName);
+  if (added == Added::Added) ++generation_;
+  switch (added) {
     case Added::Added:
       break;
     case Added::Duplicate:
@@ -433,6 +438,20 @@ Answer Board::Scores(const Request&, std::string_view text) {
   if (!q.good || !limit || !offset || !all) {
     return Error(400, "limit is 1 to 100, offset 0 or more, all 0 or 1");
   }
+  // The same page is answered from memory for up to a second, or until this board enters a
+  // game: a busy table is read far more often than it changes.
+  const std::string key =
+      std::to_string(*all) + " " + std::to_string(*limit) + " " + std::to_string(*offset);
+  const double now = clock_();
+  {
+    std::lock_guard lock(pagesMutex_);
+    auto it = pages_.find(key);
+    if (it != pages_.end() && it->second.generation == generation_ &&
+        now - it->second.made < kPageSeconds && now >= it->second.made) {
+      return it->second.answer;
+    }
+  }
+  const uint64_t generation = generation_;
   const std::vector<GameRow> rows =
       *all ? store_.AllGames(*limit, *offset) : store_.BestByName(*limit, *offset);
   json list = json::array();
@@ -443,7 +462,11 @@ Answer Board::Scores(const Request&, std::string_view text) {
     list.push_back(std::move(item));
   }
   const int64_t total = *all ? store_.CountGames() : store_.CountNames();
-  return Json(200, json{{"total", total}, {"offset", *offset}, {"scores", list}});
+  Answer answer = Json(200, json{{"total", total}, {"offset", *offset}, {"scores", list}});
+  std::lock_guard lock(pagesMutex_);
+  if (pages_.size() >= kPagesKept) pages_.clear();
+  pages_[key] = Page{answer, now, generation};
+  return answer;
 }
 
 Answer Board::Game(std::string_view id, bool summary) {

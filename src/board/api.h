@@ -3,11 +3,14 @@
 // talk to it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -74,6 +77,16 @@ class Board {
   RateLimiter submits_;
   RateLimiter claims_;
   ClientSlots proving_;
+  Clock clock_;
+
+  struct Page {
+    Answer answer;
+    double made = 0;
+    uint64_t generation = 0;
+  };
+  std::mutex pagesMutex_;
+  std::unordered_map<std::string, Page> pages_;
+  std::atomic<uint64_t> generation_ = 0;  // raised by every game this board enters
 };
 
 // The text with &, <, >, " and ' as HTML's character references.

@@ -1,5 +1,9 @@
 #include "board/http_server.h"
 
+// clang-format off
+#include <utility>  // Boost 1.74's Asio needs std::exchange before its own headers.
+// clang-format on
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -8,7 +12,6 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
-#include <utility>  // Boost 1.74's Asio needs std::exchange before its own headers.
 
 namespace rowfall::board {
 namespace {

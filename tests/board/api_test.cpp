@@ -95,6 +95,24 @@ TEST(BoardApi, TheTableHasOneRowANameTheBestFirstAndEveryGameOnAsking) {
   }
 }
 
+TEST(BoardApi, APageOfTheTableIsReadAgainFromMemoryForASecondAtMost) {
+  TestBoard b("pages");
+  ASSERT_EQ(b.Post(KeptGame("whole_game.sim"), "Ace", kKeyA).status, 201);
+  EXPECT_EQ(json::parse(b.Get("/api/scores").body)["total"], 1);
+  // A game that another server over the same database enters shows within the second.
+  NewGame other;
+  other.row = {std::string(64, 'e'), "Bee", 5000, 2, 1, 9000, 1, scores::kProofRulesVersion};
+  other.keyHash = HashKey(kKeyB);
+  other.recording = "elsewhere\n";
+  ASSERT_EQ(b.store->AddGame(other, 10), Added::Added);
+  EXPECT_EQ(json::parse(b.Get("/api/scores").body)["total"], 1);
+  b.now += 1;
+  EXPECT_EQ(json::parse(b.Get("/api/scores").body)["total"], 2);
+  // One this board enters shows at once.
+  ASSERT_EQ(b.Post(KeptGame("level3_ship.sim"), "Cee", kKeyB).status, 201);
+  EXPECT_EQ(json::parse(b.Get("/api/scores").body)["total"], 3);
+}
+
 struct Tampering {
   const char* what;
   std::string (*edit)(std::string);

@@ -1,0 +1,41 @@
+-- wrk: POSTs the recording in RECORDING, each request a game of its own (a note at its end),
+-- from a client address of its own through the trusted proxy, under one of forty names a
+-- thread with one key; counts the answers that are not 201.
+local body = io.open(os.getenv("RECORDING")):read("*a")
+local key = string.rep("d", 64)
+local threads = {}
+local next_id = 1
+
+function setup(thread)
+  thread:set("id", next_id)
+  next_id = next_id + 1
+  table.insert(threads, thread)
+end
+
+function init(args)
+  n = 0
+  refused = 0
+end
+
+function request()
+  n = n + 1
+  local text = body .. "# benchmark game " .. id .. " " .. n .. "\n"
+  local address = "10." .. id .. "." .. (math.floor(n / 250) % 250) .. "." .. (n % 250 + 1)
+  return wrk.format("POST", "/api/games", {
+    ["Content-Type"] = "text/plain",
+    ["X-Rowfall-Name"] = "Bench" .. id .. "-" .. (n % 40),
+    ["X-Rowfall-Key"] = key,
+    ["X-Forwarded-For"] = address,
+  }, text)
+end
+
+function response(status, headers, body)
+  if status ~= 201 then refused = refused + 1 end
+end
+
+function done(summary, latency, requests)
+  local not_entered = 0
+  for _, t in ipairs(threads) do not_entered = not_entered + t:get("refused") end
+  io.write(string.format("entered %.1f games/s, %d not entered\n",
+                         (summary.requests - not_entered) / (summary.duration / 1e6), not_entered))
+end
