@@ -1,20 +1,21 @@
 #!/usr/bin/env python3
 """Video clips: rowfall-sim --video against the ffmpeg command, in one run.
 
-  bench/video/video_bench.py [BUILD_DIR] [RECORDING]
+  bench/video/video_bench.py [--size WxH] [--format mp4|webm] [--runs N] [BUILD_DIR] [RECORDING]
 
 1. The same clip two ways, both on cores 0 and 1 (taskset -c 0,1): rowfall-sim making it
    (the run, the picture, the conversion and the encoding), and the ffmpeg command encoding the
    same pictures and sound with the same codec settings, the pictures piped into it as raw
    video (rowfall-clip-frames makes them; its time is not counted) and the sound as raw audio.
    The figure is the ratio of their processor times (user and system): at most 1.1.
-2. The game's own command line, rowfall --replay RECORDING --video CLIP.mp4 --video-size=960x720,
-   on two cores: how many times faster than the recording plays (its refreshes at 70.086 Hz),
-   by the wall clock: at least 5.
+2. The game's own command line, rowfall --replay RECORDING --video CLIP --video-size=SIZE, on
+   two cores: how many times faster than the recording plays (its refreshes at 70.086 Hz), by
+   the wall clock (goal: 5 for .mp4, 3 for .webm), and its processor time.
 
-Each is run three times and the median is reported. Defaults: build/release and
-docs/recordings/whole_game.sim.
+Each is run N times (3 by default) and the median is reported. Defaults: 960x720, mp4,
+build/release and docs/recordings/whole_game.sim.
 """
+import argparse
 import os
 import statistics
 import subprocess
@@ -23,19 +24,27 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release")
-RECORDING = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "docs", "recordings",
-                                                               "whole_game.sim")
-SIZE = "960x720"
+PARSER = argparse.ArgumentParser(description="Video clips against the ffmpeg command.")
+PARSER.add_argument("--size", default="960x720")
+PARSER.add_argument("--format", choices=["mp4", "webm"], default="mp4")
+PARSER.add_argument("--runs", type=int, default=3)
+PARSER.add_argument("build", nargs="?", default=os.path.join(ROOT, "build", "release"))
+PARSER.add_argument("recording", nargs="?",
+                    default=os.path.join(ROOT, "docs", "recordings", "whole_game.sim"))
+ARGS = PARSER.parse_args()
+BUILD, RECORDING, SIZE, RUNS = ARGS.build, ARGS.recording, ARGS.size, ARGS.runs
 REFRESH_HZ = 70.086
-RUNS = 3
-# The settings the clip's .mp4 uses at the default quality (src/video/clip_writer.cpp).
-FFMPEG_SETTINGS = [
-    "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-g", "140",
-    "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-pix_fmt", "yuv420p",
-    "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-    "-c:a", "aac", "-b:a", "160k", "-ar", "48000", "-ac", "1", "-movflags", "+faststart",
-]
+# The settings each container's clip uses at the default quality (src/video/clip_format.cpp).
+COMMON = ["-g", "140", "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-pix_fmt", "yuv420p",
+          "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+          "-ar", "48000", "-ac", "1"]
+FFMPEG_SETTINGS = {
+    "mp4": ["-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-c:a", "aac", "-b:a",
+            "160k", "-movflags", "+faststart"] + COMMON,
+    "webm": ["-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "realtime",
+             "-cpu-used", "8", "-row-mt", "1", "-c:a", "libopus", "-b:a", "96k"] + COMMON,
+}[ARGS.format]
+GOAL = {"mp4": 5, "webm": 3}[ARGS.format]
 TWO_CORES = ["taskset", "-c", "0,1"]
 
 
@@ -64,9 +73,9 @@ def main():
         # The sound once, and the number of pictures from its length.
         subprocess.run([frames, RECORDING, "raw", sound], check=True, stdout=subprocess.DEVNULL)
         refreshes = None
-        ours, theirs, speeds = [], [], []
+        ours, theirs, speeds, game_cpu = [], [], [], []
         for _ in range(RUNS):
-            clip = os.path.join(work, "ours.mp4")
+            clip = os.path.join(work, "ours." + ARGS.format)
             _, cpu = timed(TWO_CORES + [sim, RECORDING, "--quiet", "--video", clip,
                                         "--video-size", SIZE])
             ours.append(cpu)
@@ -78,28 +87,34 @@ def main():
                 "ffmpeg", "-nostdin", "-v", "error", "-y",
                 "-f", "rawvideo", "-pix_fmt", "bgra", "-s", SIZE, "-framerate", "35043/500",
                 "-i", "pipe:0", "-f", "s16le", "-ar", "49716", "-ac", "1", "-i", sound,
-            ] + FFMPEG_SETTINGS + [os.path.join(work, "theirs.mp4")], stdin=producer.stdout)
+            ] + FFMPEG_SETTINGS + [os.path.join(work, "theirs." + ARGS.format)],
+                stdin=producer.stdout)
             producer.wait()
             theirs.append(cpu)
 
-            wall, _ = timed(TWO_CORES + [game, "--replay", RECORDING, "--video",
-                                         os.path.join(work, "game.mp4"), "--video-size=" + SIZE])
+            game_clip = os.path.join(work, "game." + ARGS.format)
+            wall, cpu = timed(TWO_CORES + [game, "--replay", RECORDING, "--video", game_clip,
+                                           "--video-size=" + SIZE])
             if refreshes is None:
                 probe = subprocess.run(
                     ["ffprobe", "-v", "error", "-count_packets", "-select_streams", "v",
                      "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0",
-                     os.path.join(work, "game.mp4")], check=True, capture_output=True, text=True)
+                     game_clip], check=True, capture_output=True, text=True)
                 refreshes = int(probe.stdout.strip())
             speeds.append(refreshes / REFRESH_HZ / wall)
+            game_cpu.append(cpu)
         played = refreshes / REFRESH_HZ
         ratio = statistics.median(ours) / statistics.median(theirs)
+        codecs = {"mp4": "H.264 + AAC", "webm": "VP9 + Opus"}[ARGS.format]
         print(f"recording: {os.path.relpath(RECORDING, ROOT)}, {refreshes} refreshes "
-              f"({played:.1f} s played), {SIZE} H.264 + AAC, {RUNS} runs, medians")
+              f"({played:.1f} s played), {SIZE} {codecs}, {RUNS} runs, medians; "
+              f"load average {os.getloadavg()[0]:.0f} on {os.cpu_count()} cores")
         print(f"rowfall-sim --video:       {statistics.median(ours):7.2f} s of processor time")
         print(f"ffmpeg on the raw frames:  {statistics.median(theirs):7.2f} s of processor time")
         print(f"ratio:                     {ratio:7.2f}  (goal: at most 1.1)")
         print(f"rowfall --replay --video on two cores: {statistics.median(speeds):.1f} times "
-              f"faster than it plays (goal: at least 5)")
+              f"faster than it plays (goal: at least {GOAL}), "
+              f"{statistics.median(game_cpu):.2f} s of processor time")
 
 
 if __name__ == "__main__":
