@@ -10,6 +10,7 @@
 
 #include "game/game.h"
 #include "machine/refresh.h"
+#include "platform/sdl/board/board_client.h"
 #include "platform/sdl/config/command_line.h"
 #include "platform/sdl/config/environment.h"
 #include "platform/sdl/config/settings.h"
@@ -348,6 +349,25 @@ rowfall::Settings GatherSettings(const rowfall::CommandLine& line) {
   return line.ApplyTo(settings);
 }
 
+// --board-scores: the shared board's table, or one line saying why there is none.
+int ShowBoardScores(const rowfall::Settings& settings) {
+  if (settings.board.empty()) {
+    std::fputs(
+        "rowfall: --board-scores: no board is set: give --board=URL, or board = URL in "
+        "the settings file\n",
+        stderr);
+    return kBadArguments;
+  }
+  std::string error;
+  const std::optional<std::string> text = rowfall::BoardScoresText(
+      settings.board, rowfall::BoardGet(settings.board, "/api/scores?limit=100"), &error);
+  if (!text) {
+    std::fprintf(stderr, "rowfall: %s\n", error.c_str());
+    return 1;
+  }
+  return Print(*text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -369,6 +389,7 @@ int main(int argc, char** argv) {
       break;
   }
   const rowfall::Settings settings = GatherSettings(line);
+  if (line.showBoardScores) return ShowBoardScores(settings);
   Session session;
   const bool replaying = !line.replayPath.empty() || line.replayBest != 0;
   const bool table = line.showScores || line.replayBest != 0;

@@ -38,6 +38,7 @@ std::string_view OtherRun(const CommandLine& line) {
   if (!line.replayPath.empty()) return "--replay";
   if (line.replayBest != 0) return "--replay-best";
   if (line.showScores) return "--scores";
+  if (line.showBoardScores) return "--board-scores";
   return {};
 }
 
@@ -46,22 +47,26 @@ std::optional<std::string> OneRun(CommandLine line, std::string_view self) {
   if (self == "--replay") line.replayPath.clear();
   if (self == "--replay-best") line.replayBest = 0;
   if (self == "--scores") line.showScores = false;
+  if (self == "--board-scores") line.showBoardScores = false;
   const std::string_view other = OtherRun(line);
   if (other.empty()) return std::nullopt;
   if (other == "--record") {
-    return std::string(self == "--scores" ? "plays no game" : "a replay is not recorded");
+    return std::string(self == "--scores" || self == "--board-scores" ? "plays no game"
+                                                                      : "a replay is not recorded");
   }
   return "not with " + std::string(other);
 }
 
-constexpr std::array<RunOption, 11> kRunOptions{{
+constexpr std::array<RunOption, 12> kRunOptions{{
     {"record", "FILE",
      "play as usual and record the game in FILE; an existing FILE is replaced only once the "
      "window is open",
      [](CommandLine& line, std::string_view value) -> std::optional<std::string> {
        if (value.empty()) return "the recording needs a file name";
        const std::string_view other = OtherRun(line);
-       if (other == "--scores") return std::string("not with --scores, which plays no game");
+       if (other == "--scores" || other == "--board-scores") {
+         return "not with " + std::string(other) + ", which plays no game";
+       }
        if (!other.empty() && other != "--record") return std::string("a replay is not recorded");
        line.recordPath = value;
        return std::nullopt;
@@ -99,6 +104,13 @@ constexpr std::array<RunOption, 11> kRunOptions{{
      [](CommandLine& line, std::string_view) -> std::optional<std::string> {
        if (std::optional<std::string> fault = OneRun(line, "--scores")) return fault;
        line.showScores = true;
+       return std::nullopt;
+     }},
+    {"board-scores", "",
+     "print the shared board's table of best scores (the board setting) and exit",
+     [](CommandLine& line, std::string_view) -> std::optional<std::string> {
+       if (std::optional<std::string> fault = OneRun(line, "--board-scores")) return fault;
+       line.showBoardScores = true;
        return std::nullopt;
      }},
     {"help", "", "show this text and exit",

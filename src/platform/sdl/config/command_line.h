@@ -45,6 +45,8 @@ struct CommandLine {
   // --replay-best N: the recording of the table's N-th score shown instead of a game.
   bool showScores = false;
   int replayBest = 0;
+  // --board-scores: the shared board's table on standard output instead of a game.
+  bool showBoardScores = false;
   // The settings given, in order, as setting and value; already checked.
   std::vector<std::pair<const SettingInfo*, std::string>> settings;
 

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "files/whole_file.h"
+#include "platform/sdl/board/board_client.h"
 #include "platform/sdl/config/xdg_folders.h"
 #include "platform/sdl/input/binding_names.h"
 #include "platform/shared/text_lines.h"
@@ -120,8 +121,14 @@ std::optional<std::string> SetVsync(Settings& s, std::string_view value) {
   return std::nullopt;
 }
 
+std::optional<std::string> SetBoard(Settings& s, std::string_view value) {
+  if (std::optional<std::string> fault = BoardAddressFault(value)) return fault;
+  s.board = value;
+  return std::nullopt;
+}
+
 // The settings, in the order of the help text.
-constexpr std::array<SettingInfo, 18> kSettings{{
+constexpr std::array<SettingInfo, 19> kSettings{{
     {"fullscreen", true, "", "start on the full screen", "start in a window (the default)",
      [](Settings& s, std::string_view v) { return SetSwitch(s.fullScreen, v); }},
     {"window", false, "WxH", "open the window at W x H pixels (at least 320x240)", "", &SetWindow},
@@ -166,6 +173,8 @@ constexpr std::array<SettingInfo, 18> kSettings{{
     {"history", true, "", "keep every game played and the ten best scores (the default)",
      "keep no games and enter no scores",
      [](Settings& s, std::string_view v) { return SetSwitch(s.history, v); }},
+    {"board", false, "URL",
+     "the shared board of best scores (https://..., or http:// to this machine)", "", &SetBoard},
 }};
 
 std::string_view Trim(std::string_view text) {

@@ -53,6 +53,8 @@ struct Settings {
   std::optional<bool> vsync;
   // Every game kept in the games folder and its score in the table of best scores.
   bool history = true;
+  // The shared board of best scores' address (checked by BoardAddressFault); empty for none.
+  std::string board;
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
