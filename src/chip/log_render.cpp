@@ -32,13 +32,34 @@ FmLogRenderer::FmLogRenderer(Sink sink) : synth_(ownChip_), sink_(std::move(sink
 FmLogRenderer::FmLogRenderer(FmSynth& synth, Sink sink) : synth_(synth), sink_(std::move(sink)) {}
 
 void FmLogRenderer::Write(uint64_t tick, uint8_t reg, uint8_t value) {
-  RenderTo(SampleOfTick(tick));
+  RenderTo(SampleOfTick(tick + tickShift_));
   synth_.Write(reg, value);
 }
 
 void FmLogRenderer::Finish(uint64_t endTick) {
-  RenderTo(SampleOfTick(endTick));
+  RenderTo(SampleOfTick(endTick + tickShift_));
   Flush();
+}
+
+bool FmLogRenderer::GoOnAsFrom(uint64_t tick, uint64_t laterTick) {
+  RenderTo(SampleOfTick(tick + tickShift_));
+  const uint64_t later = SampleOfTick(laterTick);
+  if (later < position_ || laterTick < tick || !synth_.Quiet()) return false;
+  // Quiet, the chip is passed over as it would run on: at rest without a sound, otherwise
+  // with only its phases turning.
+  std::array<int16_t, 4096> scratch;
+  for (uint64_t left = later - position_; left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, scratch.size()));
+    if (synth_.AtRest()) {
+      synth_.Skip(static_cast<size_t>(left));
+      break;
+    }
+    synth_.RenderQuiet(scratch.data(), n);
+    left -= n;
+  }
+  position_ = later;
+  tickShift_ = laterTick - tick;
+  return true;
 }
 
 void FmLogRenderer::RenderTo(uint64_t sample) {

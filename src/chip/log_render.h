@@ -46,6 +46,13 @@ class FmLogRenderer {
   void Write(uint64_t tick, uint8_t reg, uint8_t value);
   // Renders up to endTick's sample and hands any samples still held to the sink.
   void Finish(uint64_t endTick);
+  // From `tick` on, the log goes on as a longer run's went on from `laterTick` (a game kept
+  // alone, replayed from its start line): the chip, at rest, passes over the samples between
+  // the two without a sound, so that its free-running counters and the grid of samples are
+  // the longer run's, and every later write is placed at its tick in that run. The samples
+  // handed on stay one stream. False, with nothing moved, when the chip is not at rest or
+  // `laterTick` lies behind the samples already rendered.
+  bool GoOnAsFrom(uint64_t tick, uint64_t laterTick);
 
   // A test seam.
   uint64_t SamplesRendered() const { return position_; }
@@ -59,6 +66,8 @@ class FmLogRenderer {
   FmSynth& synth_;
   Sink sink_;
   uint64_t position_ = 0;
+  // Added to each tick: the ticks of the longer run that this one passed over.
+  uint64_t tickShift_ = 0;
   std::vector<int16_t> kept_;
   // Rendered samples not yet handed to the sink.
   std::array<int16_t, 4096> block_{};

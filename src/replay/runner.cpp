@@ -159,7 +159,10 @@ void SimRun::OnAttractLoop() {
 void SimRun::OnGameStarted() {
   ScriptTimeline::OnGameStarted();
   if (script_.start && script_.start->ticks && game_.Progress().game == 1) {
-    hm_.SetClockTicks(*script_.start->ticks);
+    const uint64_t laterTick = *script_.start->ticks;
+    hm_.SetClockTicks(laterTick);
+    if (outputs_.sound != nullptr) outputs_.sound->GoOnAsFrom(hm_.Ticks(), laterTick);
+    if (onClockSet) onClockSet(hm_.Ticks(), laterTick);
   }
   if (onGameStarted) onGameStarted();
 }

@@ -101,6 +101,9 @@ class SimRun final : public ScriptTimeline {
   std::function<void(const HeadlessMachine&)> onAttractPoll;
   // Called as each game starts, before anything of it has run; it may throw PowerCut.
   std::function<void()> onGameStarted;
+  // As a game kept alone starts, its clock is set to the longer run's: the machine's own
+  // `tick` is `laterTick` there. The sound goes on from there (FmLogRenderer::GoOnAsFrom).
+  std::function<void(uint64_t tick, uint64_t laterTick)> onClockSet;
 
  private:
   void OnRefreshBegin(uint64_t refresh);

@@ -25,6 +25,10 @@ void SoundFile::Write(uint64_t tick, uint8_t reg, uint8_t value) {
   parts_->renderer.Write(tick, reg, value);
 }
 
+void SoundFile::GoOnAsFrom(uint64_t tick, uint64_t laterTick) {
+  parts_->renderer.GoOnAsFrom(tick, laterTick);
+}
+
 bool SoundFile::Finish(uint64_t endTick, std::string* error) {
   parts_->renderer.Finish(endTick);
   if (!parts_->writeFailed && parts_->wav.Close()) return true;

@@ -18,6 +18,8 @@ class SoundFile {
   bool Open(const std::string& path, std::string* error);
   // Ticks never go back.
   void Write(uint64_t tick, uint8_t reg, uint8_t value);
+  // A game kept alone goes on as the longer run did (FmLogRenderer::GoOnAsFrom).
+  void GoOnAsFrom(uint64_t tick, uint64_t laterTick);
   // Renders up to endTick and completes the file.
   bool Finish(uint64_t endTick, std::string* error);
 

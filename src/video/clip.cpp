@@ -315,6 +315,9 @@ ClipFeed::Result ClipFeed::Run(const replay::Script& script, const replay::RunOu
   run->onFmWrite = [&](const HeadlessMachine::FmRecord& r) {
     renderer.Write(r.tick, r.reg, r.value);
   };
+  run->onClockSet = [&](uint64_t tick, uint64_t laterTick) {
+    renderer.GoOnAsFrom(tick, laterTick);
+  };
   run->onRefresh = [&](const HeadlessMachine& hm, uint64_t refresh) {
     if (refresh >= span.end || Idle(*run, hm)) {
       result.ending =

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,17 +18,22 @@
 #include <string>
 #include <vector>
 
+#include "chip/log_render.h"
 #include "headless/headless_machine.h"
 #include "machine/keyboard_bits.h"
 #include "machine/run_observers.h"
 #include "replay/kept_game.h"
 #include "replay/recorder.h"
 #include "replay/runner.h"
+#include "replay/sound_file.h"
 #include "scores/game_history.h"
 #include "scores/proof.h"
 
 namespace rowfall::scores {
 namespace {
+
+// The chip's nine two-operator voices, each of whose silent carriers may put out -1.
+constexpr int kVoices = 9;
 
 std::string Read(const std::string& path) {
   std::ifstream in(path);
@@ -110,7 +118,18 @@ struct GameRun {
   int checkpointsHeld = 0;
   uint64_t firstPassRefresh = 0;  // the refresh of the game's first frame pass
   replay::RunEnd end = replay::RunEnd::Exited;
+  std::vector<int16_t> sound;  // the chip's samples from the game's start to the run's end
 };
+
+// The samples of a sound file the run wrote, from the one that holds tick `from` on.
+std::vector<int16_t> SamplesFrom(const std::string& wav, uint64_t from) {
+  const std::string bytes = Read(wav);
+  constexpr size_t kHeader = 44;
+  std::vector<int16_t> samples(bytes.size() > kHeader ? (bytes.size() - kHeader) / 2 : 0);
+  std::memcpy(samples.data(), bytes.data() + kHeader, samples.size() * 2);
+  const size_t first = std::min(samples.size(), static_cast<size_t>(SampleOfTick(from)));
+  return std::vector<int16_t>(samples.begin() + static_cast<std::ptrdiff_t>(first), samples.end());
+}
 
 GameRun ReplayGame(const std::string& text, int game) {
   const replay::Script script = replay::ParseScript(text);
@@ -121,6 +140,12 @@ GameRun ReplayGame(const std::string& text, int game) {
   replay::RunOutputs outputs;
   outputs.dumps = nowhere;
   outputs.frameHashes = hashFile;
+  const std::string wav =
+      testing::TempDir() + "kept_game_sound_" + std::to_string(::getpid()) + ".wav";
+  replay::SoundFile sound;
+  std::string error;
+  EXPECT_TRUE(sound.Open(wav, &error)) << error;
+  outputs.sound = &sound;
   auto run = std::make_unique<replay::SimRun>(script, outputs, 2'000'000);
   GameRun played;
   uint64_t startTick = 0, startRefresh = 0;
@@ -138,6 +163,9 @@ GameRun ReplayGame(const std::string& text, int game) {
     }
   };
   const replay::RunResult result = run->Run();
+  EXPECT_TRUE(sound.Finish(run->machine().Ticks(), &error)) << error;
+  played.sound = SamplesFrom(wav, startTick);
+  std::filesystem::remove(wav);
   std::fclose(hashFile);
   std::fclose(nowhere);
   std::istringstream lines(std::string(hashes, size));
@@ -223,6 +251,18 @@ TEST_F(KeptGames, EachReplaysAloneAsTheSameGameOfTheWholeRun) {
     ASSERT_GT(alone.passes.size(), 100u);
     EXPECT_EQ(alone.passes, inRun.passes);
     EXPECT_EQ(alone.writes, inRun.writes);
+    // The sound too: the chip goes on from the whole run's samples, its counters and its
+    // grid of samples the whole run's. What the start line cannot carry is the phase each
+    // silent voice has turned to since its last note (a silent operator puts out 0 or -1 by
+    // its phase), so until a voice sounds again the two may differ by that step, one a voice.
+    ASSERT_GT(alone.sound.size(), 48'000u);
+    const size_t both = std::min(alone.sound.size(), inRun.sound.size());
+    EXPECT_LE(std::max(alone.sound.size(), inRun.sound.size()) - both, 1u);
+    int worst = 0;
+    for (size_t i = 0; i < both; ++i) {
+      worst = std::max(worst, std::abs(alone.sound[i] - inRun.sound[i]));
+    }
+    EXPECT_LE(worst, kVoices) << "the sound of the game alone is not the whole run's";
     EXPECT_EQ(alone.score, inRun.score);
     EXPECT_EQ(alone.score, s.scores[static_cast<size_t>(g - 1)]);
     // The game's own checkpoints are the whole run's for that game, and both replays hold
