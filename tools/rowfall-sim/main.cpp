@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "options.h"
-#include "platform/shared/version_text.h"
 #include "replay/files.h"
 #include "replay/messages.h"
 #include "replay/recorder.h"
@@ -20,6 +19,7 @@
 #include "replay/script.h"
 #include "replay/script_file.h"
 #include "replay/sound_file.h"
+#include "replay/version_text.h"
 #include "video/clip_library.h"
 
 namespace rowfall::replay {

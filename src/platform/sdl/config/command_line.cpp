@@ -4,8 +4,8 @@
 #include <optional>
 #include <variant>
 
-#include "platform/shared/version_text.h"
 #include "replay/messages.h"
+#include "replay/version_text.h"
 
 namespace rowfall {
 namespace {
@@ -318,7 +318,7 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
 }
 
 std::string VersionText(std::string_view version) {
-  return VersionText("rowfall", version);
+  return replay::VersionText("rowfall", version);
 }
 
 std::string_view UsageLine() {

@@ -1,11 +1,12 @@
 // What --version prints, the same for each of the game's programs: the name and version, the
-// copyright, the licence and the lack of warranty.
+// copyright, the licence and the lack of warranty. Beside the replay library's messages, which
+// every program's words follow, so that the tools need nothing of platform/.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace rowfall {
+namespace rowfall::replay {
 
 inline std::string VersionText(std::string_view program, std::string_view version) {
   return std::string(program) + " " + std::string(version) +
@@ -17,4 +18,4 @@ inline std::string VersionText(std::string_view program, std::string_view versio
          "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
-}  // namespace rowfall
+}  // namespace rowfall::replay
