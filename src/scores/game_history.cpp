@@ -14,8 +14,11 @@
 
 namespace rowfall::scores {
 
-GameHistory::GameHistory(ScoreStore& store, Clocks clocks)
-    : store_(store), clocks_(std::move(clocks)) {}
+GameHistory::GameHistory(ScoreStore& store, Clocks clocks, TableTrust* trust)
+    : store_(store), clocks_(std::move(clocks)) {
+  if (trust == nullptr) ownTrust_ = std::make_unique<TableTrust>(store_);
+  trust_ = trust != nullptr ? trust : ownTrust_.get();
+}
 
 bool GameHistory::Write(std::string_view text, std::string_view provisionalEnd,
                         std::string* /*error*/) {
@@ -30,7 +33,6 @@ bool GameHistory::Write(std::string_view text, std::string_view provisionalEnd,
 
 void GameHistory::OnGameStarted() {
   playing_ = true;
-  wavesCleared_ = 0;
   startSeconds_ = clocks_.seconds();
   file_.reset();
   std::string error;
@@ -62,10 +64,6 @@ void GameHistory::Drop(const std::string& error) {
   ::unlink(store_.GamePath(name_).c_str());
 }
 
-void GameHistory::AfterFramePass() {
-  if (game_ != nullptr && game_->state.waveCleared) ++wavesCleared_;
-}
-
 void GameHistory::OnGameEnded() {
   if (!playing_ || game_ == nullptr) return;
   playing_ = false;
@@ -94,22 +92,60 @@ void GameHistory::OnGameEnded() {
         " does not prove it (" + reason + ")");
     return;
   }
-  ScoreEntry entry;
-  entry.score = score;
-  entry.level = game_->state.level;
-  entry.wavesCleared = wavesCleared_;
-  entry.when = WhenFromFileName(name_);
+  // What the table says of the game is what its proof found.
+  ScoreEntry entry = EntryOf(name_, *proved);
   entry.playSeconds = played;
-  entry.recording = name_;
   std::vector<ScoreEntry> table;
   std::vector<std::string> warnings;
-  const bool entered = store_.Enter(entry, &table, &warnings, &error);
+  const bool entered = EnterProved(store_, *trust_, entry, &table, &warnings, &error);
   for (const std::string& warning : warnings) Say(warning);
   if (!entered) {
-    Say("cannot enter the score " + std::to_string(score) + ": " + error);
+    std::string why;
+    Say("cannot enter the score " + std::to_string(score) + " now: " + error +
+        (store_.MarkUnentered(name_, &why) ? "; the game is kept and entered at the next start"
+                                           : "; " + why));
     return;
   }
   if (onTable) onTable(table);
+}
+
+ScoreEntry EntryOf(const std::string& name, const ProvedGame& proved) {
+  ScoreEntry entry;
+  entry.score = proved.score;
+  entry.level = proved.level;
+  entry.wavesCleared = proved.wavesCleared;
+  entry.when = WhenFromFileName(name);
+  entry.playSeconds = proved.playSeconds.value_or(0);
+  entry.recording = name;
+  return entry;
+}
+
+bool EnterProved(ScoreStore& store, TableTrust& trust, const ScoreEntry& entry,
+                 std::vector<ScoreEntry>* written, std::vector<std::string>* warnings,
+                 std::string* error) {
+  // The table's lines are proved before the lock is taken; under it, only a line that another
+  // program entered meanwhile is proved.
+  trust.Standing(LoadTable(store.tablePath()).entries, warnings);
+  return store.Enter(entry, trust.AsVetting(), written, warnings, error);
+}
+
+void EnterUnentered(ScoreStore& store, TableTrust& trust, std::vector<std::string>* warnings) {
+  for (const std::string& name : store.Unentered()) {
+    std::string reason;
+    const std::optional<ProvedGame> proved = ProveRecordingFile(store.GamePath(name), &reason);
+    if (!proved) {
+      warnings->push_back(store.GamePath(name) + " is not entered: " + reason);
+      store.Entered(name);
+      continue;
+    }
+    std::string error;
+    if (EnterProved(store, trust, EntryOf(name, *proved), nullptr, warnings, &error)) {
+      store.Entered(name);
+    } else {
+      warnings->push_back("cannot enter the score " + std::to_string(proved->score) + " of " +
+                          store.GamePath(name) + " yet: " + error);
+    }
+  }
 }
 
 GameHistory::Clocks SystemClocks() {

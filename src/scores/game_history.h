@@ -15,7 +15,9 @@
 #include "game/game.h"
 #include "machine/machine.h"
 #include "replay/recorder.h"
+#include "scores/proof.h"
 #include "scores/score_file.h"
+#include "scores/table_trust.h"
 
 namespace rowfall::scores {
 
@@ -27,7 +29,9 @@ class GameHistory final : public replay::RecordingSink, public RunObserver {
     std::function<std::string()> dateTime;
     std::function<double()> seconds;
   };
-  GameHistory(ScoreStore& store, Clocks clocks);
+  // `trust` judges the table's lines at each entry (one of the history's own when null), so
+  // that a line found wanting is told once however often the table is read.
+  GameHistory(ScoreStore& store, Clocks clocks, TableTrust* trust = nullptr);
 
   // The game whose state ends each game's entry; set before the program runs.
   void Watch(const Game& game) { game_ = &game; }
@@ -36,7 +40,6 @@ class GameHistory final : public replay::RecordingSink, public RunObserver {
   bool Write(std::string_view text, std::string_view provisionalEnd, std::string* error) override;
 
   void OnGameStarted() override;
-  void AfterFramePass() override;
   void OnGameEnded() override;
 
   // Told each thing worth a line on standard error: a recording that does not prove its
@@ -54,6 +57,8 @@ class GameHistory final : public replay::RecordingSink, public RunObserver {
 
   ScoreStore& store_;
   Clocks clocks_;
+  std::unique_ptr<TableTrust> ownTrust_;
+  TableTrust* trust_ = nullptr;
   const Game* game_ = nullptr;
   // The run from the start of the last game kept (from the program's start before the first),
   // as written for good: what the next game's start line is found from.
@@ -62,9 +67,21 @@ class GameHistory final : public replay::RecordingSink, public RunObserver {
   std::string name_;
   std::unique_ptr<replay::RecordingFile> file_;
   double startSeconds_ = 0;
-  int wavesCleared_ = 0;
   bool playing_ = false;
 };
+
+// The table's entry of the game file `name`, from its proof.
+ScoreEntry EntryOf(const std::string& name, const ProvedGame& proved);
+
+// Enters a proved game's entry: the table as it stands is judged by `trust` first, outside the
+// lock, and only the lines that stand are written again.
+bool EnterProved(ScoreStore& store, TableTrust& trust, const ScoreEntry& entry,
+                 std::vector<ScoreEntry>* written, std::vector<std::string>* warnings,
+                 std::string* error);
+
+// Enters the games marked as not entered when they ended (ScoreStore::MarkUnentered), each
+// proved again; a game that still cannot be entered keeps its mark for the next start.
+void EnterUnentered(ScoreStore& store, TableTrust& trust, std::vector<std::string>* warnings);
 
 // The local date and time now, as a game file names it, and a steady clock in seconds.
 GameHistory::Clocks SystemClocks();

@@ -1,8 +1,11 @@
 #include "scores/proof.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "files/whole_file.h"
 #include "replay/files.h"
 #include "replay/recorder.h"
 #include "replay/runner.h"
@@ -166,15 +169,20 @@ std::optional<ProvedGame> ProveRecording(std::string_view text, uint64_t maxRefr
 }
 
 std::optional<ProvedGame> ProveRecordingFile(const std::string& path, std::string* reason) {
+  // Only a regular file is read, and never waited for: a pipe in a recording's place (nobody
+  // writes it) is refused at once.
   std::string text;
-  std::optional<replay::FileId> id;
-  switch (replay::ReadScript(path, &text, &id, reason)) {
-    case replay::ScriptRead::kRead:
+  switch (files::ReadRegularFile(path, replay::kLargestScript, &text, reason)) {
+    case files::FileRead::kRead:
       return ProveRecording(text, reason);
-    case replay::ScriptRead::kUnreadable:
+    case files::FileRead::kMissing:
+      *reason = "cannot read it: " + std::string(std::strerror(ENOENT));
+      return std::nullopt;
+    case files::FileRead::kNotRegular:
+    case files::FileRead::kUnreadable:
       *reason = "cannot read it: " + *reason;
       return std::nullopt;
-    case replay::ScriptRead::kTooLarge:
+    case files::FileRead::kTooLarge:
       *reason = "it is larger than any recording";
       return std::nullopt;
   }

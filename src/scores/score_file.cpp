@@ -43,30 +43,56 @@ std::vector<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
-// Held while the table is read, changed and written.
+// Held while the table is read, changed and written. Another program's lock is waited for a
+// while, never without end: a program that holds it for longer (stopped in a debugger, hung on
+// a file) costs this one its change of the table, not its game.
 class TableLock {
  public:
   explicit TableLock(const std::string& tablePath) {
-    fd_ = ::open((tablePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-      }
+    // Not blocking: a pipe in the lock's place is opened at once, and refused.
+    fd_ = ::open((tablePath + ".lock").c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+      reason_ = Reason();
+      return;
     }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+      reason_ = "it is not a regular file";
+      Release();
+      return;
+    }
+    constexpr int kStepMilliseconds = 10;
+    for (int waited = 0;; waited += kStepMilliseconds) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        reason_ = Reason();
+        break;
+      }
+      if (waited >= kLockWaitMilliseconds) {
+        reason_ = "another program has held it for " +
+                  std::to_string(kLockWaitMilliseconds / 1000) + " s";
+        break;
+      }
+      ::usleep(kStepMilliseconds * 1000);
+    }
+    Release();
   }
-  ~TableLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~TableLock() { Release(); }
   TableLock(const TableLock&) = delete;
   TableLock& operator=(const TableLock&) = delete;
   bool Held() const { return fd_ >= 0; }
+  const std::string& reason() const { return reason_; }
 
  private:
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
   int fd_ = -1;
+  std::string reason_;
 };
+
+constexpr std::string_view kMarkEnd = ".unentered";
 
 }  // namespace
 
@@ -120,7 +146,7 @@ bool ScoreStore::Change(
   if (!MakeFolders(FolderOf(tablePath_), error)) return false;
   const TableLock lock(tablePath_);
   if (!lock.Held()) {
-    *error = "cannot lock " + tablePath_ + ".lock: " + Reason();
+    *error = "cannot lock " + tablePath_ + ".lock: " + lock.reason();
     return false;
   }
   // Under the lock, a temporary file is one a killed game left.
@@ -144,16 +170,17 @@ bool ScoreStore::Change(
     *error = "cannot write " + tablePath_ + ": " + reason;
     return false;
   }
-  Prune(*next);
+  Prune(*next, table.entries);
   if (written != nullptr) *written = *next;
   return true;
 }
 
-bool ScoreStore::Enter(const ScoreEntry& entry, std::vector<ScoreEntry>* written,
-                       std::vector<std::string>* warnings, std::string* error) {
+bool ScoreStore::Enter(const ScoreEntry& entry, const Vetting& vet,
+                       std::vector<ScoreEntry>* written, std::vector<std::string>* warnings,
+                       std::string* error) {
   return Change(
       [&](const LoadedTable& table) -> std::optional<std::vector<ScoreEntry>> {
-        return Merge(table.entries, {entry});
+        return Merge(vet(table.entries, warnings), {entry});
       },
       written, warnings, error);
 }
@@ -165,22 +192,59 @@ bool ScoreStore::RebuildIfMissing(const Prover& prove, std::vector<std::string>*
     if (::stat(tablePath_.c_str(), &info) == 0 || errno != ENOENT) return true;
   }
   // With no games there is nothing to make it of, and nothing is written.
-  if (GameFiles().empty()) return true;
+  const std::vector<std::string> games = GameFiles();
+  if (games.empty()) return true;
+  // Proved before the lock is taken, which is never held for long.
+  std::vector<ScoreEntry> proved;
+  std::vector<std::string> unproved;
+  for (const std::string& name : games) {
+    std::string reason;
+    if (std::optional<ScoreEntry> entry = prove(name, &reason)) {
+      proved.push_back(*entry);
+    } else {
+      unproved.push_back(GamePath(name) + " is not entered: " + reason);
+    }
+  }
   return Change(
       [&](const LoadedTable& table) -> std::optional<std::vector<ScoreEntry>> {
         if (table.exists) return std::nullopt;  // another game made it meanwhile
-        std::vector<ScoreEntry> proved;
-        for (const std::string& name : GameFiles()) {
-          std::string reason;
-          if (std::optional<ScoreEntry> entry = prove(name, &reason)) {
-            proved.push_back(*entry);
-          } else {
-            warnings->push_back(GamePath(name) + " is not entered: " + reason);
-          }
-        }
+        warnings->insert(warnings->end(), unproved.begin(), unproved.end());
         return Merge({}, proved);
       },
       nullptr, warnings, error);
+}
+
+std::string ScoreStore::MarkPath(const std::string& name) const {
+  return GamePath("." + name + std::string(kMarkEnd));
+}
+
+bool ScoreStore::MarkUnentered(const std::string& name, std::string* error) const {
+  const int fd = ::open(MarkPath(name).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = "cannot mark " + GamePath(name) + " to be entered later: " + Reason();
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+std::vector<std::string> ScoreStore::Unentered() const {
+  std::vector<std::string> names;
+  for (const std::string& file : NamesIn(gamesFolder_)) {
+    if (!file.starts_with('.') || !file.ends_with(kMarkEnd)) continue;
+    const std::string name = file.substr(1, file.size() - 1 - kMarkEnd.size());
+    struct stat info {};
+    if (IsGameFileName(name) && ::lstat(GamePath(name).c_str(), &info) == 0) {
+      names.push_back(name);
+    } else {
+      ::unlink(GamePath(file).c_str());
+    }
+  }
+  return names;
+}
+
+void ScoreStore::Entered(const std::string& name) const {
+  ::unlink(MarkPath(name).c_str());
 }
 
 std::vector<std::string> ScoreStore::GameFiles() const {
@@ -189,8 +253,15 @@ std::vector<std::string> ScoreStore::GameFiles() const {
   return names;
 }
 
-void ScoreStore::Prune(const std::vector<ScoreEntry>& table) const {
-  for (const std::string& name : RecordingsToRemove(GameFiles(), table)) {
+void ScoreStore::Prune(const std::vector<ScoreEntry>& table,
+                       const std::vector<ScoreEntry>& read) const {
+  // The recordings of lines that were not written again (they did not prove their scores, or
+  // could not be read) stay this time: nothing is removed for a line found wanting.
+  std::vector<ScoreEntry> kept = table;
+  kept.insert(kept.end(), read.begin(), read.end());
+  std::vector<std::string> marked = Unentered();
+  for (const std::string& name : RecordingsToRemove(GameFiles(), kept)) {
+    if (std::find(marked.begin(), marked.end(), name) != marked.end()) continue;
     ::unlink(GamePath(name).c_str());
   }
 }

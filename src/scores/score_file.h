@@ -30,6 +30,14 @@ LoadedTable LoadTable(const std::string& path);
 using Prover =
     std::function<std::optional<ScoreEntry>(const std::string& name, std::string* reason)>;
 
+// Of a table's entries, those that stand: each line's recording there proves it. Why each of
+// the others does not is added to *warnings.
+using Vetting = std::function<std::vector<ScoreEntry>(const std::vector<ScoreEntry>& entries,
+                                                      std::vector<std::string>* warnings)>;
+
+// How long a change of the table waits for another program's lock before it gives up.
+inline constexpr int kLockWaitMilliseconds = 1000;
+
 class ScoreStore {
  public:
   ScoreStore(std::string tablePath, std::string gamesFolder)
@@ -39,16 +47,27 @@ class ScoreStore {
   const std::string& gamesFolder() const { return gamesFolder_; }
   std::string GamePath(const std::string& name) const { return gamesFolder_ + "/" + name; }
 
-  // Enters `entry` in the table as it stands on disk now and removes the game files no longer
-  // kept. Returns the table written; false, and why, when it cannot be written (the old one
-  // stays). Damaged lines found on the way are added to *warnings.
-  bool Enter(const ScoreEntry& entry, std::vector<ScoreEntry>* written,
+  // Enters `entry` in the table as it stands on disk now, of which only the lines `vet` lets
+  // stand are written again, and removes the game files no longer kept (never those the table
+  // named as it was read). Returns the table written; false, and why, when it cannot be
+  // written (the old one stays) or its lock cannot be had within kLockWaitMilliseconds.
+  // Damaged lines found on the way are added to *warnings.
+  bool Enter(const ScoreEntry& entry, const Vetting& vet, std::vector<ScoreEntry>* written,
              std::vector<std::string>* warnings, std::string* error);
 
-  // When there is no table, makes one from the game files that prove their scores; a file
-  // that does not is named in *warnings. Does nothing when the table is there.
+  // When there is no table, makes one from the game files that prove their scores (proved
+  // before the lock is taken); a file that does not is named in *warnings. Does nothing when
+  // the table is there.
   bool RebuildIfMissing(const Prover& prove, std::vector<std::string>* warnings,
                         std::string* error);
+
+  // A game whose score could not be entered when it ended (the table's lock held too long by
+  // another program, a table that cannot be written) is marked, beside its file, and entered
+  // at the next start. Unentered: the marked games' names whose files are there (marks of
+  // games no longer there are removed); Entered: the mark removed.
+  bool MarkUnentered(const std::string& name, std::string* error) const;
+  std::vector<std::string> Unentered() const;
+  void Entered(const std::string& name) const;
 
   // The game files in the folder, by name; none when it is missing.
   std::vector<std::string> GameFiles() const;
@@ -62,7 +81,8 @@ class ScoreStore {
   bool Change(
       const std::function<std::optional<std::vector<ScoreEntry>>(const LoadedTable&)>& change,
       std::vector<ScoreEntry>* written, std::vector<std::string>* warnings, std::string* error);
-  void Prune(const std::vector<ScoreEntry>& table) const;
+  void Prune(const std::vector<ScoreEntry>& table, const std::vector<ScoreEntry>& read) const;
+  std::string MarkPath(const std::string& name) const;
 
   std::string tablePath_;
   std::string gamesFolder_;

@@ -19,7 +19,8 @@ constexpr std::string_view kHeader =
     "# Rowfall's best scores, the best first: the score, the level reached, the waves\n"
     "# cleared, the game's date and time, how long it lasted (minutes:seconds) and its\n"
     "# recording in the games folder ($XDG_STATE_HOME/rowfall/games/). Each score was proved\n"
-    "# by replaying its recording. A line edited by hand is ignored with a warning.\n"
+    "# by replaying its recording, and is again whenever the table is read: a line that its\n"
+    "# recording does not prove is not listed, and is dropped when the table is next written.\n"
     "#   score  level  waves  date       time      played  recording\n";
 
 bool AllDigits(std::string_view text) {

@@ -42,6 +42,17 @@ grep -qx "No scores yet ($out/data/rowfall/scores)." "$out/stdout" || fail "--sc
 expect 2 0 "rowfall: --replay-best=1: the table of best scores is empty" -- --replay-best=1
 [ ! -e "$out/data" ] && [ ! -e "$out/state" ] || fail "an empty table was written"
 
+# A pipe among the kept games is never waited on: --scores ends at once, with one warning.
+mkdir -p "$out/state/rowfall/games"
+mkfifo "$out/state/rowfall/games/2026-12-21-14-05-09.sim"
+env XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data" XDG_STATE_HOME="$out/state" \
+  timeout 10 "$rowfall" --scores >"$out/stdout" 2>"$out/stderr"
+got=$?
+[ "$got" = 0 ] || fail "rowfall --scores beside a pipe: status $got, not 0"
+[ "$(cat "$out/stderr")" = "rowfall: $out/state/rowfall/games/2026-12-21-14-05-09.sim is not entered: cannot read it: it is a pipe, not a regular file" ] ||
+  fail "rowfall --scores beside a pipe said [$(cat "$out/stderr")]"
+rm -rf "$out/state" "$out/data"
+
 # Without a display: Rowfall's own line and nothing before it, even with `--` and a settings
 # file with a bad line (its warning comes first, and is the only other line).
 expect 1 0 "rowfall: cannot start the display: no display found (neither DISPLAY nor WAYLAND_DISPLAY leads to one)" -- --

@@ -29,6 +29,12 @@ std::string FreshFolder(const std::string& name) {
   return folder;
 }
 
+// The file alone: every line of it stands (what stands is the table's trust's to say, tested
+// with it).
+const Vetting kEveryLine = [](const std::vector<ScoreEntry>& entries, std::vector<std::string>*) {
+  return entries;
+};
+
 // The k-th entry of a writer: its score rises with k, its recording is its own.
 ScoreEntry Nth(int writer, int k) {
   char name[64];
@@ -46,7 +52,8 @@ ScoreEntry Nth(int writer, int k) {
     std::vector<ScoreEntry> table;
     std::vector<std::string> warnings;
     std::string error;
-    if (!store.Enter(Nth(writer, k), &table, &warnings, &error) || !warnings.empty()) _exit(1);
+    if (!store.Enter(Nth(writer, k), kEveryLine, &table, &warnings, &error) || !warnings.empty())
+      _exit(1);
   }
   _exit(0);
 }
@@ -101,7 +108,8 @@ TEST(ScoreFile, AWriterKilledAtAnyMomentLeavesTheOldTableOrTheNew) {
   std::vector<ScoreEntry> table;
   std::vector<std::string> warnings;
   std::string error;
-  ASSERT_TRUE(ScoreStore(store).Enter(Nth(0, highest + 1), &table, &warnings, &error)) << error;
+  ASSERT_TRUE(ScoreStore(store).Enter(Nth(0, highest + 1), kEveryLine, &table, &warnings, &error))
+      << error;
   std::vector<std::string> files = FilesIn(folder + "/rowfall");
   EXPECT_EQ(files, (std::vector<std::string>{"scores", "scores.lock"}));
 }
@@ -138,7 +146,7 @@ TEST(ScoreFile, ATableThatCannotBeReadIsNeverWrittenOver) {
   std::vector<ScoreEntry> table;
   std::vector<std::string> warnings;
   std::string error;
-  EXPECT_FALSE(store.Enter(Nth(0, 1), &table, &warnings, &error));
+  EXPECT_FALSE(store.Enter(Nth(0, 1), kEveryLine, &table, &warnings, &error));
   EXPECT_NE(error.find("cannot read " + store.tablePath()), std::string::npos) << error;
   struct stat info {};
   EXPECT_TRUE(::stat(store.tablePath().c_str(), &info) == 0 && S_ISDIR(info.st_mode));

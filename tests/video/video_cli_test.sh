@@ -132,16 +132,24 @@ mkdir -p "$out/data/rowfall" "$out/state/rowfall/games"
   echo "clock 20:00:00.00"
   echo "at attract 1 poll 400 key enter"
   echo "at attract 2 poll 300 key enter"
-  echo "at game 2 wave 1 frame 100 key esc"
+  # A step out from behind the shield and a few shots: the game scores, so that its line
+  # stands (a table lists only what its recordings prove).
+  echo "at game 2 wave 1 frame 1 hold 0x08"
+  for f in 21 60 100 140; do
+    echo "at game 2 wave 1 frame $f hold 0x01"
+    echo "at game 2 wave 1 frame $((f + 10)) hold 0x00"
+  done
+  echo "at game 2 wave 1 frame 170 key esc"
+  echo "at game 2 end expect score=20"
   echo "at game 2 end stop"
 } >"$out/state/rowfall/games/2027-01-01-00-00-00.sim"
-echo "10 1 0 2027-01-01 00:00:00 0:02 2027-01-01-00-00-00.sim" >"$out/data/rowfall/scores"
+echo "20 1 0 2027-01-01 00:00:00 0:02 2027-01-01-00-00-00.sim" >"$out/data/rowfall/scores"
 run 0 "^rowfall: video of .* in \"best.mkv\": refreshes 1 to " -- \
   env XDG_DATA_HOME="$out/data" XDG_STATE_HOME="$out/state" "$rowfall" --replay-best 1 \
   --video best.mkv --video-size raw
 last=$(sed -n 's/.*refreshes 1 to \([0-9]*\),.*/\1/p' "$out/stderr")
-# The attract screen's one flicker cycle, the wave's opening pause and 100 frame passes.
-[ -n "$last" ] && [ "$last" -lt 160 ] || fail "the best game's clip runs to refresh $last"
+# The attract screen's one flicker cycle, the wave's opening pause and 170 frame passes.
+[ -n "$last" ] && [ "$last" -lt 230 ] || fail "the best game's clip runs to refresh $last"
 rm -rf "$out/best.mkv" "$out/data" "$out/state"
 
 # FFmpeg's libraries, and the codecs they bring, are loaded only for a clip: from the clip

@@ -43,6 +43,7 @@ struct Session {
   std::optional<replay::Script> replay;
   // Every game kept, through a recorder of its own, and the best scores.
   std::optional<rowfall::scores::ScoreStore> store;
+  std::unique_ptr<rowfall::scores::TableTrust> trust;
   std::vector<rowfall::scores::ScoreEntry> best;
   std::unique_ptr<rowfall::scores::GameHistory> history;
   std::unique_ptr<replay::Recorder> historyRecorder;
@@ -66,16 +67,12 @@ void StartScores(Session& session, ScoreUse use) {
     if (use == ScoreUse::kRebuild) Warn("no table of best scores: " + error);
     return;
   }
-  if (use == ScoreUse::kShow) {
-    rowfall::scores::LoadedTable table = rowfall::scores::LoadTable(session.store->tablePath());
-    for (const std::string& warning : table.warnings) Warn(warning);
-    session.best = table.entries;
-    return;
-  }
-  session.best = rowfall::LoadBestScores(*session.store, Warn);
-  if (use == ScoreUse::kRebuild) return;
-  session.history = std::make_unique<rowfall::scores::GameHistory>(*session.store,
-                                                                   rowfall::scores::SystemClocks());
+  session.trust = std::make_unique<rowfall::scores::TableTrust>(*session.store);
+  session.best =
+      rowfall::LoadBestScores(*session.store, *session.trust, use != ScoreUse::kShow, Warn);
+  if (use != ScoreUse::kKeep) return;
+  session.history = std::make_unique<rowfall::scores::GameHistory>(
+      *session.store, rowfall::scores::SystemClocks(), session.trust.get());
   session.history->say = Warn;
   session.historyRecorder = std::make_unique<replay::Recorder>(*session.history, ROWFALL_VERSION);
   session.historyRecorder->Begin(&error);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/sdl/config/xdg_folders.h"
+#include "scores/game_history.h"
 #include "scores/proof.h"
 
 namespace rowfall {
@@ -24,30 +25,28 @@ std::optional<scores::ScoreStore> OpenScoreStore(std::string* error) {
 }
 
 std::vector<scores::ScoreEntry> LoadBestScores(
-    scores::ScoreStore& store, const std::function<void(const std::string&)>& warn) {
+    scores::ScoreStore& store, scores::TableTrust& trust, bool enter,
+    const std::function<void(const std::string&)>& warn) {
   std::vector<std::string> warnings;
   std::string error;
-  const auto prove = [&store](const std::string& name,
-                              std::string* reason) -> std::optional<scores::ScoreEntry> {
-    const std::optional<scores::ProvedGame> proved =
-        scores::ProveRecordingFile(store.GamePath(name), reason);
-    if (!proved) return std::nullopt;
-    scores::ScoreEntry entry;
-    entry.score = proved->score;
-    entry.level = proved->level;
-    entry.wavesCleared = proved->wavesCleared;
-    entry.when = scores::WhenFromFileName(name);
-    entry.playSeconds = proved->playSeconds.value_or(0);
-    entry.recording = name;
-    return entry;
-  };
-  if (!store.RebuildIfMissing(prove, &warnings, &error)) {
-    warnings.push_back("cannot make the table of best scores again: " + error);
+  if (enter) {
+    const auto prove = [&store](const std::string& name,
+                                std::string* reason) -> std::optional<scores::ScoreEntry> {
+      const std::optional<scores::ProvedGame> proved =
+          scores::ProveRecordingFile(store.GamePath(name), reason);
+      if (!proved) return std::nullopt;
+      return scores::EntryOf(name, *proved);
+    };
+    if (!store.RebuildIfMissing(prove, &warnings, &error)) {
+      warnings.push_back("cannot make the table of best scores again: " + error);
+    }
+    scores::EnterUnentered(store, trust, &warnings);
   }
   scores::LoadedTable table = scores::LoadTable(store.tablePath());
+  warnings.insert(warnings.end(), table.warnings.begin(), table.warnings.end());
+  const std::vector<scores::ScoreEntry> standing = trust.Standing(table.entries, &warnings);
   for (const std::string& warning : warnings) warn(warning);
-  for (const std::string& warning : table.warnings) warn(warning);
-  return table.entries;
+  return standing;
 }
 
 std::string ScoresText(const scores::ScoreStore& store,

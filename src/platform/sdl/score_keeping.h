@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scores/score_file.h"
+#include "scores/table_trust.h"
 
 namespace rowfall {
 
@@ -20,9 +21,11 @@ std::optional<scores::ScoreStore> ScoreStoreFor(const char* xdgDataHome, const c
 std::optional<scores::ScoreStore> OpenScoreStore(std::string* error);
 
 // The table, made again from the games' recordings first when it is missing (each proved by
-// its replay). Each warning (a damaged line, a recording that proves nothing) is told to
-// `warn`.
-std::vector<scores::ScoreEntry> LoadBestScores(scores::ScoreStore& store,
+// its replay), and with the games that could not be entered when they ended entered now
+// (`enter`); only the lines that `trust` lets stand. Each warning (a damaged line, a line
+// whose recording is missing or proves nothing) is told to `warn`.
+std::vector<scores::ScoreEntry> LoadBestScores(scores::ScoreStore& store, scores::TableTrust& trust,
+                                               bool enter,
                                                const std::function<void(const std::string&)>& warn);
 
 // What --scores prints: the table, each entry with its recording's path.
