@@ -2,7 +2,7 @@
 # Everything CI checks: that the C++ is formatted as .clang-format says; a release build with its
 # tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, a debug build, and
 # an unoptimised build with clang and the assertions on (neither builds the benchmarks) whose
-# tests run too; then the web version in headless Chromium against the release build's
+# tests run too, with a bounded run of the parsers' fuzz targets; then the web version in headless Chromium against the release build's
 # rowfall-sim. The debug build's tests are those of the clang build, with the same assertions,
 # so it is built to prove that it builds, and its tests are not run a fourth time.
 # Exits non-zero on any failure.

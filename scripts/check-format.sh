@@ -4,7 +4,7 @@
 #   scripts/check-format.sh --fix    reformat them in place
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -d '' files < <(find src tests tools bench \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+mapfile -d '' files < <(find src tests tools bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
 if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${files[@]}"
   exit 0
