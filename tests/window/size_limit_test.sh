@@ -7,7 +7,7 @@
 #   size_limit_test.sh ROWFALL ROWFALL_SIM WORK_DIR
 set -euo pipefail
 rowfall=$1 sim=$2 work=$3
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
 done
 rm -rf "$work"
@@ -34,6 +34,7 @@ await() {
 }
 await '[ -s "$work/display" ]' "Xvfb's display number"
 export DISPLAY=:$(head -1 "$work/display")
+await 'xprop -root >/dev/null 2>&1' "the X server to answer"
 
 # 2 KiB a file (bash counts the limit in KiB): a few seconds of moving outgrow it.
 (
@@ -41,7 +42,9 @@ export DISPLAY=:$(head -1 "$work/display")
   exec "$rowfall" --no-focus-pause --scale=1 --record "$recording" 2>"$work/game.log"
 ) &
 game=$!
-await 'xdotool search --onlyvisible --pid "$game" >/dev/null 2>&1' "the window"
+await '! kill -0 "$game" 2>/dev/null || xdotool search --onlyvisible --pid "$game" >/dev/null 2>&1' \
+  "the window"
+kill -0 "$game" 2>/dev/null || { echo "FAIL: the window never opened" >&2; cat "$work/game.log" >&2; exit 1; }
 xdotool search --onlyvisible --pid "$game" windowactivate --sync >/dev/null 2>&1 || true
 await 'xdotool key Return; ls "$games"/*.sim >/dev/null 2>&1' "the game's recording"
 sleep 0.8  # the wave's opening pause
