@@ -436,6 +436,8 @@ TEST_F(SdlMachineTest, MSaysSoundOffAndOnAndTheTitleSaysMuted) {
   const int refreshes = static_cast<int>(kMarkNs / kRefreshPeriodNs) + 2;
   for (int i = 0; i < refreshes; ++i) machine_->WaitRetrace();
   EXPECT_TRUE(machine_->CurrentOverlay().mark.empty());
+  // The picture without it, once a retrace comes in time to show one (a busy machine skips).
+  WaitUntilShown();
   EXPECT_NE(
       machine_->LastPicture().pixels[static_cast<size_t>((kMarkTop - 2) * kScreenWidth + 160)],
       kOverlayPanel);
