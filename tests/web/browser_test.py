@@ -674,6 +674,70 @@ def thumbs_play_on_a_phone(page, sim):
           'right and fire were never held together')
 
 
+def every_control_on_a_phones_first_screen(page, sim):
+    """On a phone (touch emulation, no fine pointer) nothing scrolls and every control is on
+    the first screen: sideways the touch buttons, mute and one menu button beside the picture,
+    the menu holding the rest of the panel (the buttons, the best scores); upright the touch
+    buttons and the buttons under the picture, the keyboard's key list hidden until a key is
+    typed or asked for."""
+    page.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                {'enabled': True, 'maxTouchPoints': 5})
+
+    def on_screen(where, selector):
+        vw, vh = page.js('[innerWidth, innerHeight]')
+        found = page.js('''Array.from(document.querySelectorAll(arguments[0])).map((e) => {
+            const q = e.getBoundingClientRect();
+            return [e.id || e.tagName, q.left, q.top, q.right, q.bottom,
+                    getComputedStyle(e).visibility === 'visible']; })''', selector)
+        check(found, '%s: nothing matches %s' % (where, selector))
+        for name, l, t, r, b, visible in found:
+            check(visible and r > l and b > t, '%s: %s is not shown' % (where, name))
+            check(l >= 0 and t >= 0 and r <= vw + 0.5 and b <= vh + 0.5,
+                  '%s: %s is off the first screen: %s' % (where, name, (l, t, r, b)))
+
+    def no_scrolling(where):
+        sizes = page.js('[document.scrollingElement.scrollHeight, innerHeight,'
+                        ' document.scrollingElement.scrollWidth, innerWidth]')
+        check(sizes[0] <= sizes[1] and sizes[2] <= sizes[3], '%s: the page scrolls: %s' %
+              (where, sizes))
+
+    side_shown = 'document.getElementById("side").getBoundingClientRect().width > 0'
+    actions = '#actions button, #open-label'
+    page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+        'width': 844, 'height': 390, 'deviceScaleFactor': 2, 'mobile': True})
+    page.open('clock=' + CLOCK)
+    page.wait_for_refresh(5)
+    no_scrolling('sideways')
+    on_screen('sideways', '#touch button, #corner-mute, #menu-button')
+    check(not page.js(side_shown), 'sideways: the panel shows before the menu is opened')
+    page.js('document.getElementById("corner-mute").click()')
+    check(page.js('window.rowfall.muted'), 'sideways: mute beside the picture did not mute')
+    page.js('document.getElementById("menu-button").click()')
+    on_screen('the menu', actions + ', #scores h2')
+    no_scrolling('the menu')
+    check(page.js('document.getElementById("mute-button").textContent') == 'Unmute',
+          'the menu does not say the sound is off')
+    page.js('document.getElementById("menu-button").click()')
+    check(not page.js(side_shown), 'the menu stays open')
+
+    page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+        'width': 390, 'height': 844, 'deviceScaleFactor': 2, 'mobile': True})
+    page.open('clock=' + CLOCK)
+    page.wait_for_refresh(5)
+    keys_shown = 'document.getElementById("keys").getBoundingClientRect().height > 0'
+    check(not page.js(keys_shown), 'upright: the key list shows on a touch screen')
+    no_scrolling('upright')
+    on_screen('upright', '#touch button, ' + actions + ', #keys-button')
+    page.js('document.getElementById("keys-button").click()')
+    check(page.js(keys_shown), 'upright: asking for the keys does not show them')
+    page.js('document.getElementById("keys-button").click()')
+    check(not page.js(keys_shown), 'upright: the keys do not hide again')
+    page.keys().send_keys('x').perform()
+    wait_for('the key list after a key', lambda: page.js(keys_shown))
+    errors = page.console_errors()
+    check(not errors, 'console errors: %s' % errors)
+
+
 def a_gamepad_plays_as_in_the_window(page, sim):
     """A game controller (a stand-in for navigator.getGamepads): Start starts a game, the left
     stick leaning right with the south button walks right and fires, the d-pad's left walks
@@ -1091,6 +1155,7 @@ CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           window_recordings_replay_in_the_page, one_format_replays_in_every_player,
           the_page_shows_its_controls_and_title, pause_mute_and_a_click,
           the_pause_keys_are_the_windows, thumbs_play_on_a_phone,
+          every_control_on_a_phones_first_screen,
           a_gamepad_plays_as_in_the_window, recordings_in_and_out,
           bad_recordings_get_one_message_and_the_game_goes_on, plays_offline_after_one_visit,
           script_at_the_normal_pace_agrees, bad_scripts_are_refused_with_a_message,

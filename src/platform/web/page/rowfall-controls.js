@@ -63,7 +63,36 @@
     player.togglePause();
   });
 
+  // Beside the picture on a phone held sideways: mute, and the menu, which opens the panel of
+  // every other control, whatever controls it holds.
+  const cornerMute = byId('corner-mute');
+  const menuButton = byId('menu-button');
+  cornerMute.addEventListener('click', () => player.toggleMute());
+  menuButton.addEventListener('click', () => {
+    const open = document.body.classList.toggle('menu-open');
+    menuButton.setAttribute('aria-expanded', open ? 'true' : 'false');
+  });
+
+  // On a touch screen with no fine pointer the keyboard's keys are hidden until a key is typed
+  // or the player asks for them.
+  const keysButton = byId('keys-button');
+  function showKeys(shown) {
+    document.body.classList.toggle('keys-shown', shown);
+    keysButton.textContent = shown ? 'hide' : 'show';
+    keysButton.setAttribute('aria-expanded', shown ? 'true' : 'false');
+  }
+  if (!window.matchMedia('(any-pointer: fine)').matches &&
+      (navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches)) {
+    document.body.classList.add('touch-only');
+  }
+  keysButton.addEventListener('click', () => {
+    showKeys(!document.body.classList.contains('keys-shown'));
+  });
+  window.addEventListener('keydown', () => showKeys(true), { capture: true, once: true });
+
   function showState() {
+    cornerMute.textContent = api.muted ? 'Unmute' : 'Mute';
+    cornerMute.setAttribute('aria-pressed', api.muted ? 'true' : 'false');
     pauseButton.textContent = api.phase === 'paused' ? 'Resume' : 'Pause';
     pauseButton.disabled = api.phase !== 'playing' && api.phase !== 'replaying' &&
                            api.phase !== 'paused';
