@@ -155,6 +155,9 @@ int Serve(int argc, char** argv) {
   server.submitThreads = std::max(16, pool.workers * 2 + static_cast<int>(pool.queueCapacity));
 
   signal(SIGPIPE, SIG_IGN);
+  // Past a file-size limit a write fails (EFBIG) and the game is answered 503, instead of the
+  // board being killed.
+  signal(SIGXFSZ, SIG_IGN);
   try {
     if (database.empty()) database = DefaultDatabase();
     std::unique_ptr<Store> store = OpenStore(database);
