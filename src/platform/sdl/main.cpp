@@ -1,4 +1,6 @@
 // rowfall: the game in a desktop window.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,12 +10,15 @@
 #include <span>
 #include <string>
 
+#include "files/whole_file.h"
 #include "game/game.h"
 #include "machine/refresh.h"
 #include "platform/sdl/board/board_client.h"
+#include "platform/sdl/board/board_key.h"
 #include "platform/sdl/config/command_line.h"
 #include "platform/sdl/config/environment.h"
 #include "platform/sdl/config/settings.h"
+#include "platform/sdl/config/xdg_folders.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/score_keeping.h"
 #include "platform/sdl/sdl_library.h"
@@ -365,6 +370,48 @@ int ShowBoardScores(const rowfall::Settings& settings) {
   return Print(*text);
 }
 
+// The board key's file, or nullopt and why.
+std::optional<std::string> BoardKeyFile(std::string* error) {
+  const rowfall::Environment environment = rowfall::ReadEnvironment();
+  const std::optional<std::string> state =
+      rowfall::XdgBaseFolder(environment.xdgStateHome, environment.home, ".local/state");
+  if (!state) {
+    *error = "no place for the board key: neither XDG_STATE_HOME nor HOME is an absolute path";
+    return std::nullopt;
+  }
+  return *state + "/rowfall/board-key";
+}
+
+// --board-key-export prints the key (made first when there is none); --board-key-import reads
+// one from standard input and keeps it.
+int KeepBoardKey(rowfall::BoardKeyAction action) {
+  std::string error;
+  const std::optional<std::string> path = BoardKeyFile(&error);
+  if (path && action == rowfall::BoardKeyAction::kExport) {
+    if (const std::optional<std::string> key = rowfall::BoardKey(*path, &error)) {
+      return Print(*key + "\n");
+    }
+  } else if (path) {
+    std::string text, reason;
+    constexpr size_t kLongestInput = 4096;
+    const rowfall::files::FileRead read =
+        rowfall::files::ReadAll(STDIN_FILENO, kLongestInput, &text, &reason);
+    std::string note;
+    if (read == rowfall::files::FileRead::kTooLarge) {
+      error = "--board-key-import: standard input holds more than a board key";
+    } else if (read != rowfall::files::FileRead::kRead) {
+      error = "--board-key-import: cannot read standard input: " + reason;
+    } else if (rowfall::ImportBoardKey(*path, text, &note, &error)) {
+      Warn(note);
+      return 0;
+    } else {
+      error = "--board-key-import: " + error;
+    }
+  }
+  Warn(error);
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -387,6 +434,7 @@ int main(int argc, char** argv) {
   }
   const rowfall::Settings settings = GatherSettings(line);
   if (line.showBoardScores) return ShowBoardScores(settings);
+  if (line.boardKey != rowfall::BoardKeyAction::kNone) return KeepBoardKey(line.boardKey);
   Session session;
   const bool replaying = !line.replayPath.empty() || line.replayBest != 0;
   const bool table = line.showScores || line.replayBest != 0;

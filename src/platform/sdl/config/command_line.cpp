@@ -39,6 +39,8 @@ std::string_view OtherRun(const CommandLine& line) {
   if (line.replayBest != 0) return "--replay-best";
   if (line.showScores) return "--scores";
   if (line.showBoardScores) return "--board-scores";
+  if (line.boardKey == BoardKeyAction::kExport) return "--board-key-export";
+  if (line.boardKey == BoardKeyAction::kImport) return "--board-key-import";
   return {};
 }
 
@@ -48,23 +50,27 @@ std::optional<std::string> OneRun(CommandLine line, std::string_view self) {
   if (self == "--replay-best") line.replayBest = 0;
   if (self == "--scores") line.showScores = false;
   if (self == "--board-scores") line.showBoardScores = false;
+  if (self.starts_with("--board-key") && OtherRun(line) == self) {
+    line.boardKey = BoardKeyAction::kNone;
+  }
   const std::string_view other = OtherRun(line);
   if (other.empty()) return std::nullopt;
   if (other == "--record") {
-    return std::string(self == "--scores" || self == "--board-scores" ? "plays no game"
-                                                                      : "a replay is not recorded");
+    return std::string(self == "--scores" || self.starts_with("--board")
+                           ? "plays no game"
+                           : "a replay is not recorded");
   }
   return "not with " + std::string(other);
 }
 
-constexpr std::array<RunOption, 12> kRunOptions{{
+constexpr std::array<RunOption, 14> kRunOptions{{
     {"record", "FILE",
      "play as usual and record the game in FILE; an existing FILE is replaced only once the "
      "window is open",
      [](CommandLine& line, std::string_view value) -> std::optional<std::string> {
        if (value.empty()) return "the recording needs a file name";
        const std::string_view other = OtherRun(line);
-       if (other == "--scores" || other == "--board-scores") {
+       if (other == "--scores" || other.starts_with("--board")) {
          return "not with " + std::string(other) + ", which plays no game";
        }
        if (!other.empty() && other != "--record") return std::string("a replay is not recorded");
@@ -111,6 +117,20 @@ constexpr std::array<RunOption, 12> kRunOptions{{
      [](CommandLine& line, std::string_view) -> std::optional<std::string> {
        if (std::optional<std::string> fault = OneRun(line, "--board-scores")) return fault;
        line.showBoardScores = true;
+       return std::nullopt;
+     }},
+    {"board-key-export", "",
+     "print the board key that claims your name on boards (made the first time) and exit",
+     [](CommandLine& line, std::string_view) -> std::optional<std::string> {
+       if (std::optional<std::string> fault = OneRun(line, "--board-key-export")) return fault;
+       line.boardKey = BoardKeyAction::kExport;
+       return std::nullopt;
+     }},
+    {"board-key-import", "",
+     "read a board key that --board-key-export printed from standard input, keep it and exit",
+     [](CommandLine& line, std::string_view) -> std::optional<std::string> {
+       if (std::optional<std::string> fault = OneRun(line, "--board-key-import")) return fault;
+       line.boardKey = BoardKeyAction::kImport;
        return std::nullopt;
      }},
     {"help", "", "show this text and exit",

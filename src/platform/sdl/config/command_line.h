@@ -24,6 +24,9 @@ enum class CommandAction {
   kMisuse,       // a wrong argument: `error` and a pointer to --help on standard error, status 2
 };
 
+// --board-key-export and --board-key-import: the board key printed, or read and kept.
+enum class BoardKeyAction { kNone, kExport, kImport };
+
 struct CommandLine {
   CommandAction action = CommandAction::kPlay;
   // For kMisuse: what is wrong, naming the argument.
@@ -47,6 +50,7 @@ struct CommandLine {
   int replayBest = 0;
   // --board-scores: the shared board's table on standard output instead of a game.
   bool showBoardScores = false;
+  BoardKeyAction boardKey = BoardKeyAction::kNone;
   // The settings given, in order, as setting and value; already checked.
   std::vector<std::pair<const SettingInfo*, std::string>> settings;
 
