@@ -15,28 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace rowfall::testing {
 
+using test_support::KeptGame;
+using test_support::ReadText;
+
 inline std::string FreshFolder(const std::string& name) {
-  const std::string folder =
-      ::testing::TempDir() + "board_client_" + std::to_string(::getpid()) + "_" + name;
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A kept game's recording: the committed recording up to its first game's end, and a stop.
-inline std::string KeptGame(const std::string& file) {
-  const std::string text = ReadText(std::string(ROWFALL_SOURCE_DIR) + "/docs/recordings/" + file);
-  const size_t end = text.find("at game 1 end expect");
-  return text.substr(0, text.find('\n', end) + 1) + "at game 1 end stop\n";
+  return test_support::FreshFolder("board_client", name);
 }
 
 class BoardProcess {

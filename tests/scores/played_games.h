@@ -17,22 +17,16 @@
 #include "machine/run_observers.h"
 #include "replay/recorder.h"
 #include "scores/game_history.h"
+#include "test_files.h"
 
 namespace rowfall::scores {
 
 inline std::string FreshFolder(const std::string& name) {
-  const std::string folder =
-      ::testing::TempDir() + "history_" + std::to_string(::getpid()) + "_" + name;
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
+  return test_support::FreshFolder("history", name);
 }
 
 inline std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return test_support::ReadText(path);
 }
 
 inline void WriteFile(const std::string& path, const std::string& text) {
