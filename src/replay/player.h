@@ -59,6 +59,8 @@ class ScriptPlayer final : public Keyboard, public Clock, public ScriptTimeline 
 
   // Marks the run as over when the program returned by itself.
   void ProgramExited() { end_ = End::kExited; }
+  // Ends the replay on the spot, as the player's Escape does.
+  [[noreturn]] void Leave() { EndHere(End::kLeft); }
 
  protected:
   void Perform(const FrameLine& entry) override;
