@@ -408,6 +408,9 @@ TEST(SdlMachineTitle, SaysPausedAndMuted) {
   EXPECT_EQ(WindowTitle(true, false), "Rowfall \u2014 paused");
   EXPECT_EQ(WindowTitle(false, true), "Rowfall \u2014 muted");
   EXPECT_EQ(WindowTitle(true, true), "Rowfall \u2014 paused, muted");
+  EXPECT_EQ(WindowTitle(false, false, "a.sim"), "Rowfall \u2014 replay of a.sim");
+  EXPECT_EQ(WindowTitle(true, true, "a.sim"),
+            "Rowfall \u2014 replay of a.sim \u2014 paused, muted");
 }
 
 // M says what it did: "SOUND OFF" or "SOUND ON" a moment over the picture, and "muted" in

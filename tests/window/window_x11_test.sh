@@ -2,8 +2,9 @@
 # window_x11_test.sh ROWFALL [PART]: the window as the X server and a window manager see it, on a
 # virtual X display of the test's own (Xvfb, 1024x768, no window manager): the title's
 # properties, the window's size against the desktop's, its layout after the full screen, and
-# its last size and place kept between runs, and F12's screenshots. PART is one of title, fit,
-# full-screen, state, screenshot and opengl (that the window surface loads no OpenGL)
+# its last size and place kept between runs, F12's screenshots, and a recording shown. PART is
+# one of title, fit, full-screen, state, screenshot, opengl (that the window surface loads no
+# OpenGL) and replay
 # (each on a display of its own, so that ctest runs them side by side); all of them without.
 # Needs Xvfb, xdotool, xprop, xwininfo and ImageMagick (scripts/setup.sh developer); without
 # them it is skipped.
@@ -102,6 +103,34 @@ check_title() {
     fi
     stop
   done
+}
+
+# A recording shown: the title names it (a control byte of its name written out), P pauses and
+# resumes it with the title saying so, a focus that goes elsewhere does not pause it, and
+# Escape leaves it.
+check_replay() {
+  name=$(printf 'tab\tname.sim')
+  printf 'clock 12:00:00.00\nat attract 1 poll 1 key space\n' >"$work/$name"
+  # xprop writes the backslash twice.
+  title='Rowfall — replay of tab\\x09name.sim'
+  start --window=640x480 --replay "$work/$name"
+  if [ -n "$window" ]; then
+    await_property _NET_WM_NAME "_NET_WM_NAME(UTF8_STRING) = \"$title\""
+    xdotool windowfocus "$window" key p
+    await_property _NET_WM_NAME "_NET_WM_NAME(UTF8_STRING) = \"$title — paused\""
+    xdotool key p
+    await_property _NET_WM_NAME "_NET_WM_NAME(UTF8_STRING) = \"$title\""
+    # The focus goes to the desktop's root window: the replay plays on.
+    xdotool windowfocus "$(xwininfo -root | awk '/Window id:/ { print $4 }')"
+    sleep 0.5
+    await_property _NET_WM_NAME "_NET_WM_NAME(UTF8_STRING) = \"$title\""
+    xdotool windowfocus "$window" key Escape
+    wait "$game"
+    game=
+    grep -q "tab.x09name.sim: left at " "$work/stderr" ||
+      fail "Escape did not leave the replay: $(cat "$work/stderr")"
+  fi
+  stop
 }
 
 # Never larger than the desktop, with one warning: a whole multiple of the picture becomes the
@@ -248,7 +277,11 @@ case ${2:-all} in
   state) check_state ;;
   screenshot) check_screenshot ;;
   opengl) check_opengl ;;
-  all) check_title; check_fit; check_full_screen; check_state; check_screenshot; check_opengl ;;
+  replay) check_replay ;;
+  all)
+    check_title; check_fit; check_full_screen; check_state; check_screenshot; check_opengl
+    check_replay
+    ;;
   *) echo "window_x11_test.sh: no part '$2'" >&2; exit 2 ;;
 esac
 

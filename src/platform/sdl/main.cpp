@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,6 +21,7 @@
 #include "platform/sdl/config/settings.h"
 #include "platform/sdl/config/xdg_folders.h"
 #include "platform/sdl/quit_signals.h"
+#include "platform/sdl/replay_screen.h"
 #include "platform/sdl/score_keeping.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_machine.h"
@@ -32,6 +34,7 @@
 #include "replay/recorder.h"
 #include "replay/script.h"
 #include "replay/script_file.h"
+#include "replay/viewer.h"
 #include "scores/game_history.h"
 #include "video/clip_library.h"
 
@@ -120,8 +123,8 @@ int LoadReplay(Session& session, const std::string& path, bool headless, bool ke
   session.replay = std::move(loaded->script);
   if (!headless && !session.replay->atRefresh.empty()) {
     std::fprintf(stderr,
-                 "rowfall: %s:%d: a refresh number does not carry over to the window, whose "
-                 "pauses last as long as its clock says; name the place by the program's events\n",
+                 "rowfall: %s:%d: the window plays a recording's lines where the program's "
+                 "events place them; a line at a refresh number is for rowfall-sim\n",
                  name.c_str(), session.replay->atRefresh.front().line);
     return kBadArguments;
   }
@@ -175,6 +178,17 @@ int ReportReplay(const replay::ScriptPlayer& player, const std::string& path) {
   std::fprintf(stderr, "rowfall: replay of %s: %s; %s\n", name.c_str(), how.c_str(),
                checks.c_str());
   return 0;
+}
+
+// --replay FILE in the window: the recording runs on the headless machine's time line, as
+// rowfall-sim runs it, and the window shows it through the viewer, with its controls.
+int Watch(rowfall::SdlMachine& machine, const Session& session) {
+  replay::ReplayViewer viewer(*session.replay, replay::MapRecording(*session.replay));
+  rowfall::ReplayScreen screen(machine, viewer);
+  machine.WatchRecording(
+      replay::Printable(std::filesystem::path(session.replayPath).filename().string()), viewer);
+  viewer.Run(screen);
+  return ReportReplay(viewer.Player(), session.replayPath);
 }
 
 // --replay FILE --video CLIP: the recording replayed on the headless machine, as fast as it
@@ -244,25 +258,19 @@ struct Wiring {
   rowfall::Keyboard* keyboard = nullptr;
   rowfall::Clock* clock = nullptr;
   rowfall::RunObserver* observer = nullptr;
-  std::unique_ptr<replay::ScriptPlayer> player;
 };
 
 Wiring WireSession(Session& session, rowfall::SdlMachine& m) {
-  Wiring w{&m, &m, nullptr, nullptr};
+  Wiring w{&m, &m, nullptr};
   if (session.recorder != nullptr) {
     session.recorder->Wrap(m, m, m);
-    w = Wiring{session.recorder.get(), session.recorder.get(), session.recorder.get(), nullptr};
+    w = Wiring{session.recorder.get(), session.recorder.get(), session.recorder.get()};
     session.recorder->onWriteFailure = [&session](const std::string& reason) {
       std::fprintf(stderr,
                    "rowfall: cannot write the recording %s any more: %s; the game goes "
                    "on without it\n",
                    replay::QuotedPath(session.recordPath).c_str(), reason.c_str());
     };
-  } else if (session.replay) {
-    w.player = std::make_unique<replay::ScriptPlayer>(*session.replay, m, m, m);
-    w.keyboard = w.player.get();
-    w.clock = w.player.get();
-    w.observer = w.player.get();
   }
   if (session.historyRecorder != nullptr) {
     session.historyRecorder->Wrap(*w.keyboard, *w.clock, m);
@@ -273,8 +281,8 @@ Wiring WireSession(Session& session, rowfall::SdlMachine& m) {
     };
   }
   m.SetBestScoresTable(rowfall::BestScoresTableFor(session.best));
-  // The window follows the program (the attract screen's hint); the recorder or the replay
-  // hears each event after it, then the history's recorder, then the history, which finishes
+  // The window follows the program (the attract screen's hint); the recorder hears each event
+  // after it, then the history's recorder, then the history, which finishes
   // a game's file once its recorder has written the game's end.
   m.AddListener(w.observer);
   m.AddListener(session.historyRecorder.get());
@@ -282,7 +290,7 @@ Wiring WireSession(Session& session, rowfall::SdlMachine& m) {
   return w;
 }
 
-// Runs the game to its end; the exit status: a replay's report, or 0.
+// Runs the game to its end; the exit status.
 int RunGame(Session& session, rowfall::SdlMachine& m, const Wiring& w) {
   rowfall::Machine parts{m, *w.keyboard, *w.clock, m, &m.Events()};
   auto game = std::make_unique<rowfall::Game>(parts);
@@ -291,16 +299,10 @@ int RunGame(Session& session, rowfall::SdlMachine& m, const Wiring& w) {
     session.historyRecorder->Watch(*game);
     session.history->Watch(*game);
   }
-  if (w.player != nullptr) w.player->Watch(*game);
-  try {
-    game->RunProgram();
-    if (w.player != nullptr) w.player->ProgramExited();
-  } catch (const replay::ReplayEnded&) {
-    // A stop, a failed checkpoint, the recording's end or Escape: the replay is over.
-  }
+  game->RunProgram();
   if (session.recorder != nullptr) session.recorder->Finish();
   if (session.historyRecorder != nullptr) session.historyRecorder->Finish();
-  return w.player != nullptr ? ReportReplay(*w.player, session.replayPath) : 0;
+  return 0;
 }
 
 int Play(const rowfall::Settings& settings, Session& session) {
@@ -323,6 +325,7 @@ int Play(const rowfall::Settings& settings, Session& session) {
                  replay::QuotedPath(session.recordPath).c_str(), error.c_str());
     return kBadArguments;
   }
+  if (session.replay) return Watch(*machine, session);
   const Wiring wiring = WireSession(session, *machine);
   return RunGame(session, *machine, wiring);
 }

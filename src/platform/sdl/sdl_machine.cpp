@@ -41,8 +41,9 @@ void SleepFor(int64_t ns) {
 
 }  // namespace
 
-std::string WindowTitle(bool paused, bool muted) {
+std::string WindowTitle(bool paused, bool muted, std::string_view replayName) {
   std::string title = "Rowfall";
+  if (!replayName.empty()) title += " \xE2\x80\x94 replay of " + std::string(replayName);
   if (paused || muted) title += " \xE2\x80\x94 ";
   if (paused) title += "paused";
   if (paused && muted) title += ", ";
@@ -76,7 +77,8 @@ SdlMachine::SdlMachine(std::unique_ptr<GameWindow> video, SdlAudio* audio, const
 }
 
 void SdlMachine::ShowTitle() {
-  video_->SetTitle(WindowTitle(inPause_, muted_).c_str());
+  const bool paused = viewer_ != nullptr ? replayPaused_ : inPause_.load();
+  video_->SetTitle(WindowTitle(paused, muted_, replayName_).c_str());
 }
 
 std::string SdlMachine::Title() const {
@@ -181,8 +183,69 @@ void SdlMachine::BeforeFramePass() {
 
 Overlay SdlMachine::CurrentOverlay() const {
   const std::string_view mark = MonotonicNs() < markUntilNs_ ? mark_ : std::string_view();
+  if (viewer_ != nullptr) {
+    Overlay overlay;
+    overlay.hint = settings_.hints && replayAttract_;
+    overlay.replayMark = &replayMark_;
+    overlay.replayPaused = replayPanel_;
+    overlay.mark = mark;
+    return overlay;
+  }
   return Overlay{inPause_ && !showingScores_, settings_.hints && inAttractLoop_,
                  inPause_ && showingScores_, &bestScores_, mark};
+}
+
+void SdlMachine::WatchRecording(const std::string& name, replay::ReplayViewer& viewer) {
+  viewer_ = &viewer;
+  hintLines_ = ReplayHintLines();
+  replayName_ = name;
+  ShowTitle();
+}
+
+void SdlMachine::TakePicture(const HeadlessMachine& machine) {
+  std::memcpy(surface_.data(), machine.Surface().data(), kScreenPixels);
+  const auto& palette = machine.Palette();
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const DacColour colour{static_cast<uint8_t>(palette[i][0] & 0x3F),
+                           static_cast<uint8_t>(palette[i][1] & 0x3F),
+                           static_cast<uint8_t>(palette[i][2] & 0x3F)};
+    if (colour != (i == 0 ? entryZeroNow_ : palette_[i])) {
+      SetPaletteEntry(static_cast<uint8_t>(i), colour.red, colour.green, colour.blue);
+    }
+  }
+}
+
+void SdlMachine::SetReplayView(std::vector<std::string> mark, bool paused, bool panel,
+                               bool attract) {
+  replayMark_ = std::move(mark);
+  replayPanel_ = panel;
+  replayAttract_ = attract;
+  if (paused == replayPaused_) return;
+  replayPaused_ = paused;
+  ShowTitle();
+}
+
+void SdlMachine::HoldSound(bool held) {
+  if (audio_ == nullptr) return;
+  if (held) {
+    audio_->Pause();
+  } else {
+    audio_->Resume();
+  }
+}
+
+bool SdlMachine::TakeViewerKey(const SDL_KeyboardEvent& key) {
+  if (key.keysym.sym == SDLK_ESCAPE) {
+    viewer_->Leave();
+    return true;
+  }
+  const replay::ViewerKey* control = replay::FindViewerKey(SDL_GetKeyName(key.keysym.sym));
+  if (control == nullptr) return false;
+  // Held down, only a step goes on by itself.
+  if (key.repeat == 0 || control->control == replay::ViewerControl::kStep) {
+    viewer_->Control(control->control);
+  }
+  return true;
 }
 
 bool SdlMachine::PresentIfChanged() {
@@ -227,6 +290,7 @@ void SdlMachine::PumpEvents(int64_t nowNs) {
   if (TakeQuitSignal()) input_.RequestQuit();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) Dispatch(event);
+  if (viewer_ != nullptr && input_.QuitRequested()) viewer_->Leave();
   if (pauseWanted_ && !inPause_) RunPaused();
 }
 
@@ -247,7 +311,8 @@ void SdlMachine::Dispatch(const SDL_Event& event) {
           hidden_ = false;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          if (settings_.focusPause) pauseWanted_ = true;
+          // A recording shown never pauses by itself.
+          if (settings_.focusPause && viewer_ == nullptr) pauseWanted_ = true;
           break;
         default:
           break;
@@ -258,6 +323,8 @@ void SdlMachine::Dispatch(const SDL_Event& event) {
       video_->HandleRenderReset(event.type == SDL_RENDER_DEVICE_RESET);
       break;
     case SDL_KEYDOWN:
+      if (viewer_ != nullptr && TakeViewerKey(event.key)) break;
+      [[fallthrough]];
     case SDL_CONTROLLERBUTTONDOWN:
       // Any key closes the table, and goes no further: the pause's input takes the text the
       // key types, and Escape only closes it. A table opened from the pause goes back to it.
@@ -283,7 +350,8 @@ void SdlMachine::ActOn(KeyPress::Kind request) {
       video_->ToggleFullScreen();
       break;
     case KeyPress::Kind::kTogglePause:
-      pauseWanted_ = !pauseWanted_;
+      // The viewer pauses a recording itself.
+      if (viewer_ == nullptr) pauseWanted_ = !pauseWanted_;
       break;
     case KeyPress::Kind::kToggleMute:
       muted_ = !muted_;
@@ -296,6 +364,8 @@ void SdlMachine::ActOn(KeyPress::Kind request) {
       TakeScreenshot();
       break;
     case KeyPress::Kind::kShowScores:
+      // The viewer's own best scores are no part of a recording.
+      if (viewer_ != nullptr) break;
       if (!pauseWanted_) {
         scoresWanted_ = pauseWanted_ = true;
       } else if (inPause_ && !showingScores_) {

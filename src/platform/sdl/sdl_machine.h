@@ -16,8 +16,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "headless/headless_machine.h"
 #include "look/indexed_picture.h"
 #include "machine/machine.h"
 #include "machine/run_observers.h"
@@ -30,13 +32,15 @@
 #include "platform/sdl/timing/timing_log.h"
 #include "platform/sdl/window/game_window.h"
 #include "platform/sdl/window/overlay.h"
+#include "replay/viewer.h"
 
 namespace rowfall {
 
 class SdlAudio;
 
-// The window's title: "Rowfall", with "paused" and "muted" after a dash while they hold.
-std::string WindowTitle(bool paused, bool muted);
+// The window's title: "Rowfall", or "Rowfall \u2014 replay of NAME" while the recording NAME
+// is shown, with "paused" and "muted" after a dash while they hold.
+std::string WindowTitle(bool paused, bool muted, std::string_view replayName = {});
 
 // The platform's own keys act here: P (or Pause) pauses and resumes, M mutes (saying so a
 // moment over the picture, and in the title while muted), F11 switches to the full screen and
@@ -95,6 +99,20 @@ class SdlMachine final : public Display,
   // True while the table of best scores is shown (the game stands still as in a pause).
   bool ShowingScores() const { return showingScores_; }
 
+  // Showing a recording through `viewer` (replay_screen.h) instead of running the game: the
+  // title names the recording, the viewer's keys (replay/viewer.h) go to the viewer, and
+  // Escape, the window closed or a signal leave it; the focus never pauses it and H is not
+  // the viewer's. The overlay draws the replay's mark, and on the attract screen the viewer's
+  // hint instead of the game's and its best score.
+  void WatchRecording(const std::string& name, replay::ReplayViewer& viewer);
+  // The recording's picture now: its surface and palette become the window's.
+  void TakePicture(const HeadlessMachine& machine);
+  // What the overlay shows of the viewer: the mark's lines, the viewer's pause and whether its
+  // panel stands (until the first step), and whether the run stands on the attract screen.
+  void SetReplayView(std::vector<std::string> mark, bool paused, bool panel, bool attract);
+  // The sound stands still (the chip's writes queue up) while held.
+  void HoldSound(bool held);
+
   bool Paused() const { return inPause_; }
   // How often the machine has stood in a pause, and the frame passes the game has begun.
   uint64_t Pauses() const { return pauses_; }
@@ -126,6 +144,8 @@ class SdlMachine final : public Display,
   void PumpEventsIfStale(int64_t nowNs);
   void Dispatch(const SDL_Event& event);
   void ActOn(KeyPress::Kind request);
+  // A key of the viewer's while a recording is shown: true if it was the viewer's.
+  bool TakeViewerKey(const SDL_KeyboardEvent& key);
   // Stands still until the player resumes or asks to quit.
   void RunPaused();
   // F12: the surface through the palette as it stands, into the pictures folder.
@@ -141,6 +161,12 @@ class SdlMachine final : public Display,
   SdlAudio* audio_;
   Settings settings_;
   RunObservers events_{this};
+  replay::ReplayViewer* viewer_ = nullptr;
+  std::string replayName_;
+  std::vector<std::string> replayMark_;
+  bool replayPaused_ = false;
+  bool replayPanel_ = false;
+  bool replayAttract_ = false;
   // The attract screen's hint, from the keys bound.
   std::vector<std::string> hintLines_;
   std::function<void()> insidePresent_;

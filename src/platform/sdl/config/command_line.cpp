@@ -1,11 +1,13 @@
 #include "platform/sdl/config/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <variant>
 
 #include "replay/messages.h"
 #include "replay/version_text.h"
+#include "replay/viewer.h"
 
 namespace rowfall {
 namespace {
@@ -305,6 +307,21 @@ std::optional<std::string> MissingCompanion(const CommandLine& line) {
   return std::nullopt;
 }
 
+// The viewer's keys, one a line as the help lists keys: "  P or Pause   pause and resume".
+std::string ViewerKeysHelp() {
+  std::string text;
+  for (const replay::ViewerKey& key : replay::kViewerKeys) {
+    std::string keys;
+    for (const std::string_view name : key.keys) {
+      if (name.empty()) continue;
+      keys += (keys.empty() ? "" : " or ") + std::string(name);
+    }
+    keys.resize(std::max<size_t>(keys.size() + 1, 23), ' ');
+    text += "  " + keys + std::string(key.what) + "\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const char* const> arguments) {
@@ -426,6 +443,11 @@ std::string HelpText() {
          "\n"
          "Game controller: d-pad or left stick to move, A to fire, Start to begin a game,\n"
          "Back to quit.\n"
+         "\n"
+         "While a recording is shown (--replay, --replay-best) the game's keys do\n"
+         "nothing; these control it (M, F11 and F12 work as ever), and Escape leaves:\n" +
+         ViewerKeysHelp() +
+         "At any speed but 1x, and while paused, the replay is silent.\n"
          "\n"
          "The keys and buttons that move and fire can be chosen (--key-left and the rest\n"
          "below): key names such as A, 1, Left, Space, LeftCtrl, RightShift or F1, and\n"

@@ -67,6 +67,8 @@ constexpr std::array kFont{
     G('\xB7', "     ", "     ", "     ", "  #  ", "     ", "     ", "     "),
     G('.', "     ", "     ", "     ", "     ", "     ", "     ", "  #  "),
     G('-', "     ", "     ", "     ", "#####", "     ", "     ", "     "),
+    G('+', "     ", "  #  ", "  #  ", "#####", "  #  ", "  #  ", "     "),
+    G('/', "     ", "    #", "   # ", "  #  ", " #   ", "#    ", "     "),
     G(kArrowLeft, "     ", "  #  ", " #   ", "#####", " #   ", "  #  ", "     "),
     G(kArrowRight, "     ", "  #  ", "   # ", "#####", "   # ", "  #  ", "     "),
     G(kArrowUp, "  #  ", " ### ", "# # #", "  #  ", "  #  ", "  #  ", "  #  "),
@@ -205,7 +207,59 @@ void DrawMark(std::string_view mark, IndexedPicture& picture) {
   DrawCentred(surface, kMarkTop, mark, kOverlayText);
 }
 
+// Right-aligned on what is inked, as DrawCentred centres it.
+void DrawRightAligned(std::span<uint8_t, kScreenPixels> surface, int right, int y,
+                      std::string_view text, uint8_t colour) {
+  DrawOverlayText(surface, right + 1 - (TextWidth(text, 1) - 3), y, text, colour);
+}
+
+std::string_view ViewerLabel(replay::ViewerControl control) {
+  for (const replay::ViewerKey& key : replay::kViewerKeys) {
+    if (key.control == control) return key.label;
+  }
+  return {};
+}
+
+// The viewer's pause until its first step: the picture dimmed, and what each key does.
+void DrawReplayPause(IndexedPicture& picture) {
+  using replay::ViewerControl;
+  const std::span<uint8_t, kScreenPixels> surface(picture.pixels);
+  DimAll(picture);
+  picture.palette[kOverlayText] = kOverlayTextColour;
+  picture.palette[kOverlayPanel] = DacColour{0, 0, 0};
+  picture.palette[kOverlayFrame] = DacColour{32, 32, 32};
+  constexpr int kLeft = 48, kRight = 271, kTop = 62, kBottom = 137;
+  FillRect(surface, kLeft, kTop, kRight, kBottom, kOverlayFrame);
+  FillRect(surface, kLeft + 1, kTop + 1, kRight - 1, kBottom - 1, kOverlayPanel);
+  DrawCentred(surface, kTop + 10, "PAUSED", kOverlayText, 2);
+  const std::string lines[] = {
+      std::string(ViewerLabel(ViewerControl::kTogglePause)) + " PLAYS \xB7 " +
+          std::string(ViewerLabel(ViewerControl::kStep)) + " ONE REFRESH",
+      std::string(ViewerLabel(ViewerControl::kSlower)) + " " +
+          std::string(ViewerLabel(ViewerControl::kFaster)) + " SPEED \xB7 ESC QUITS",
+  };
+  int y = kTop + 36;
+  for (const std::string& line : lines) {
+    DrawCentred(surface, y, line, kOverlayText);
+    y += kHintLineSpacing + 2;
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> ReplayHintLines() {
+  using replay::ViewerControl;
+  const auto label = [](ViewerControl control) { return std::string(ViewerLabel(control)); };
+  return {
+      label(ViewerControl::kTogglePause) + " PAUSES \xB7 " + label(ViewerControl::kStep) +
+          " STEPS \xB7 ESC QUITS",
+      label(ViewerControl::kSlower) + " SLOWER \xB7 " + label(ViewerControl::kFaster) +
+          " FASTER \xB7 M MUTES",
+      label(ViewerControl::kToStart) + " START \xB7 " + label(ViewerControl::kNextWave) +
+          " WAVE \xB7 " + label(ViewerControl::kNextGame) + " GAME",
+      "F11 FULL SCREEN \xB7 F12 SCREENSHOT",
+  };
+}
 
 std::vector<std::string> HintLines(const KeyBindings& bindings) {
   std::vector<std::string> lines;
@@ -279,7 +333,16 @@ void ComposeOverlay(const Overlay& overlay, IndexedPicture& picture,
     palette[kOverlayText] = kOverlayTextColour;
     DrawCentred(surface, NameTop(static_cast<int>(count)), kGameName, kOverlayText, 2);
   }
-  if (overlay.scores) {
+  if (overlay.replayMark != nullptr) {
+    palette[kOverlayHint] = kOverlayHintColour;
+    const std::vector<std::string>& mark = *overlay.replayMark;
+    for (size_t i = 0; i < mark.size() && i < std::size(kReplayMarkLines); ++i) {
+      DrawRightAligned(surface, kReplayMarkRight, kReplayMarkLines[i], mark[i], kOverlayHint);
+    }
+  }
+  if (overlay.replayPaused) {
+    DrawReplayPause(picture);
+  } else if (overlay.scores) {
     DrawScoreTable(overlay.bestScores, picture);
   } else if (overlay.paused) {
     DrawPause(picture);

@@ -13,6 +13,7 @@
 #include "look/indexed_picture.h"
 #include "machine/machine.h"
 #include "platform/sdl/input/key_bindings.h"
+#include "replay/viewer.h"
 
 namespace rowfall {
 
@@ -70,8 +71,14 @@ struct Overlay {
   // A word a moment long after a key of the window's own: "SOUND OFF", "SOUND ON"; empty for
   // none.
   std::string_view mark{};
+  // A recording shown: its mark in the top right corner (ReplayMarkLines), and the viewer's
+  // pause, dimmed with the viewer's keys until the first step.
+  const std::vector<std::string>* replayMark = nullptr;
+  bool replayPaused = false;
   friend bool operator==(const Overlay&, const Overlay&) = default;
-  bool Any() const { return paused || hint || scores || !mark.empty(); }
+  bool Any() const {
+    return paused || hint || scores || !mark.empty() || replayMark != nullptr || replayPaused;
+  }
 };
 
 // The marks M leaves, and how long one stays.
@@ -83,6 +90,15 @@ inline constexpr int kMarkTop = 30;
 
 // What the pause says of its keys, the same words as the page's.
 inline constexpr std::string_view kPauseKeys = "P RESUMES \xB7 H SCORES \xB7 ESC QUITS";
+
+// The hint on the attract screen of a recording shown: the viewer's keys (replay/viewer.h),
+// the window's own after them.
+std::vector<std::string> ReplayHintLines();
+
+// The replay's mark stands right-aligned at the top: its first line right of LIVES, the second
+// between the life icons (rows 12 to 20) and the mystery ship's row (28).
+inline constexpr int kReplayMarkRight = 318;
+inline constexpr int kReplayMarkLines[] = {1, 21};
 
 // "BEST N" stands a line above the hint's first, this much further up.
 inline constexpr int kBestGap = 4;

@@ -1,0 +1,25 @@
+#include "platform/sdl/replay_screen.h"
+
+namespace rowfall {
+
+void ReplayScreen::Take(const HeadlessMachine& machine) {
+  ++pictures_;
+  machine_.TakePicture(machine);
+  const bool paused = viewer_.Paused();
+  if (paused && !paused_) pausedAt_ = viewer_.Refresh();
+  paused_ = paused;
+  machine_.SetReplayView(viewer_.MarkLines(), paused, paused && viewer_.Refresh() == pausedAt_,
+                         viewer_.Progress().game == 0);
+}
+
+void ReplayScreen::Show(const HeadlessMachine& machine, int periods) {
+  Take(machine);
+  for (int i = 0; i < periods; ++i) machine_.WaitRetrace();
+}
+
+void ReplayScreen::WaitPaused(const HeadlessMachine& machine) {
+  Take(machine);
+  machine_.WaitRetrace();
+}
+
+}  // namespace rowfall

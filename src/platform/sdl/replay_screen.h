@@ -1,0 +1,39 @@
+// A recording watched in the window: the viewer's screen (replay/viewer.h) on the SDL machine.
+// Each refresh's picture of the recording's run becomes the window's, paced by the window's
+// retrace waits (which also take the viewer's keys), with the replay's mark over it; the chip's
+// writes go to the window's sound while the viewer hears them.
+#pragma once
+
+#include <cstdint>
+
+#include "headless/headless_machine.h"
+#include "platform/sdl/sdl_machine.h"
+#include "replay/viewer.h"
+
+namespace rowfall {
+
+class ReplayScreen final : public replay::ViewerScreen {
+ public:
+  ReplayScreen(SdlMachine& machine, replay::ReplayViewer& viewer)
+      : machine_(machine), viewer_(viewer) {}
+
+  void Show(const HeadlessMachine& machine, int periods) override;
+  void WaitPaused(const HeadlessMachine& machine) override;
+  void SetHeard(bool heard) override { machine_.HoldSound(!heard); }
+  void Hear(uint8_t reg, uint8_t value) override { machine_.WriteRegister(reg, value); }
+
+  // The recording's pictures handed to the window, and the retrace waits they stood for.
+  uint64_t Pictures() const { return pictures_; }
+
+ private:
+  void Take(const HeadlessMachine& machine);
+
+  SdlMachine& machine_;
+  replay::ReplayViewer& viewer_;
+  uint64_t pictures_ = 0;
+  // The refresh the viewer's pause began at: its panel stands until the first step.
+  bool paused_ = false;
+  uint64_t pausedAt_ = 0;
+};
+
+}  // namespace rowfall
