@@ -209,6 +209,7 @@ void ReplayViewer::Run(ViewerScreen& screen) {
       player_->ProgramExited();
     } catch (const Restart&) {
       ++restarts_;
+      if (target_ == 0) ++jumps_;
       continue;
     } catch (const ReplayEnded&) {
     } catch (const PowerCut&) {
@@ -232,6 +233,7 @@ void ReplayViewer::AtRefresh(uint64_t refresh) {
     if (refresh < target_) return;
     target_ = 0;
     sinceShown_ = 0;
+    ++jumps_;
   }
   while (paused_) {
     if (stepOnce_) {

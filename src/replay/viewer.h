@@ -144,8 +144,10 @@ class ReplayViewer {
 
   // The chip's registers as the run has written them (for a test of the sound after a jump).
   const std::array<uint8_t, 256>& Registers() const { return registers_; }
-  // How often the run began again from the start.
+  // How often the run began again from the start, and how many jumps have landed (each begins
+  // a new stretch of pictures, which the platform paces afresh).
   uint64_t Restarts() const { return restarts_; }
+  uint64_t Jumps() const { return jumps_; }
 
  private:
   struct Restart {};
@@ -177,6 +179,7 @@ class ReplayViewer {
   bool heard_ = false;
   std::array<uint8_t, 256> registers_{};
   uint64_t restarts_ = 0;
+  uint64_t jumps_ = 0;
 };
 
 }  // namespace rowfall::replay

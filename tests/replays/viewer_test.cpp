@@ -377,6 +377,7 @@ TEST(Viewer, JumpsLandWhereAStraightRunStands) {
     EXPECT_EQ(screen.landed.writesAfter, straight.writesAfter);
     EXPECT_FALSE(straight.writesAfter.empty());
     EXPECT_EQ(viewer.Restarts(), lands <= from ? 1u : 0u);
+    EXPECT_EQ(viewer.Jumps(), 1u);
   }
 }
 

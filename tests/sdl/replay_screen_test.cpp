@@ -194,7 +194,8 @@ TEST_P(ReplaySpeeds, AreRefreshesPerPictureShown) {
   std::vector<Sample> samples;
   bool pressed = false;
   uint64_t pressedAt = 0;
-  Watch([&] {
+  // Counted as each picture is handed to the window, before the retrace waits it stands for.
+  screen_->SetBeforeEachPicture([&] {
     const uint64_t refresh = viewer_->Refresh();
     if (!pressed && refresh >= 20) {
       pressed = true;
@@ -207,6 +208,7 @@ TEST_P(ReplaySpeeds, AreRefreshesPerPictureShown) {
       Press(SDLK_ESCAPE);
     }
   });
+  Watch(nullptr);
   ASSERT_GE(samples.size(), 2u);
   const uint64_t refreshes = samples.back().refresh - samples.front().refresh;
   const uint64_t retraces = samples.back().retraces - samples.front().retraces;

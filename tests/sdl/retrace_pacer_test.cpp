@@ -26,6 +26,22 @@ TEST(RetracePacer, FirstWaitEndsAtOnceAndShows) {
   EXPECT_TRUE(first.showPicture);
 }
 
+TEST(RetracePacer, ARestartShowsTheNextPictureAtOnce) {
+  RetracePacer pacer;
+  pacer.Next(kStartNs);
+  // Two periods late: without the restart the picture would be given up.
+  const int64_t late = kStartNs + Periods(3);
+  RetracePacer unrestarted = pacer;
+  EXPECT_FALSE(unrestarted.Next(late).showPicture);
+  pacer.Restart();
+  const Retrace next = pacer.Next(late);
+  EXPECT_TRUE(next.showPicture);
+  EXPECT_EQ(next.deadlineNs, late);
+  EXPECT_EQ(pacer.Resyncs(), 0u);
+  // And on from there at the normal rate.
+  EXPECT_EQ(pacer.Next(late).deadlineNs - late, kRefreshPeriodNs);
+}
+
 TEST(RetracePacer, HoldsTheExactRateWithoutDrift) {
   // 70086 pictures at 70.086 Hz take exactly 1000 seconds; every step is a whole period or a
   // nanosecond more, so no picture comes early or late by more than the rounding.

@@ -4,12 +4,18 @@ namespace rowfall {
 
 void ReplayScreen::Take(const HeadlessMachine& machine) {
   ++pictures_;
+  // The first picture after a jump is shown however long the jump took.
+  if (viewer_.Jumps() != jumps_) {
+    jumps_ = viewer_.Jumps();
+    machine_.RestartPacing();
+  }
   machine_.TakePicture(machine);
   const bool paused = viewer_.Paused();
   if (paused && !paused_) pausedAt_ = viewer_.Refresh();
   paused_ = paused;
   machine_.SetReplayView(viewer_.MarkLines(), paused, paused && viewer_.Refresh() == pausedAt_,
                          viewer_.Progress().game == 0);
+  if (beforeEachPicture_) beforeEachPicture_();
 }
 
 void ReplayScreen::Show(const HeadlessMachine& machine, int periods) {

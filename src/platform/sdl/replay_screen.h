@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "headless/headless_machine.h"
 #include "platform/sdl/sdl_machine.h"
@@ -22,15 +24,19 @@ class ReplayScreen final : public replay::ViewerScreen {
   void SetHeard(bool heard) override { machine_.HoldSound(!heard); }
   void Hear(uint8_t reg, uint8_t value) override { machine_.WriteRegister(reg, value); }
 
-  // The recording's pictures handed to the window, and the retrace waits they stood for.
+  // The recording's pictures handed to the window.
   uint64_t Pictures() const { return pictures_; }
+  // Runs as each picture is handed over, before its retrace waits (for tests).
+  void SetBeforeEachPicture(std::function<void()> hook) { beforeEachPicture_ = std::move(hook); }
 
  private:
   void Take(const HeadlessMachine& machine);
 
   SdlMachine& machine_;
   replay::ReplayViewer& viewer_;
+  std::function<void()> beforeEachPicture_;
   uint64_t pictures_ = 0;
+  uint64_t jumps_ = 0;  // the viewer's jumps seen
   // The refresh the viewer's pause began at: its panel stands until the first step.
   bool paused_ = false;
   uint64_t pausedAt_ = 0;

@@ -112,6 +112,9 @@ class SdlMachine final : public Display,
   void SetReplayView(std::vector<std::string> mark, bool paused, bool panel, bool attract);
   // The sound stands still (the chip's writes queue up) while held.
   void HoldSound(bool held);
+  // The next retrace wait shows its picture and counts the refreshes afresh from then: after a
+  // jump of the recording shown, whose time is no lateness of the pictures.
+  void RestartPacing() { pacer_.Restart(); }
 
   bool Paused() const { return inPause_; }
   // How often the machine has stood in a pause, and the frame passes the game has begun.

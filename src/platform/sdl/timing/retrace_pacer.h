@@ -44,6 +44,13 @@ class RetracePacer {
   // its picture (that time, up to kMaxExcusedPeriods, is the window's cost, never a stall).
   // The first call's deadline is `nowNs` itself.
   Retrace Next(int64_t nowNs, int64_t presentingNs = 0);
+  // Counts afresh from the next call, which shows its picture at once, as the first did: for a
+  // picture that follows a jump of the recording shown, whose time is no lateness.
+  void Restart() {
+    started_ = false;
+    carry_ = 0;
+    excusedNs_ = 0;
+  }
 
   // How often the deadline was given up and set to the time of the call.
   uint64_t Resyncs() const { return resyncs_; }
