@@ -1,7 +1,10 @@
 #include "replay/runner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "png/indexed_png.h"
 #include "replay/checkpoint.h"
@@ -13,9 +16,13 @@ namespace {
 // Output is gathered in memory and written in large blocks.
 constexpr size_t kFlushBytes = 1 << 16;
 
+// Writes a block of whole lines. A file that takes the block only in part (a full disk, a
+// file-size limit) is cut back to the lines before it, so that it never ends inside a line.
 void WriteOut(std::FILE* file, std::string& text) {
   if (text.empty()) return;
-  if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+  const off_t before = ftello(file);  // -1 for a pipe, which cannot be cut back
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
+    if (before >= 0 && ftruncate(fileno(file), before) == 0) fseeko(file, before, SEEK_SET);
     throw RunFailure(0, "cannot write the output");
   }
   text.clear();

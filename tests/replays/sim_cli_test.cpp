@@ -322,6 +322,10 @@ TEST(SimCommand, AnOutputPastTheFileSizeLimitEndsAsOnAFullDisk) {
   ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal: " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
   EXPECT_EQ(WEXITSTATUS(raw), 1);
   EXPECT_EQ(Slurp(err), full.err);
+  // What the limit let through ends on a whole line.
+  const std::string written = Slurp(log);
+  EXPECT_TRUE(written.empty() || written.back() == '\n')
+      << "the log ends inside a line: ..." << written.substr(written.size() - 40);
   EXPECT_EQ(full.status, 1);
   EXPECT_TRUE(OneLine(full.err)) << full.err;
   std::remove(log.c_str());
