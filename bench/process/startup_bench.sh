@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The programs' start-up against /usr/bin/true, in interleaved rounds (farm-bench pairs A B A B
-# and takes the ratio pair by pair): a 1-refresh rowfall-sim run (the dynamic loader, the
-# program's start-up on the headless machine, one refresh) and rowfall --version. Each prints
-# farm-bench's table; quote the median of "A/B wall". Beside it, how many shared libraries each
-# program maps at start (the dynamic loader's own list: ldd).
+# The programs' start-up against /usr/bin/true, in interleaved rounds (paired_runs.py runs
+# A B A B and takes the ratio pair by pair): a 1-refresh rowfall-sim run (the dynamic loader,
+# the program's start-up on the headless machine, one refresh) and rowfall --version. Each
+# prints the medians of wall and processor time; quote the wall line's A/B. Beside it, how
+# many shared libraries each program maps at start (the dynamic loader's own list: ldd).
 #
 #   bench/process/startup_bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -19,8 +19,8 @@ for program in "$build/tools/rowfall-sim" "$build/rowfall"; do
 done
 echo
 echo "== rowfall-sim, one refresh, against true"
-farm-bench -n "$runs" --vs /usr/bin/true -- "$build/tools/rowfall-sim" "$work/one.sim" |
-  grep -v '^note'
+"$root/bench/process/paired_runs.py" "$runs" -- "$build/tools/rowfall-sim" "$work/one.sim" \
+  --vs /usr/bin/true
 echo
 echo "== rowfall --version, against true"
-farm-bench -n "$runs" --vs /usr/bin/true -- "$build/rowfall" --version | grep -v '^note'
+"$root/bench/process/paired_runs.py" "$runs" -- "$build/rowfall" --version --vs /usr/bin/true
