@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "files/whole_file.h"
+#include "platform/shared/text_lines.h"
 #include "replay/messages.h"
 
 namespace rowfall {
@@ -17,13 +18,8 @@ namespace {
 
 // A key file holds the key and a line end; anything much larger is not one.
 constexpr size_t kLargestKeyFile = 256;
-
-std::string_view Trimmed(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\r\n";
-  const size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
+// Around the key: a line's blanks and its line end.
+constexpr std::string_view kKeyBlanks = " \t\r\n";
 
 std::string Where(const std::string& path) {
   return replay::QuotedPath(path);
@@ -72,12 +68,12 @@ Kept ReadKey(const std::string& path, std::string* key, std::string* error) {
       *error = "cannot read the board key " + Where(path) + ": " + reason;
       return Kept::kFault;
   }
-  if (!IsBoardKey(Trimmed(text))) {
+  if (!IsBoardKey(Trimmed(text, kKeyBlanks))) {
     *error = "the board key " + Where(path) +
              " is not 64 lowercase hexadecimal digits; move it away, or --board-key-import one";
     return Kept::kFault;
   }
-  *key = Trimmed(text);
+  *key = Trimmed(text, kKeyBlanks);
   return Kept::kKey;
 }
 
@@ -127,7 +123,7 @@ std::optional<std::string> BoardKey(const std::string& path, std::string* error)
 
 bool ImportBoardKey(const std::string& path, std::string_view text, std::string* note,
                     std::string* error) {
-  const std::string_view key = Trimmed(text);
+  const std::string_view key = Trimmed(text, kKeyBlanks);
   if (!IsBoardKey(key)) {
     *error = "a board key is 64 lowercase hexadecimal digits, as --board-key-export prints it";
     return false;

@@ -177,13 +177,6 @@ constexpr std::array<SettingInfo, 19> kSettings{{
      "the shared board of best scores (https://..., or http:// to this machine)", "", &SetBoard},
 }};
 
-std::string_view Trim(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\r";
-  const size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
-
 }  // namespace
 
 PixelSize OpeningWindowSize(const WindowChoice& choice, PixelSize usableDesktop) {
@@ -234,7 +227,7 @@ std::vector<std::string> ApplySettingsText(Settings& settings, std::string_view 
   int number = 0;
   for (std::string_view line : TextLines(text)) {
     ++number;
-    line = Trim(line.substr(0, line.find('#')));
+    line = Trimmed(line.substr(0, line.find('#')));
     if (line.empty()) continue;
     const auto warn = [&](const std::string& what) {
       warnings.push_back(file + ":" + std::to_string(number) + ": " + what + "; line ignored");
@@ -244,8 +237,8 @@ std::vector<std::string> ApplySettingsText(Settings& settings, std::string_view 
       warn(Quoted(line) + " is not a setting of the form name = value");
       continue;
     }
-    const std::string_view name = Trim(line.substr(0, equals));
-    const std::string_view value = Trim(line.substr(equals + 1));
+    const std::string_view name = Trimmed(line.substr(0, equals));
+    const std::string_view value = Trimmed(line.substr(equals + 1));
     const SettingInfo* setting = FindSetting(name);
     if (setting == nullptr) {
       warn("unknown setting " + Quoted(name));

@@ -9,19 +9,13 @@
 
 #include "files/whole_file.h"
 #include "platform/sdl/config/settings.h"
+#include "platform/shared/text_lines.h"
 
 namespace rowfall {
 namespace {
 
 // The file holds two short lines; anything much larger is not ours.
 constexpr size_t kLargestState = 4096;
-
-std::string_view Trim(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\r";
-  const size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
 
 // Two whole numbers parted by `separator`, into *first and *second.
 bool ParseTwoNumbers(std::string_view text, char separator, int* first, int* second) {
@@ -96,12 +90,12 @@ std::optional<WindowPlace> ParseWindowState(std::string_view text, std::string* 
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++number;
-    line = Trim(line.substr(0, line.find('#')));
+    line = Trimmed(line.substr(0, line.find('#')));
     if (line.empty()) continue;
     const size_t equals = line.find('=');
-    const std::string_view name = Trim(line.substr(0, equals));
+    const std::string_view name = Trimmed(line.substr(0, equals));
     const std::string_view value =
-        equals == std::string_view::npos ? std::string_view() : Trim(line.substr(equals + 1));
+        equals == std::string_view::npos ? std::string_view() : Trimmed(line.substr(equals + 1));
     const std::optional<PixelSize> size = name == "size" ? ParseSize(value) : std::nullopt;
     const std::optional<DesktopPoint> at = name == "position" ? ParsePosition(value) : std::nullopt;
     if (size && size->w >= kLogicalPictureWidth && size->h >= kLogicalPictureHeight &&
