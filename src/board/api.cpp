@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "board/daily.h"
 #include "replay/messages.h"
+#include "replay/script.h"
 #include "scores/game_id.h"
 
 namespace rowfall::board {
@@ -22,6 +24,9 @@ constexpr int kRetrySeconds = 5;
 constexpr double kPageSeconds = 1;
 constexpr size_t kPagesKept = 256;
 constexpr int64_t kLongestPage = 100;
+constexpr int64_t kDayUs = int64_t{86400} * 1'000'000;
+// The names of the day's table that the HTML page shows.
+constexpr int64_t kDailyShown = 10;
 
 Answer Json(int status, const json& value) {
   return Answer{status, "application/json", {}, value.dump() + "\n"};
@@ -151,6 +156,17 @@ std::string ContentType(const std::filesystem::path& path) {
     if (ext == e) return type;
   }
   return "application/octet-stream";
+}
+
+// Why a game does not enter a day's table, from its place in its run and the clock its run
+// starts from; the same words whenever it is sent again.
+std::string DailyRefusal(int game, int startClock) {
+  if (game != 1) {
+    return "it is game " + std::to_string(game) +
+           " of its run, and a day's table takes only the first game of a run";
+  }
+  return "its run starts from " + ClockText(FromHundredths(startClock)) +
+         ", not from the game of the day's clock";
 }
 
 }  // namespace
@@ -289,6 +305,10 @@ Answer Board::Handle(const Request& request) {
       answer.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
     } else if (path == "/api/scores") {
       answer = Scores(request, query);
+    } else if (path == "/api/daily") {
+      answer = Daily();
+    } else if (path == "/api/daily/scores") {
+      answer = DailyScores(query);
     } else if (path.starts_with("/api/games/")) {
       std::string_view id = path.substr(11);
       const bool summary = id.ends_with("/summary");
@@ -359,6 +379,7 @@ Answer Board::Submit(const Request& request) {
     json body = GameJson(*row);
     body["rank"] = store_.NameRank(FoldName(row->name));
     body["gameRank"] = store_.GameRank(id);
+    body["daily"] = DailyJson(id, FoldName(row->name), text);
     return Json(200, body);
   };
   if (std::optional<Answer> a = already()) return *a;
@@ -406,6 +427,8 @@ Answer Board::Submit(const Request& request) {
   game.row.rules = scores::kProofRulesVersion;
   game.keyHash = keyHash;
   game.recording = text;
+  std::string refused;
+  game.day = DayOf(proof, &refused);
   const Added added = store_.AddGame(game, options_.gamesPerName);
   if (added == Added::Added) ++generation_;
   switch (added) {
@@ -425,6 +448,10 @@ Answer Board::Submit(const Request& request) {
   json body = GameJson(row ? *row : game.row);
   body["rank"] = store_.NameRank(folded);
   body["gameRank"] = store_.GameRank(id);
+  body["daily"] = game.day.empty() ? json{{"entered", false}, {"reason", refused}}
+                                   : json{{"entered", true},
+                                          {"date", game.day},
+                                          {"rank", store_.DailyRank(game.day, folded)}};
   Log("entered game " + id + " of " + replay::Printable(*name) + ": " +
       std::to_string(game.row.score));
   return Json(201, body);
@@ -478,6 +505,7 @@ Answer Board::Game(std::string_view id, bool summary) {
     json body = GameJson(*row);
     body["rank"] = store_.NameRank(FoldName(row->name));
     body["gameRank"] = store_.GameRank(key);
+    body["daily"] = DailyJson(key, FoldName(row->name), store_.Recording(key).value_or(""));
     return Json(200, body);
   }
   std::optional<std::string> text = store_.Recording(key);
@@ -515,8 +543,100 @@ Answer Board::Table(std::string_view text) {
     }
     html << "</table>\n";
   }
+  const std::string today = UtcDate(options_.nowUs());
+  const std::string clock = ClockText(DailyClock(store_.DailySecret(), today));
+  html << "<h2>Game of the day, " << today << "</h2>\n<p>Today every run starts from " << clock
+       << ": <a href=\"index.html?clock=" << clock
+       << "\">play it</a>, or <code>rowfall --daily</code>. The first game of each run from "
+          "it enters this table.</p>\n";
+  const std::vector<GameRow> daily = store_.DailyBest(today, kDailyShown, 0);
+  if (daily.empty()) {
+    html << "<p>No game of today's has been entered yet.</p>\n";
+  } else {
+    html << "<table id=\"daily\">\n<tr><th>#</th><th>Name</th><th>Score</th><th>Level</th>"
+            "<th>Waves</th><th>Game</th></tr>\n";
+    int64_t rank = 0;
+    for (const GameRow& g : daily) {
+      html << "<tr><td>" << ++rank << "</td><td class=\"name\">" << EscapeHtml(g.name)
+           << "</td><td>" << g.score << "</td><td>" << g.level << "</td><td>" << g.waves
+           << "</td><td><a href=\"index.html?replay=%2Fapi%2Fgames%2F" << g.id
+           << "\">watch</a> · <a href=\"api/games/" << g.id << "\">recording</a></td></tr>\n";
+    }
+    html << "</table>\n";
+  }
   html << "</body>\n</html>\n";
   return Answer{200, "text/html; charset=utf-8", {}, html.str()};
+}
+
+std::string Board::DayOf(const ProofResult& proof, std::string* refused) {
+  const int64_t now = options_.nowUs();
+  const std::string secret = store_.DailySecret();
+  const std::string today = UtcDate(now);
+  const int64_t start = *DayStartUs(today);
+  std::string day;
+  if (proof.game.game != 1) {
+    day.clear();
+  } else if (Hundredths(DailyClock(secret, today)) == proof.startClock) {
+    day = today;
+  } else if (now - start < kDailyGraceUs &&
+             Hundredths(DailyClock(secret, UtcDate(start - 1))) == proof.startClock) {
+    // A run begun before midnight, sent just after it, counts for the day it began on.
+    day = UtcDate(start - 1);
+  }
+  if (day.empty()) *refused = DailyRefusal(proof.game.game, proof.startClock);
+  return day;
+}
+
+json Board::DailyJson(const std::string& id, const std::string& folded,
+                      const std::string& recording) {
+  if (const std::optional<std::string> day = store_.DailyDate(id)) {
+    return json{{"entered", true}, {"date", *day}, {"rank", store_.DailyRank(*day, folded)}};
+  }
+  // The recording proved its game when it was entered, so it parses.
+  std::string reason = "the game is in no day's table";
+  try {
+    const replay::Script script = replay::ParseScript(recording);
+    if (!script.atFrame.empty()) {
+      reason = DailyRefusal(script.atFrame.back().at.game, Hundredths(script.clock));
+    }
+  } catch (const replay::ScriptError&) {
+  }
+  return json{{"entered", false}, {"reason", reason}};
+}
+
+Answer Board::Daily() {
+  const int64_t now = options_.nowUs();
+  const std::string today = UtcDate(now);
+  const int64_t next = *DayStartUs(today) + kDayUs;
+  return Json(200, json{{"date", today},
+                        {"clock", ClockText(DailyClock(store_.DailySecret(), today))},
+                        {"secondsLeft", (next - now + 999'999) / 1'000'000}});
+}
+
+Answer Board::DailyScores(std::string_view text) {
+  const Query q = ParseQuery(text);
+  const std::optional<int64_t> limit = Number(q, "limit", 10, 1, kLongestPage);
+  const std::optional<int64_t> offset = Number(q, "offset", 0, 0, int64_t{1} << 40);
+  if (!q.good || !limit || !offset) return Error(400, "limit is 1 to 100, offset 0 or more");
+  const std::string today = UtcDate(options_.nowUs());
+  const std::string* date = q.Find("date");
+  const std::string day = date != nullptr ? *date : today;
+  const std::optional<int64_t> start = DayStartUs(day);
+  if (!start) return Error(400, "date is a day written YYYY-MM-DD");
+  // A day to come has no table yet, and its clock is not given before its day.
+  if (*start > *DayStartUs(today)) return Error(404, "the game of " + day + " has not come yet");
+  json list = json::array();
+  int64_t rank = *offset;
+  for (const GameRow& g : store_.DailyBest(day, *limit, *offset)) {
+    json item = GameJson(g);
+    item["rank"] = ++rank;
+    list.push_back(std::move(item));
+  }
+  return Json(200, json{{"date", day},
+                        {"clock", ClockText(DailyClock(store_.DailySecret(), day))},
+                        {"total", store_.CountDailyNames(day)},
+                        {"offset", *offset},
+                        {"scores", list}});
 }
 
 Answer Board::Health() {

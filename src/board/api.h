@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,8 +52,8 @@ struct BoardOptions {
   int proofsPerClient = 2;
   std::string allowOrigin = "*";
   std::string site;  // the web build's folder, served beside the board; empty for none
-  std::function<int64_t()> nowUs;               // the time of day, microseconds since 1970 (UTC)
-  Clock clock;                                  // the limits' clock
+  std::function<int64_t()> nowUs;  // now, microseconds since 1970 (UTC): dates, the day's game
+  Clock clock;                     // the limits' clock
   std::function<void(const std::string&)> log;  // one line a submission; nothing when empty
 };
 
@@ -67,6 +68,14 @@ class Board {
   Answer Scores(const Request& request, std::string_view query);
   Answer Game(std::string_view id, bool summary);
   Answer Table(std::string_view query);
+  Answer Daily();
+  Answer DailyScores(std::string_view query);
+  // The date of the day's table a proved game enters: its run starts from that day's clock
+  // and it is the run's first game. Empty, and why in *refused, when it enters none.
+  std::string DayOf(const ProofResult& proof, std::string* refused);
+  // Whether a game on the board is in a day's table, and its name's place there; or why not.
+  nlohmann::json DailyJson(const std::string& id, const std::string& folded,
+                           const std::string& recording);
   Answer Health();
   Answer SiteFile(std::string_view path);
   void Log(const std::string& line) const;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "board/daily.h"
 #include "board/store.h"
 
 namespace rowfall::board {
@@ -33,10 +34,22 @@ enum Query : int {
   kCountNames,
   kCountGames,
   kCheck,
+  kAddDaily,
+  kDailyDate,
+  kDailyBest,
+  kCountDaily,
+  kDailyRank,
   kQueries
 };
 
 #define GAME_COLUMNS "g.id, n.name, g.score, g.level, g.waves, g.refreshes, g.received_us, g.rules"
+
+// A day's games ($1), each name's best of them first in its name's order.
+#define DAILY_BEST                                                                       \
+  "WITH ranked AS (SELECT g.id, g.folded, g.score, g.received_us, ROW_NUMBER() OVER "    \
+  "(PARTITION BY g.folded ORDER BY g.score DESC, g.received_us, g.id) AS place FROM "    \
+  "daily_games d JOIN games g ON g.id = d.id WHERE d.day = $1), best AS (SELECT * FROM " \
+  "ranked WHERE place = 1) "
 
 constexpr const char* kSql[kQueries] = {
     "SELECT " GAME_COLUMNS " FROM games g JOIN names n ON n.folded = g.folded WHERE g.id = $1",
@@ -67,6 +80,17 @@ constexpr const char* kSql[kQueries] = {
     "SELECT COUNT(*) FROM names WHERE games > 0",
     "SELECT COUNT(*) FROM games",
     "SELECT 1",
+    "INSERT INTO daily_games (id, day) VALUES ($1, $2)",
+    "SELECT day FROM daily_games WHERE id = $1",
+    DAILY_BEST "SELECT " GAME_COLUMNS
+               " FROM best b JOIN games g ON g.id = b.id JOIN names n ON n.folded = g.folded "
+               "ORDER BY g.score DESC, g.received_us, g.folded LIMIT $2 OFFSET $3",
+    "SELECT COUNT(DISTINCT g.folded) FROM daily_games d JOIN games g ON g.id = d.id WHERE d.day "
+    "= $1",
+    DAILY_BEST
+    "SELECT 1 + COUNT(o.id), COUNT(n.id) FROM best n LEFT JOIN best o ON o.score > n.score OR "
+    "(o.score = n.score AND (o.received_us < n.received_us OR (o.received_us = n.received_us "
+    "AND o.folded < n.folded))) WHERE n.folded = $2",
 };
 
 struct ResultFree {
@@ -260,6 +284,34 @@ class PostgresStore final : public Store {
   int64_t CountGames() override { return Count(kCountGames); }
   void Check() override { Count(kCheck); }
 
+  std::string DailySecret() override { return dailySecret_; }
+
+  std::optional<std::string> DailyDate(const std::string& id) override {
+    Lease c(*this);
+    Result r = c->Run(kDailyDate, {P(id)});
+    if (PQntuples(r.get()) == 0) return std::nullopt;
+    return Text(r.get(), 0, 0);
+  }
+
+  std::vector<GameRow> DailyBest(const std::string& day, int64_t limit, int64_t offset) override {
+    Lease c(*this);
+    Result r = c->Run(kDailyBest, {P(day), P(limit), P(offset)});
+    std::vector<GameRow> rows;
+    for (int i = 0; i < PQntuples(r.get()); ++i) rows.push_back(ReadGame(r.get(), i));
+    return rows;
+  }
+
+  int64_t CountDailyNames(const std::string& day) override {
+    Lease c(*this);
+    return Int(c->Run(kCountDaily, {P(day)}).get(), 0, 0);
+  }
+
+  int64_t DailyRank(const std::string& day, const std::string& folded) override {
+    Lease c(*this);
+    Result r = c->Run(kDailyRank, {P(day), P(folded)});
+    return Int(r.get(), 0, 1) > 0 ? Int(r.get(), 0, 0) : 0;
+  }
+
  private:
   Added Add(Connection& c, const NewGame& game, const std::string& folded, int64_t quota) {
     const GameRow& g = game.row;
@@ -281,6 +333,7 @@ class PostgresStore final : public Store {
                                        P(static_cast<int64_t>(g.refreshes)), P(g.receivedUs),
                                        P(g.rules), Bytes(game.recording)});
     if (std::strcmp(PQcmdTuples(inserted.get()), "1") != 0) return Added::Duplicate;
+    if (!game.day.empty()) c.Run(kAddDaily, {P(g.id), P(game.day)});
     c.Run(kSetBest,
           {P(folded), P(better ? "true" : "false"), P(g.id), P(g.score), P(g.receivedUs)});
     return Added::Added;
@@ -310,6 +363,19 @@ class PostgresStore final : public Store {
       c.Exec("CREATE INDEX games_best ON games (score DESC, received_us, id)");
       c.Exec("CREATE INDEX games_name ON games (folded)");
     }
+    if (version < 2) {
+      c.Exec(
+          "CREATE TABLE daily_games (id text PRIMARY KEY REFERENCES games (id) ON DELETE "
+          "CASCADE, day text NOT NULL)");
+      c.Exec("CREATE INDEX daily_games_day ON daily_games (day)");
+    }
+    // The secret is made by the first server and read by every one after it (the advisory
+    // lock holds them back until it is committed). It is 64 hexadecimal digits of our own.
+    c.Exec(("INSERT INTO board_meta (key, value) VALUES ('daily-secret', '" + NewDailySecret() +
+            "') ON CONFLICT (key) DO NOTHING")
+               .c_str());
+    Result secret = c.Exec("SELECT value FROM board_meta WHERE key = 'daily-secret'");
+    if (PQntuples(secret.get()) == 1) dailySecret_ = Text(secret.get(), 0, 0);
     c.Exec(("INSERT INTO board_meta (key, value) VALUES ('schema', '" +
             std::to_string(kSchemaVersion) +
             "') ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value")
@@ -363,6 +429,7 @@ class PostgresStore final : public Store {
   }
 
   std::string url_;
+  std::string dailySecret_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
 };

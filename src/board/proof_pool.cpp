@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+#include "board/daily.h"
 #include "replay/messages.h"
 #include "replay/script.h"
 
@@ -79,7 +80,7 @@ constexpr bool kLimitAddressSpace = true;
 ProofResult ProveText(const std::string& text, uint64_t maxRefreshes) {
   ProofResult result;
   try {
-    (void)replay::ParseScript(text);
+    result.startClock = Hundredths(replay::ParseScript(text).clock);
   } catch (const replay::ScriptError& e) {
     result.kind = ProofResult::Kind::NotRecording;
     result.reason = "line " + std::to_string(e.line) + ": " + e.what();
@@ -122,7 +123,8 @@ int RunProofWorker(int in, int out, const ProofLimits& limits) {
       switch (r.kind) {
         case ProofResult::Kind::Proved:
           answer = "P " + std::to_string(g.score) + " " + std::to_string(g.level) + " " +
-                   std::to_string(g.wavesCleared) + " " + std::to_string(g.refreshes);
+                   std::to_string(g.wavesCleared) + " " + std::to_string(g.refreshes) + " " +
+                   std::to_string(g.game) + " " + std::to_string(r.startClock);
           break;
         case ProofResult::Kind::NotRecording:
           answer = "N " + replay::Printable(r.reason, 400);
@@ -308,9 +310,9 @@ ProofResult ProofPool::ProveInWorker(Worker& worker, const std::string& recordin
   if (last) Stop(worker, false);
   ProofResult result;
   if (answer[1] == 'P') {
-    long long values[4] = {};
-    if (std::sscanf(answer.c_str() + 2, "%lld %lld %lld %lld", &values[0], &values[1], &values[2],
-                    &values[3]) != 4) {
+    long long values[6] = {};
+    if (std::sscanf(answer.c_str() + 2, "%lld %lld %lld %lld %lld %lld", &values[0], &values[1],
+                    &values[2], &values[3], &values[4], &values[5]) != 6) {
       return {Kind::Failed, {}, "its proof answered in a way the server does not understand"};
     }
     result.kind = Kind::Proved;
@@ -318,6 +320,8 @@ ProofResult ProofPool::ProveInWorker(Worker& worker, const std::string& recordin
     result.game.level = static_cast<int>(values[1]);
     result.game.wavesCleared = static_cast<int>(values[2]);
     result.game.refreshes = static_cast<uint64_t>(values[3]);
+    result.game.game = static_cast<int>(values[4]);
+    result.startClock = static_cast<int>(values[5]);
     return result;
   }
   result.kind = answer[1] == 'N' ? Kind::NotRecording : Kind::Refused;

@@ -29,8 +29,10 @@ struct ProofResult {
     Failed,        // the proof itself failed (its worker crashed): `reason` says how
   };
   Kind kind = Kind::Failed;
-  scores::ProvedGame game;
+  scores::ProvedGame game;  // with `game.game`, which game of its run it is
   std::string reason;
+  // Proved: the time of day its run starts from (its clock line), in hundredths since midnight.
+  int startClock = 0;
 };
 
 // The proof itself, as a worker runs it.

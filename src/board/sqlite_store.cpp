@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "board/daily.h"
 #include "board/store.h"
 
 namespace rowfall::board {
@@ -168,6 +169,13 @@ GameRow ReadGame(const Statement& s) {
 
 #define GAME_COLUMNS "g.id, n.name, g.score, g.level, g.waves, g.refreshes, g.received_us, g.rules"
 
+// A day's games (?1), each name's best of them first in its name's order.
+#define DAILY_BEST                                                                       \
+  "WITH ranked AS (SELECT g.id, g.folded, g.score, g.received_us, ROW_NUMBER() OVER "    \
+  "(PARTITION BY g.folded ORDER BY g.score DESC, g.received_us, g.id) AS place FROM "    \
+  "daily_games d JOIN games g ON g.id = d.id WHERE d.day = ?1), best AS (SELECT * FROM " \
+  "ranked WHERE place = 1) "
+
 class SqliteStore final : public Store {
  public:
   explicit SqliteStore(std::string path) : path_(std::move(path)) {
@@ -198,6 +206,18 @@ class SqliteStore final : public Store {
         c.Exec("CREATE INDEX games_best ON games (score DESC, received_us, id)");
         c.Exec("CREATE INDEX games_name ON games (folded)");
       }
+      if (version < 2) {
+        c.Exec(
+            "CREATE TABLE daily_games (id TEXT PRIMARY KEY REFERENCES games (id) ON DELETE "
+            "CASCADE, day TEXT NOT NULL)");
+        c.Exec("CREATE INDEX daily_games_day ON daily_games (day)");
+      }
+      c.Query("INSERT OR IGNORE INTO board_meta (key, value) VALUES ('daily-secret', ?)")
+          .Bind(1, NewDailySecret())
+          .Run();
+      Statement& secret = c.Query("SELECT value FROM board_meta WHERE key = 'daily-secret'");
+      if (secret.Step()) dailySecret_ = secret.Text(0);
+      secret.Reset();
       c.Query("INSERT OR REPLACE INTO board_meta (key, value) VALUES ('schema', ?)")
           .Bind(1, std::to_string(kSchemaVersion))
           .Run();
@@ -285,6 +305,12 @@ class SqliteStore final : public Store {
         .Bind(8, g.rules)
         .BindBlob(9, game.recording.data(), game.recording.size())
         .Run();
+    if (!game.day.empty()) {
+      c->Query("INSERT INTO daily_games (id, day) VALUES (?, ?)")
+          .Bind(1, g.id)
+          .Bind(2, game.day)
+          .Run();
+    }
     if (better) {
       c->Query(
            "UPDATE names SET games = games + 1, best_game = ?, best_score = ?, best_us = ? WHERE "
@@ -346,6 +372,52 @@ class SqliteStore final : public Store {
 
   void Check() override { Count("SELECT COUNT(*) FROM board_meta"); }
 
+  std::string DailySecret() override { return dailySecret_; }
+
+  std::optional<std::string> DailyDate(const std::string& id) override {
+    Lease c(*this);
+    Statement& s = c->Query("SELECT day FROM daily_games WHERE id = ?");
+    s.Bind(1, id);
+    if (!s.Step()) return std::nullopt;
+    std::string day = s.Text(0);
+    s.Reset();
+    return day;
+  }
+
+  std::vector<GameRow> DailyBest(const std::string& day, int64_t limit, int64_t offset) override {
+    Lease c(*this);
+    Statement& s = c->Query(DAILY_BEST "SELECT " GAME_COLUMNS
+                                       " FROM best b JOIN games g ON g.id = b.id JOIN names n ON "
+                                       "n.folded = g.folded ORDER BY g.score DESC, g.received_us, "
+                                       "g.folded LIMIT ?2 OFFSET ?3");
+    s.Bind(1, day);
+    return Rows(s, limit, offset, 2);
+  }
+
+  int64_t CountDailyNames(const std::string& day) override {
+    Lease c(*this);
+    Statement& s = c->Query(
+        "SELECT COUNT(DISTINCT g.folded) FROM daily_games d JOIN games g ON g.id = d.id WHERE "
+        "d.day = ?");
+    s.Bind(1, day);
+    const int64_t n = s.Step() ? s.Int(0) : 0;
+    s.Reset();
+    return n;
+  }
+
+  int64_t DailyRank(const std::string& day, const std::string& folded) override {
+    Lease c(*this);
+    Statement& s = c->Query(
+        DAILY_BEST
+        "SELECT 1 + COUNT(o.id), COUNT(n.id) FROM best n LEFT JOIN best o ON o.score > n.score OR "
+        "(o.score = n.score AND (o.received_us < n.received_us OR (o.received_us = "
+        "n.received_us AND o.folded < n.folded))) WHERE n.folded = ?2");
+    s.Bind(1, day).Bind(2, folded);
+    const int64_t rank = s.Step() && s.Int(1) > 0 ? s.Int(0) : 0;
+    s.Reset();
+    return rank;
+  }
+
  private:
   // A connection of the pool for as long as it lives.
   class Lease {
@@ -378,8 +450,9 @@ class SqliteStore final : public Store {
     idle_.emplace_back(&c);
   }
 
-  std::vector<GameRow> Rows(Statement& s, int64_t limit, int64_t offset) {
-    s.Bind(1, limit).Bind(2, offset);
+  // The rows of a query whose limit and offset are its parameters `first` and `first` + 1.
+  std::vector<GameRow> Rows(Statement& s, int64_t limit, int64_t offset, int first = 1) {
+    s.Bind(first, limit).Bind(first + 1, offset);
     std::vector<GameRow> rows;
     while (s.Step()) rows.push_back(ReadGame(s));
     s.Reset();
@@ -395,6 +468,7 @@ class SqliteStore final : public Store {
   }
 
   std::string path_;
+  std::string dailySecret_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
 };

@@ -16,8 +16,9 @@
 namespace rowfall::board {
 
 // The version of the database's tables that this server writes. A server refuses a database
-// whose version is newer than its own, and brings an older one up to date.
-inline constexpr int kSchemaVersion = 1;
+// whose version is newer than its own, and brings an older one up to date. Version 2 added the
+// game of the day: its secret and the games of each day's table.
+inline constexpr int kSchemaVersion = 2;
 
 // The database cannot answer now (it is down, full, locked or cannot write): the request may
 // be tried again later. The message is one line.
@@ -45,6 +46,8 @@ struct NewGame {
   GameRow row;  // row.name as sent
   Digest keyHash{};
   std::string recording;  // as sent (after any content decoding)
+  // The date (YYYY-MM-DD) of the day's table that the game enters as well; empty for none.
+  std::string day;
 };
 
 struct NameRow {
@@ -72,7 +75,8 @@ class Store {
 
   // Adds the game under its name in one transaction: claims the name with the game's key when
   // nobody has (a unique index on the folded name decides between claims at once), checks the
-  // key otherwise, counts the name's games against `quota`, and keeps the name's best.
+  // key otherwise, counts the name's games against `quota`, keeps the name's best, and enters
+  // the game in the day's table of `game.day` when it names one.
   virtual Added AddGame(const NewGame& game, int64_t quota) = 0;
 
   // The place of a name's best game among every name's best (1 is the best), and of a game
@@ -88,6 +92,17 @@ class Store {
 
   // Throws StoreUnavailable unless the database answers.
   virtual void Check() = 0;
+
+  // The game of the day's secret: 64 hexadecimal digits, made once with the database's schema
+  // and the same for every server over it.
+  virtual std::string DailySecret() = 0;
+  // The date of the day's table a game is in, if it is in one.
+  virtual std::optional<std::string> DailyDate(const std::string& id) = 0;
+  // A day's table: each name's best game of that day's, the best first and, of equal scores,
+  // the earlier; the number of names in it, and a name's place there (0 when it is not in it).
+  virtual std::vector<GameRow> DailyBest(const std::string& day, int64_t limit, int64_t offset) = 0;
+  virtual int64_t CountDailyNames(const std::string& day) = 0;
+  virtual int64_t DailyRank(const std::string& day, const std::string& folded) = 0;
 };
 
 // Opens (creating, or bringing up to date) the database `url` names: "sqlite:PATH" or a plain

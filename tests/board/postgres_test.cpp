@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "board_fixture.h"
+#include "played_run.h"
+#include "replay/script.h"
 #include "scores/game_id.h"
 
 namespace rowfall::board::testing {
@@ -152,6 +154,64 @@ TEST(BoardPostgres, ServersStartingTogetherMakeTheSchemaOnceAndANewerOneIsRefuse
     EXPECT_NE(std::string(e.what()).find("newer than this server's"), std::string::npos)
         << e.what();
   }
+}
+
+TEST(BoardPostgres, EveryServerOverOneDatabaseGivesOneGameOfTheDayAndOneTableOfIt) {
+  const std::string url = FreshDatabase("daily");
+  std::vector<std::thread> servers;
+  std::vector<std::string> secrets(4);
+  for (size_t i = 0; i < secrets.size(); ++i) {
+    servers.emplace_back([&, i] { secrets[i] = OpenStore(url)->DailySecret(); });
+  }
+  for (std::thread& t : servers) t.join();
+  EXPECT_EQ(secrets[0].size(), 64u);
+  for (const std::string& secret : secrets) EXPECT_EQ(secret, secrets[0]);
+
+  TestBoard one("pg_daily1", {}, {}, OpenStore(url));
+  TestBoard two("pg_daily2", {}, {}, OpenStore(url));
+  const json daily = json::parse(one.Get("/api/daily").body);
+  EXPECT_EQ(json::parse(two.Get("/api/daily").body), daily);
+  const std::string run =
+      PlayedRun(replay::ParseScript("clock " + daily["clock"].get<std::string>() + "\n").clock);
+  const Answer first = one.Post(UpToGameEnd(run, 1), "Ace", kKeyA);
+  ASSERT_EQ(first.status, 201) << first.body;
+  EXPECT_EQ(json::parse(first.body)["daily"]["entered"], true) << first.body;
+  const Answer second = two.Post(UpToGameEnd(run, 2), "Ace", kKeyA);
+  ASSERT_EQ(second.status, 201) << second.body;
+  EXPECT_EQ(json::parse(second.body)["daily"]["entered"], false) << second.body;
+  const json table = json::parse(two.Get("/api/daily/scores").body);
+  ASSERT_EQ(table["total"], 1) << table;
+  EXPECT_EQ(table["scores"][0]["id"], json::parse(first.body)["id"]);
+  EXPECT_EQ(table["clock"], daily["clock"]);
+
+  // A server started again, and the next day.
+  TestBoard again("pg_daily3", {}, {}, OpenStore(url));
+  EXPECT_EQ(json::parse(again.Get("/api/daily").body), daily);
+  again.now += 86400;
+  const json next = json::parse(again.Get("/api/daily").body);
+  EXPECT_EQ(next["date"], "2027-01-02");
+  EXPECT_NE(next["clock"], daily["clock"]);
+  EXPECT_EQ(json::parse(again.Get("/api/daily/scores?date=2027-01-01").body), table);
+}
+
+TEST(BoardPostgres, ADatabaseOfTheFirstSchemaIsBroughtUpToDate) {
+  const std::string url = FreshDatabase("migrate");
+  {
+    TestBoard b("pg_migrate", {}, {}, OpenStore(url));
+    ASSERT_EQ(b.Post(KeptGame("whole_game.sim"), "Ace", kKeyA).status, 201);
+  }
+  // What a server of schema 1 left: no secret and no day's tables.
+  Sql(url,
+      "DROP TABLE daily_games; DELETE FROM board_meta WHERE key = 'daily-secret'; UPDATE "
+      "board_meta SET value = '1' WHERE key = 'schema'");
+  TestBoard b("pg_migrate_again", {}, {}, OpenStore(url));
+  EXPECT_EQ(b.store->DailySecret().size(), 64u);
+  EXPECT_EQ(json::parse(b.Get("/api/scores").body)["total"], 1);
+  const std::string clock = json::parse(b.Get("/api/daily").body)["clock"];
+  const Answer a = b.Post(
+      UpToGameEnd(PlayedRun(replay::ParseScript("clock " + clock + "\n").clock), 1), "Ace", kKeyA);
+  ASSERT_EQ(a.status, 201) << a.body;
+  EXPECT_EQ(json::parse(a.body)["daily"]["entered"], true) << a.body;
 }
 
 TEST(BoardPostgres, APasswordIsNeverTakenFromTheUrl) {
