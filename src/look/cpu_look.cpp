@@ -28,19 +28,19 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
   return evens | odds;
 }
 
-// Each component's brightness on a scanline, rounded to the nearest step.
-constexpr std::array<uint8_t, 256> kShaded = [] {
+// Each component's brightness on a row that a scanline covers by `cover`.
+std::array<uint8_t, 256> ShadeTable(int cover) {
   std::array<uint8_t, 256> shaded{};
   for (int v = 0; v < 256; ++v) {
-    shaded[static_cast<size_t>(v)] =
-        static_cast<uint8_t>((2 * v * kScanlineShadeNumerator + kScanlineShadeDenominator) /
-                             (2 * kScanlineShadeDenominator));
+    shaded[static_cast<size_t>(v)] = static_cast<uint8_t>(ScanlineShaded(v, cover));
   }
   return shaded;
-}();
+}
 
-inline uint32_t Shaded(uint32_t pixel, PixelFormat format) {
-  auto part = [pixel](int shift) { return uint32_t{kShaded[(pixel >> shift) & 0xFF]} << shift; };
+inline uint32_t Shaded(uint32_t pixel, PixelFormat format, const std::array<uint8_t, 256>& shade) {
+  auto part = [pixel, &shade](int shift) {
+    return uint32_t{shade[(pixel >> shift) & 0xFF]} << shift;
+  };
   return format.opaque | part(format.redShift) | part(format.greenShift) | part(format.blueShift);
 }
 
@@ -115,12 +115,22 @@ CpuLook::CpuLook(PixelSize output, Look look) : layout_(LayOut(output, look)) {
                                                               kScreenWidth, layout_.prescale.w));
   }
   rows_.resize(static_cast<size_t>(visible_.h));
+  std::array<int, kScanlineCoverWhole + 1> shadeOfCover{};
   showing_.assign(kScreenHeight, RowBand{});
   for (int r = 0; r < visible_.h; ++r) {
     const int row = visible_.y + r - picture.y;
     RowTap& rt = rows_[static_cast<size_t>(r)];
     rt.tap = tap(SharpBilinearTexel(row, picture.h, kScreenHeight, layout_.prescale.h));
-    rt.dark = look == Look::kScanlines && ScanlineRow(row, picture.h);
+    const int cover = look == Look::kScanlines ? ScanlineCover(row, picture.h) : 0;
+    if (cover > 0) {
+      // One table for each cover the rows have: a handful at any size.
+      int& index = shadeOfCover[static_cast<size_t>(cover)];
+      if (index == 0) {
+        shades_.push_back(ShadeTable(cover));
+        index = static_cast<int>(shades_.size());
+      }
+      rt.shade = static_cast<uint16_t>(index);
+    }
     for (const int s : {int{rt.tap.first}, int{rt.tap.second}}) {
       RowBand& band = showing_[static_cast<size_t>(s)];
       const int y = visible_.y + r;
@@ -188,8 +198,9 @@ void CpuLook::Draw(const IndexedPicture& picture, int firstRow, int endRow, uint
       const uint32_t* second = ScaledRow(rt.tap.second);
       for (size_t c = 0; c < width; ++c) dst[c] = Blend(first[c], second[c], rt.tap.weight);
     }
-    if (rt.dark) {
-      for (size_t c = 0; c < width; ++c) dst[c] = Shaded(dst[c], format);
+    if (rt.shade != 0) {
+      const std::array<uint8_t, 256>& shade = shades_[rt.shade - 1u];
+      for (size_t c = 0; c < width; ++c) dst[c] = Shaded(dst[c], format, shade);
     }
   }
   picture_ = nullptr;

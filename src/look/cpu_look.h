@@ -18,6 +18,7 @@
 // exact blend (as the drivers' own blends are).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -76,7 +77,7 @@ class CpuLook {
   };
   struct RowTap {
     Tap tap;
-    bool dark = false;
+    uint16_t shade = 0;  // a scanline's: 1 + its table's place in shades_, 0 for none
   };
   const uint32_t* ScaledRow(int surfaceRow);
 
@@ -85,6 +86,8 @@ class CpuLook {
   PixelRect visible_;
   std::vector<Tap> columns_;  // one per visible column
   std::vector<RowTap> rows_;  // one per visible row
+  // Each component's brightness on the rows a scanline covers, one table for each cover.
+  std::vector<std::array<uint8_t, 256>> shades_;
   // Each surface row's band of output rows.
   std::vector<RowBand> showing_;
 

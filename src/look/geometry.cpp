@@ -42,6 +42,9 @@ constexpr std::array<NamedLook, 3> kLookNames{NamedLook{Look::kSharp, "sharp"},
                                               NamedLook{Look::kWhole, "whole"},
                                               NamedLook{Look::kScanlines, "scanlines"}};
 
+// ScanlineCover counts in 200ths of an output row, one for each of the surface's rows.
+static_assert(kScanlineCoverWhole == kScreenHeight);
+
 }  // namespace
 
 std::string_view LookName(Look look) {
@@ -128,13 +131,15 @@ TexelBlend SharpBilinearTexel(int pixel, int extent, int surfaceExtent, int pres
   return blend;
 }
 
-bool ScanlineRow(int row, int extent) {
-  if (extent < 2 * kScreenHeight || row < 0 || row >= extent) return false;
-  // The surface rows under this row's centre and the next one's: (2 row + 1) / 2 * 200 / extent
-  // and one row further, in whole numbers.
-  const int64_t here = (2 * int64_t{row} + 1) * kScreenHeight / (2 * int64_t{extent});
-  const int64_t next = (2 * int64_t{row} + 3) * kScreenHeight / (2 * int64_t{extent});
-  return next > here;
+int ScanlineCover(int row, int extent) {
+  if (extent < 2 * kScreenHeight || row < 0 || row >= extent) return 0;
+  // In 200ths of an output row: the row spans [200 row, 200 row + 200) and surface row s ends
+  // at (s + 1) extent, its band the 200 before. Bands stand at least 200 apart, so only the
+  // first end past the row's top can reach into it.
+  const int64_t top = int64_t{row} * kScreenHeight;
+  const int64_t foot = (top / extent + 1) * extent;
+  const int64_t cover = std::min(foot, top + kScreenHeight) - std::max(foot - kScreenHeight, top);
+  return static_cast<int>(std::clamp<int64_t>(cover, 0, kScanlineCoverWhole));
 }
 
 }  // namespace rowfall

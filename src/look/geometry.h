@@ -95,12 +95,28 @@ struct TexelBlend {
 // 200 and `prescale` the whole-number factor for that direction (ChoosePrescale).
 TexelBlend SharpBilinearTexel(int pixel, int extent, int surfaceExtent, int prescale);
 
-// The scanline look darkens the last output row whose centre falls in each surface row, when
-// the picture is at least two output rows to a surface row (`extent` >= 400); `row` counts
-// from 0 down the picture's `extent` rows. The line keeps kScanlineShade of each component's
-// brightness, rounded to the nearest step (two fifths: never a half step to round).
-bool ScanlineRow(int row, int extent);
+// The scanline look lays a dark band one output row thick along the foot of each surface
+// row, where that row ends in the picture's continuous coordinates: surface row s ends at
+// (s + 1) * extent / 200 output rows down. Each output row is darkened by the share of it
+// the band covers, so that every surface row's line weighs the same, one output row, and
+// stands where its row ends, evenly spaced at any size; where the surface rows are whole
+// numbers of output rows, that is the last output row of each, darkened in full. Lines are
+// drawn only at two output rows a surface row or more (`extent` >= 400). `row` counts from 0
+// down the picture's `extent` rows; the share is in kScanlineCoverWhole-ths of a row.
+int ScanlineCover(int row, int extent);
+inline constexpr int kScanlineCoverWhole = 200;
+// A row wholly covered keeps kScanlineShade of each component's brightness; one covered in
+// part loses that share of the darkening: it keeps 1 - (1 - 2/5) * cover. Each component is
+// rounded to the nearest step, a half step up (never one at full cover: two fifths of a whole
+// number falls on fifths).
 inline constexpr int kScanlineShadeNumerator = 2;
 inline constexpr int kScanlineShadeDenominator = 5;
+
+// What a component `value` (0 to 255) becomes on a row with the band's `cover`.
+constexpr int ScanlineShaded(int value, int cover) {
+  const int whole = kScanlineShadeDenominator * kScanlineCoverWhole;
+  const int keep = whole - (kScanlineShadeDenominator - kScanlineShadeNumerator) * cover;
+  return (2 * value * keep + whole) / (2 * whole);
+}
 
 }  // namespace rowfall

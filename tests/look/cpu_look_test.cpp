@@ -37,7 +37,11 @@ uint32_t Reference(const IndexedPicture& picture, const PictureLayout& layout, i
   if (x < rect.x || y < rect.y || x >= rect.x + rect.w || y >= rect.y + rect.h) return 0xFF000000u;
   const TexelBlend across = SharpBilinearTexel(x - rect.x, rect.w, kScreenWidth, layout.prescale.w);
   const TexelBlend down = SharpBilinearTexel(y - rect.y, rect.h, kScreenHeight, layout.prescale.h);
-  const bool dark = layout.look == Look::kScanlines && ScanlineRow(y - rect.y, rect.h);
+  const int cover = layout.look == Look::kScanlines ? ScanlineCover(y - rect.y, rect.h) : 0;
+  // The share of the darkening the row takes: three fifths of its brightness at full cover.
+  const double kept =
+      1 - (1 - static_cast<double>(kScanlineShadeNumerator) / kScanlineShadeDenominator) * cover /
+              kScanlineCoverWhole;
   uint32_t result = 0xFF000000u;
   for (int i = 0; i < 3; ++i) {
     auto at = [&](int tx, int ty) { return TexelColour(picture, tx, ty)[static_cast<size_t>(i)]; };
@@ -46,7 +50,7 @@ uint32_t Reference(const IndexedPicture& picture, const PictureLayout& layout, i
     const double bottom = at(across.first, down.second) * (1 - across.secondWeight) +
                           at(across.second, down.second) * across.secondWeight;
     double value = top * (1 - down.secondWeight) + bottom * down.secondWeight;
-    if (dark) value = std::round(value) * kScanlineShadeNumerator / kScanlineShadeDenominator;
+    if (cover > 0) value = std::round(value) * kept;
     result |= static_cast<uint32_t>(std::lround(value)) << (16 - 8 * i);
   }
   return result;
@@ -105,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DrawCase{"Scanlines1600x1200", {1600, 1200}, Look::kScanlines, 0},
                     DrawCase{"Scanlines1280x960", {1280, 960}, Look::kScanlines, 1},
                     DrawCase{"Scanlines640x480", {640, 480}, Look::kScanlines, 1},
+                    DrawCase{"Scanlines960x720", {960, 720}, Look::kScanlines, 1},
+                    DrawCase{"Scanlines1000x750", {1000, 750}, Look::kScanlines, 2},
                     DrawCase{"Scanlines320x240", {320, 240}, Look::kScanlines, 1}),
     CaseName{});
 
@@ -122,6 +128,95 @@ TEST(CpuLook, FormatsPlaceTheSameComponentsInTheirOwnBytes) {
     const uint32_t b = p & 0xFF;
     ASSERT_EQ(abgr[i], 0xFF000000u | (b << 16) | (g << 8) | r) << i;
     ASSERT_EQ(bgrx[i], (b << 24) | (g << 16) | (r << 8)) << i;
+  }
+}
+
+// One colour over the whole surface: each output row's loss of brightness is the scanline's
+// alone.
+IndexedPicture OneColour() {
+  IndexedPicture picture;
+  picture.pixels.fill(7);
+  picture.palette[7] = DacColour{63, 50, 20};
+  return picture;
+}
+
+struct SizeCase {
+  const char* name;
+  PixelSize output;
+};
+
+class EvenLines : public testing::TestWithParam<SizeCase> {};
+
+// At any size each surface row's line takes the same brightness away, and its middle stands
+// half a row above the foot of its surface row, so the lines are evenly spaced.
+TEST_P(EvenLines, EverySurfaceRowsLineWeighsTheSameAndStandsAtItsFoot) {
+  const PixelSize output = GetParam().output;
+  const IndexedPicture picture = OneColour();
+  const std::vector<uint32_t> drawn = DrawPicture(picture, output, Look::kScanlines, kArgb8888);
+  const PictureLayout layout = LayOut(output, Look::kScanlines);
+  const PixelRect& rect = layout.picture;
+  ASSERT_NE(rect.h % kScreenHeight, 0) << "a size that is no whole multiple";
+  const int full = DacTo8Bit(63);
+  // What each surface row's line takes away, in the red component, and where its middle is.
+  std::vector<double> loss(static_cast<size_t>(kScreenHeight), 0);
+  std::vector<double> moment(static_cast<size_t>(kScreenHeight), 0);
+  for (int row = 0; row < rect.h; ++row) {
+    const uint32_t pixel =
+        drawn[static_cast<size_t>((rect.y + row) * output.w + rect.x + rect.w / 2)];
+    const int lost = full - Component(pixel, 16);
+    ASSERT_GE(lost, 0);
+    if (lost == 0) continue;
+    // The line of the first surface row that ends below the row's top.
+    const int line = static_cast<int>(int64_t{row} * kScreenHeight / rect.h);
+    loss[static_cast<size_t>(line)] += lost;
+    moment[static_cast<size_t>(line)] += lost * (row + 0.5);
+  }
+  // A whole row covered loses three fifths, rounded: 153 of 255.
+  const double whole = full - (4 * full + 5) / 10;
+  for (int s = 0; s < kScreenHeight; ++s) {
+    const double foot = static_cast<double>(s + 1) * rect.h / kScreenHeight;
+    // Each of the (at most two) rows it shares rounds by half a step.
+    EXPECT_NEAR(loss[static_cast<size_t>(s)], whole, 1.0) << "surface row " << s;
+    EXPECT_NEAR(moment[static_cast<size_t>(s)] / loss[static_cast<size_t>(s)], foot - 0.5, 0.02)
+        << "surface row " << s;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EvenLines,
+                         testing::Values(SizeCase{"At640x480", {640, 480}},    // 2.4 rows a row
+                                         SizeCase{"At960x720", {960, 720}},    // 3.6
+                                         SizeCase{"At1280x960", {1280, 960}},  // 4.8
+                                         SizeCase{"At1366x768", {1366, 768}},  // 3.84, bars beside
+                                         SizeCase{"At1000x1000", {1000, 1000}}),  // 3.75
+                         CaseName{});
+
+// Where every surface row is a whole number of output rows the lines are as they have always
+// been: the last output row of each surface row at two fifths of the sharp look's brightness,
+// every other row the sharp look's own.
+TEST(CpuLook, AtWholeScalesTheScanlinesAreTheSharpLooksLastRowsAtTwoFifths) {
+  const IndexedPicture picture = TestPicture();
+  for (const PixelSize output : {PixelSize{1600, 1200}, PixelSize{800, 600}, PixelSize{533, 400},
+                                 PixelSize{1400, 1000}, PixelSize{1600, 1300}}) {
+    const PictureLayout layout = LayOut(output, Look::kScanlines);
+    const PixelRect& rect = layout.picture;
+    ASSERT_EQ(rect.h % kScreenHeight, 0) << output.w << "x" << output.h;
+    const int perRow = rect.h / kScreenHeight;
+    const std::vector<uint32_t> lined = DrawPicture(picture, output, Look::kScanlines, kArgb8888);
+    const std::vector<uint32_t> sharp = DrawPicture(picture, output, Look::kSharp, kArgb8888);
+    for (int y = 0; y < output.h; ++y) {
+      const bool line = y >= rect.y && y < rect.y + rect.h && (y - rect.y + 1) % perRow == 0;
+      for (int x = 0; x < output.w; ++x) {
+        const size_t at = static_cast<size_t>(y * output.w + x);
+        uint32_t want = sharp[at];
+        if (line && x >= rect.x && x < rect.x + rect.w) {
+          want = 0xFF000000u;
+          for (const int shift : {16, 8, 0}) {
+            want |= static_cast<uint32_t>((4 * Component(sharp[at], shift) + 5) / 10) << shift;
+          }
+        }
+        ASSERT_EQ(lined[at], want) << output.w << "x" << output.h << " at " << x << ", " << y;
+      }
+    }
   }
 }
 

@@ -65,48 +65,109 @@ TEST(LookNames, EachLookByItsName) {
   EXPECT_EQ(LookFromName("crt"), std::nullopt);
 }
 
-struct ScanlineCase {
-  const char* name;
-  int extent;
-  std::vector<int> firstDarkRows;
+// The rows each surface row's band covers, told apart by the covers alone: walking down the
+// picture, a band is whole once its covers add up to a whole row.
+struct Band {
+  int coverSum = 0;
+  // The covers' sum weighted by each row's centre, in half rows: the sum of cover * (2 row + 1).
+  int64_t weightedCentres = 0;
 };
 
-class ScanlineCases : public testing::TestWithParam<ScanlineCase> {};
-
-TEST_P(ScanlineCases, OneDarkRowAtTheFootOfEachSurfaceRow) {
-  const ScanlineCase& c = GetParam();
-  std::vector<int> dark;
-  std::vector<int> perSurfaceRow(kScreenHeight, 0);
-  for (int row = 0; row < c.extent; ++row) {
-    if (!ScanlineRow(row, c.extent)) continue;
-    dark.push_back(row);
-    // The row's centre is in the surface row it ends.
-    ++perSurfaceRow[static_cast<size_t>((2 * row + 1) * kScreenHeight / (2 * c.extent))];
+std::vector<Band> BandsOf(int extent) {
+  std::vector<Band> bands(1);
+  for (int row = 0; row < extent; ++row) {
+    const int cover = ScanlineCover(row, extent);
+    EXPECT_GE(cover, 0) << row;
+    EXPECT_LE(cover, kScanlineCoverWhole) << row;
+    if (cover == 0) continue;
+    const int room = kScanlineCoverWhole - bands.back().coverSum;
+    // A row shared by two bands would cover more than one row's worth of the picture.
+    EXPECT_LE(cover, room) << "row " << row << " reaches into the next band";
+    bands.back().coverSum += cover;
+    bands.back().weightedCentres += int64_t{cover} * (2 * row + 1);
+    if (bands.back().coverSum >= kScanlineCoverWhole) bands.emplace_back();
   }
-  if (c.firstDarkRows.empty()) {
-    EXPECT_TRUE(dark.empty()) << dark.size();
-    return;
-  }
-  ASSERT_GE(dark.size(), c.firstDarkRows.size());
-  EXPECT_EQ(
-      std::vector<int>(dark.begin(), dark.begin() + static_cast<ptrdiff_t>(c.firstDarkRows.size())),
-      c.firstDarkRows);
-  EXPECT_EQ(dark.back(), c.extent - 1);
-  for (int s = 0; s < kScreenHeight; ++s) EXPECT_EQ(perSurfaceRow[static_cast<size_t>(s)], 1) << s;
-  EXPECT_FALSE(ScanlineRow(-1, c.extent));
-  EXPECT_FALSE(ScanlineRow(c.extent, c.extent));
+  bands.pop_back();
+  return bands;
 }
 
-INSTANTIATE_TEST_SUITE_P(Extents, ScanlineCases,
-                         testing::Values(ScanlineCase{"Rows1200", 1200, {5, 11, 17}},
-                                         ScanlineCase{"Rows1000", 1000, {4, 9, 14}},
-                                         ScanlineCase{"Rows960", 960, {4, 9, 13, 18}},
-                                         ScanlineCase{"Rows480", 480, {1, 4, 6, 9}},
-                                         ScanlineCase{"Rows400", 400, {1, 3, 5}},
-                                         // Fewer than two rows a surface row: no lines.
-                                         ScanlineCase{"Rows399", 399, {}},
-                                         ScanlineCase{"Rows240", 240, {}}),
-                         CaseName{});
+class ScanlineExtents : public testing::TestWithParam<int> {};
+
+TEST_P(ScanlineExtents, EveryLineWeighsOneRowAndStandsAtItsSurfaceRowsFoot) {
+  const int extent = GetParam();
+  const std::vector<Band> bands = BandsOf(extent);
+  ASSERT_EQ(bands.size(), static_cast<size_t>(kScreenHeight));
+  for (int s = 0; s < kScreenHeight; ++s) {
+    const Band& band = bands[static_cast<size_t>(s)];
+    EXPECT_EQ(band.coverSum, kScanlineCoverWhole) << "surface row " << s;
+    // The band's middle is half a row above where surface row s ends, (s + 1) extent / 200:
+    // the lines are spaced evenly, extent / 200 rows apart.
+    EXPECT_EQ(band.weightedCentres * kScreenHeight,
+              int64_t{kScanlineCoverWhole} * (2 * int64_t{s + 1} * extent - kScreenHeight))
+        << "surface row " << s;
+  }
+  EXPECT_EQ(ScanlineCover(-1, extent), 0);
+  EXPECT_EQ(ScanlineCover(extent, extent), 0);
+}
+
+// Whole numbers of rows a surface row, two and a half, 2.4 (640 x 480), 3.6 (960 x 720), 4.8
+// (1280 x 960), 5.4 (1440 x 1080) and rows that fall on no simple fraction.
+INSTANTIATE_TEST_SUITE_P(Extents, ScanlineExtents,
+                         testing::Values(400, 600, 1000, 1200, 500, 480, 720, 960, 1080, 401, 777,
+                                         2161));
+
+TEST(ScanlineCover, AtAWholeScaleTheLastRowOfEachSurfaceRowWhollyAndNoOther) {
+  for (const int perRow : {2, 3, 5, 6, 8}) {
+    const int extent = perRow * kScreenHeight;
+    for (int row = 0; row < extent; ++row) {
+      const int want = (row + 1) % perRow == 0 ? kScanlineCoverWhole : 0;
+      ASSERT_EQ(ScanlineCover(row, extent), want) << perRow << " rows a row, row " << row;
+    }
+  }
+}
+
+struct CoverCase {
+  const char* name;
+  int extent;
+  std::vector<int> firstCovers;  // of rows 0, 1, 2 and on
+};
+
+class CoverCases : public testing::TestWithParam<CoverCase> {};
+
+TEST_P(CoverCases, ShareTheLineBetweenTheRowsItStraddles) {
+  const CoverCase& c = GetParam();
+  std::vector<int> covers;
+  for (int row = 0; row < static_cast<int>(c.firstCovers.size()); ++row) {
+    covers.push_back(ScanlineCover(row, c.extent));
+  }
+  EXPECT_EQ(covers, c.firstCovers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extents, CoverCases,
+    testing::Values(
+        // 2.4 rows a surface row: the bands span rows 1.4 to 2.4, 3.8 to 4.8, 6.2 to 7.2, ...
+        CoverCase{"Rows480", 480, {0, 120, 80, 40, 160, 0, 160, 40, 80, 120, 0, 200}},
+        // 3.6: 2.6 to 3.6, 6.2 to 7.2, 9.8 to 10.8.
+        CoverCase{"Rows720", 720, {0, 0, 80, 120, 0, 0, 160, 40, 0, 40, 160}},
+        CoverCase{"Rows1000", 1000, {0, 0, 0, 0, 200, 0, 0, 0, 0, 200}},
+        CoverCase{"Rows400", 400, {0, 200, 0, 200}},
+        // Fewer than two rows a surface row: no lines.
+        CoverCase{"Rows399", 399, {0, 0, 0, 0, 0}}, CoverCase{"Rows240", 240, {0, 0, 0, 0, 0}}),
+    CaseName{});
+
+TEST(ScanlineShaded, AWholeCoverKeepsTwoFifthsAndAPartOneLosesItsShareOfTheDarkening) {
+  for (int v = 0; v < 256; ++v) {
+    ASSERT_EQ(ScanlineShaded(v, 0), v);
+    // Two fifths, rounded to the nearest step: never a half.
+    ASSERT_EQ(ScanlineShaded(v, kScanlineCoverWhole), (4 * v + 5) / 10) << v;
+  }
+  // Covered by half, a row keeps 1 - 3/5 * 1/2 = 7/10.
+  EXPECT_EQ(ScanlineShaded(200, 100), 140);
+  EXPECT_EQ(ScanlineShaded(255, 100), 179);  // 178.5, a half step up
+  // A fifth: 1 - 3/25 = 22/25.
+  EXPECT_EQ(ScanlineShaded(250, 40), 220);
+}
 
 }  // namespace
 }  // namespace rowfall

@@ -241,7 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
                     LookCase{"Whole1366x768", {1366, 768}, Look::kWhole, 0},
                     LookCase{"Scanlines1600x1300", {1600, 1300}, Look::kScanlines, 0},
                     LookCase{"Scanlines1280x960", {1280, 960}, Look::kScanlines, 2},
-                    LookCase{"Scanlines640x480", {640, 480}, Look::kScanlines, 2}),
+                    LookCase{"Scanlines640x480", {640, 480}, Look::kScanlines, 2},
+                    LookCase{"Scanlines960x720", {960, 720}, Look::kScanlines, 2},
+                    LookCase{"Scanlines1366x768", {1366, 768}, Look::kScanlines, 2}),
     CaseName{});
 
 TEST_F(PresenterTest, SaysOnStandardErrorOnlyWhatTheAutomaticChoiceWouldNotDraw) {

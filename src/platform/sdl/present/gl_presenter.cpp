@@ -122,9 +122,10 @@ void main() {
 // look/geometry.h); then one sample placed that share past the first texel's centre, which
 // the smooth sampling blends in exactly that share. The scanline look (uLines: the picture's
 // height in rows and its top's distance from the window's bottom edge; a height of 0 for the
-// other looks) darkens each row whose next row's centre falls in a later surface row, as
-// ScanlineRow does: the sums are whole numbers, and the half added before each division keeps
-// a quotient that is whole from falling just below it.
+// other looks) darkens each row by the share of it that the band along a surface row's foot
+// covers, as ScanlineCover and ScanlineShaded do: counted in 200ths of a row the sums are whole
+// numbers, and the half added before the division keeps a quotient that is whole from falling
+// just below it.
 constexpr const char* kScaleShader = R"(
 uniform sampler2D uPicture;
 uniform vec2 uPrescale;
@@ -139,14 +140,21 @@ void main() {
   vec2 weight = (position - base) * (second - first);
   vec4 colour = texture2D(uPicture, (first + 0.5 + weight) / kSurface);
   if (uLines.x >= 2.0 * kSurface.y) {
-    float across = (uLines.y - gl_FragCoord.y) * kSurface.y;
-    float here = floor((across + 0.5) / uLines.x);
-    float next = floor((across + kSurface.y + 0.5) / uLines.x);
-    if (next > here) colour.rgb *= 0.4;
+    float top = (uLines.y - gl_FragCoord.y - 0.5) * kSurface.y;
+    float foot = (floor((top + 0.5) / uLines.x) + 1.0) * uLines.x;
+    float cover = clamp(min(foot, top + kSurface.y) - max(foot - kSurface.y, top), 0.0,
+                        kSurface.y);
+    colour.rgb *= 1.0 - cover * kLineDarkening;
   }
   gl_FragColor = colour;
 }
 )";
+
+// What a row wholly covered by a scanline loses of its brightness, for each 200th covered.
+const std::string kLineDarkeningConstant =
+    "const float kLineDarkening = " +
+    std::to_string(kScanlineShadeDenominator - kScanlineShadeNumerator) + ".0 / " +
+    std::to_string(kScanlineShadeDenominator * kScanlineCoverWhole) + ".0;\n";
 
 template <typename T>
 bool Load(T* function, const char* name) {
@@ -300,7 +308,8 @@ using Functions = GlPresenter::Functions;
 GLuint CompileShader(Functions& gl, bool es, GLenum kind, const char* source, std::string* error) {
   const char* version = es ? "#version 100\n" : "#version 110\n";
   const GLuint shader = gl.CreateShader(kind);
-  const std::array<const char*, 4> parts{version, kPrecision, kSurfaceSize.c_str(), source};
+  const std::array<const char*, 5> parts{version, kPrecision, kSurfaceSize.c_str(),
+                                         kLineDarkeningConstant.c_str(), source};
   gl.ShaderSource(shader, static_cast<GLsizei>(parts.size()), parts.data(), nullptr);
   gl.CompileShader(shader);
   GLint ok = GL_FALSE;

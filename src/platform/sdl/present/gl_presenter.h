@@ -3,7 +3,7 @@
 // shader looks the colours up into a 320 x 200 picture on the GPU, and one draw over the
 // window scales it in the same step as the two-step scaling of look/geometry.h
 // (SharpBilinearTexel is the mapping it follows, LayOut where the picture goes for each look),
-// with one smooth sample a pixel, darkening the scanline look's rows as ScanlineRow says.
+// with one smooth sample a pixel, darkening the scanline look's rows as ScanlineCover says.
 #pragma once
 
 #include <SDL.h>
