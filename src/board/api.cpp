@@ -165,7 +165,7 @@ std::string DailyRefusal(int game, int startClock) {
     return "it is game " + std::to_string(game) +
            " of its run, and a day's table takes only the first game of a run";
   }
-  return "its run starts from " + ClockText(FromHundredths(startClock)) +
+  return "its run starts from " + ClockText(ReadingAtHundredths(startClock)) +
          ", not from the game of the day's clock";
 }
 
@@ -576,10 +576,10 @@ std::string Board::DayOf(const ProofResult& proof, std::string* refused) {
   std::string day;
   if (proof.game.game != 1) {
     day.clear();
-  } else if (Hundredths(DailyClock(secret, today)) == proof.startClock) {
+  } else if (HundredthsOfDay(DailyClock(secret, today)) == proof.startClock) {
     day = today;
   } else if (now - start < kDailyGraceUs &&
-             Hundredths(DailyClock(secret, UtcDate(start - 1))) == proof.startClock) {
+             HundredthsOfDay(DailyClock(secret, UtcDate(start - 1))) == proof.startClock) {
     // A run begun before midnight, sent just after it, counts for the day it began on.
     day = UtcDate(start - 1);
   }
@@ -597,7 +597,7 @@ json Board::DailyJson(const std::string& id, const std::string& folded,
   try {
     const replay::Script script = replay::ParseScript(recording);
     if (!script.atFrame.empty()) {
-      reason = DailyRefusal(script.atFrame.back().at.game, Hundredths(script.clock));
+      reason = DailyRefusal(script.atFrame.back().at.game, HundredthsOfDay(script.clock));
     }
   } catch (const replay::ScriptError&) {
   }

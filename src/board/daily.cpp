@@ -13,8 +13,6 @@
 namespace rowfall::board {
 namespace {
 
-constexpr int kHundredthsADay = 24 * 60 * 60 * 100;
-
 std::optional<int> Digits(std::string_view text) {
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -103,15 +101,7 @@ ClockReading DailyClock(std::string_view secret, std::string_view date) {
   const scores::Sha256Digest mac = HmacSha256(Bytes(secret), date);
   uint64_t value = 0;
   for (int i = 0; i < 8; ++i) value = value << 8 | mac[static_cast<size_t>(i)];
-  return FromHundredths(static_cast<int>(value % kHundredthsADay));
-}
-
-int Hundredths(const ClockReading& c) {
-  return ((c.hours * 60 + c.minutes) * 60 + c.seconds) * 100 + c.hundredths;
-}
-
-ClockReading FromHundredths(int h) {
-  return ClockReading{h / 360'000, h / 6000 % 60, h / 100 % 60, h % 100};
+  return ReadingAtHundredths(static_cast<int>(value % kHundredthsADay));
 }
 
 std::string ClockText(const ClockReading& clock) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "machine/machine.h"
+#include "machine/time_of_day.h"
 #include "scores/game_id.h"
 
 namespace rowfall::board {
@@ -34,10 +35,6 @@ std::optional<int64_t> DayStartUs(std::string_view date);
 // The clock of a day's game, from the board's secret (its hexadecimal text) and the date: the
 // HMAC's first eight bytes, as a number, taken modulo the hundredths of a day.
 ClockReading DailyClock(std::string_view secret, std::string_view date);
-
-// The hundredths of a second since midnight that a reading stands for, and back.
-int Hundredths(const ClockReading& clock);
-ClockReading FromHundredths(int hundredths);
 
 // "13:45:12.34".
 std::string ClockText(const ClockReading& clock);

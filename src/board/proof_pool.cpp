@@ -80,7 +80,7 @@ constexpr bool kLimitAddressSpace = true;
 ProofResult ProveText(const std::string& text, uint64_t maxRefreshes) {
   ProofResult result;
   try {
-    result.startClock = Hundredths(replay::ParseScript(text).clock);
+    result.startClock = HundredthsOfDay(replay::ParseScript(text).clock);
   } catch (const replay::ScriptError& e) {
     result.kind = ProofResult::Kind::NotRecording;
     result.reason = "line " + std::to_string(e.line) + ": " + e.what();

@@ -8,4 +8,12 @@ float TimeOfDayFromReading(const ClockReading& r) {
   return static_cast<float>(hundredths / 100);
 }
 
+int HundredthsOfDay(const ClockReading& r) {
+  return ((r.hours * 60 + r.minutes) * 60 + r.seconds) * 100 + r.hundredths;
+}
+
+ClockReading ReadingAtHundredths(int h) {
+  return ClockReading{h / 360'000, h / 6000 % 60, h / 100 % 60, h % 100};
+}
+
 }  // namespace rowfall

@@ -550,5 +550,40 @@ TEST(CommandLine, ShowsTheScoresOrReplaysTheNthBest) {
   EXPECT_EQ(line.action, CommandAction::kPlay) << line.error;
 }
 
+TEST(CommandLine, PlaysTheGameOfTheDayRecordedOrNotButNothingElse) {
+  const std::vector<std::vector<const char*>> good = {
+      {"--daily"},
+      {"--dai"},
+      {"--daily", "--daily"},
+      {"--daily", "--record=b.sim"},
+      {"--record=b.sim", "--daily"},
+      {"--board=http://127.0.0.1:8070", "--daily", "--no-history"},
+  };
+  for (const auto& arguments : good) {
+    const CommandLine line = ParseCommandLine(arguments);
+    EXPECT_EQ(line.action, CommandAction::kPlay) << line.error;
+    EXPECT_TRUE(line.playDaily) << arguments.front();
+  }
+  const struct {
+    std::vector<const char*> arguments;
+    const char* error;
+  } wrong[] = {
+      {{"--daily", "--replay=a.sim"}, "--replay=a.sim: not with --daily"},
+      {{"--replay=a.sim", "--daily"}, "--daily: not with --replay"},
+      {{"--daily", "--replay-best=1"}, "--replay-best=1: not with --daily"},
+      {{"--scores", "--daily"}, "--daily: not with --scores"},
+      {{"--daily", "--board-scores"}, "--board-scores: not with --daily"},
+      {{"--daily", "--board-key-export"}, "--board-key-export: not with --daily"},
+      {{"--board-key-import", "--daily"}, "--daily: not with --board-key-import"},
+      {{"--daily=yes"}, "option '--daily' doesn't allow an argument"},
+  };
+  for (const auto& c : wrong) {
+    const CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.action, CommandAction::kMisuse) << c.error;
+    EXPECT_EQ(line.error, c.error);
+  }
+  EXPECT_NE(HelpText().find("  --daily  "), std::string::npos) << HelpText();
+}
+
 }  // namespace
 }  // namespace rowfall

@@ -26,6 +26,7 @@
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_machine.h"
 #include "platform/sdl/sound/sdl_audio.h"
+#include "platform/sdl/timing/started_clock.h"
 #include "platform/sdl/window/best_scores_table.h"
 #include "replay/files.h"
 #include "replay/kept_game.h"
@@ -55,6 +56,9 @@ struct Session {
   std::vector<rowfall::scores::ScoreEntry> best;
   std::unique_ptr<rowfall::scores::GameHistory> history;
   std::unique_ptr<replay::Recorder> historyRecorder;
+  // --daily: the time of day the run starts from, and the clock that starts it there.
+  std::optional<rowfall::ClockReading> startClock;
+  std::unique_ptr<rowfall::StartedClock> startedClock;
 };
 
 // One line on standard error, whatever bytes the paths and reasons in it hold.
@@ -262,8 +266,14 @@ struct Wiring {
 
 Wiring WireSession(Session& session, rowfall::SdlMachine& m) {
   Wiring w{&m, &m, nullptr};
+  // The game of the day's run reads the window's time of day moved to start from its clock,
+  // and every recording of it (--record, the kept games) begins with that clock.
+  if (session.startClock) {
+    session.startedClock = std::make_unique<rowfall::StartedClock>(m, *session.startClock);
+    w.clock = session.startedClock.get();
+  }
   if (session.recorder != nullptr) {
-    session.recorder->Wrap(m, m, m);
+    session.recorder->Wrap(*w.keyboard, *w.clock, m);
     w = Wiring{session.recorder.get(), session.recorder.get(), session.recorder.get()};
     session.recorder->onWriteFailure = [&session](const std::string& reason) {
       std::fprintf(stderr,
@@ -373,6 +383,30 @@ int ShowBoardScores(const rowfall::Settings& settings) {
   return Print(*text);
 }
 
+// --daily: the board's game of the day, whose clock the run starts from; or one line saying
+// why there is none, and the exit status.
+int FetchDailyGame(const rowfall::Settings& settings, Session& session) {
+  if (settings.board.empty()) {
+    std::fputs(
+        "rowfall: --daily: no board is set: give --board=URL, or board = URL in the settings "
+        "file\n",
+        stderr);
+    return kBadArguments;
+  }
+  std::string error;
+  const std::optional<rowfall::DailyGame> daily = rowfall::BoardDailyGame(
+      settings.board, rowfall::BoardGet(settings.board, "/api/daily"), &error);
+  if (!daily) {
+    std::fprintf(stderr, "rowfall: --daily: %s\n", error.c_str());
+    return 1;
+  }
+  session.startClock = daily->clock;
+  const std::string clock = replay::ClockLine(daily->clock);  // "clock 13:45:12.34\n"
+  std::fprintf(stderr, "rowfall: the game of the day %s: the run starts from %s\n",
+               daily->date.c_str(), clock.substr(6, clock.size() - 7).c_str());
+  return 0;
+}
+
 // The board key's file, or nullopt and why.
 std::optional<std::string> BoardKeyFile(std::string* error) {
   const rowfall::Environment environment = rowfall::ReadEnvironment();
@@ -439,6 +473,9 @@ int main(int argc, char** argv) {
   if (line.showBoardScores) return ShowBoardScores(settings);
   if (line.boardKey != rowfall::BoardKeyAction::kNone) return KeepBoardKey(line.boardKey);
   Session session;
+  if (line.playDaily) {
+    if (const int status = FetchDailyGame(settings, session)) return status;
+  }
   const bool replaying = !line.replayPath.empty() || line.replayBest != 0;
   const bool table = line.showScores || line.replayBest != 0;
   StartScores(session, table                            ? ScoreUse::kRebuild

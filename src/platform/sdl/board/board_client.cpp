@@ -117,14 +117,17 @@ BoardAnswer BoardGet(const std::string& url, std::string_view path) {
   return answer;
 }
 
-std::optional<std::string> BoardScoresText(const std::string& url, const BoardAnswer& answer,
-                                           std::string* error) {
-  const std::string where = replay::Printable(url);
+namespace {
+
+// The JSON of a board's answer of 200; nullopt, and why in one line, when there is no answer
+// or another one.
+std::optional<nlohmann::json> AnswerJson(const std::string& where, const BoardAnswer& answer,
+                                         std::string* error) {
   if (answer.status == 0) {
     *error = "cannot reach the board at " + where + ": " + replay::Printable(answer.error, 300);
     return std::nullopt;
   }
-  const nlohmann::json json = nlohmann::json::parse(answer.body, nullptr, false);
+  nlohmann::json json = nlohmann::json::parse(answer.body, nullptr, false);
   if (answer.status != 200) {
     std::string why = "HTTP " + std::to_string(answer.status);
     if (json.is_object() && json.contains("error") && json["error"].is_string()) {
@@ -133,6 +136,66 @@ std::optional<std::string> BoardScoresText(const std::string& url, const BoardAn
     *error = "the board at " + where + " answers " + why;
     return std::nullopt;
   }
+  return json;
+}
+
+// Two digits from 0 to `high` at `text[at]`.
+std::optional<int> TwoDigits(const std::string& text, size_t at, int high) {
+  if (at + 2 > text.size() || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' ||
+      text[at + 1] > '9') {
+    return std::nullopt;
+  }
+  const int value = (text[at] - '0') * 10 + (text[at + 1] - '0');
+  if (value > high) return std::nullopt;
+  return value;
+}
+
+// "HH:MM:SS.cc", as a script's clock line writes a time of day.
+std::optional<ClockReading> ParseClock(const std::string& text) {
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
+  const auto h = TwoDigits(text, 0, 23), m = TwoDigits(text, 3, 59), s = TwoDigits(text, 6, 59),
+             c = TwoDigits(text, 9, 99);
+  if (!h || !m || !s || !c) return std::nullopt;
+  return ClockReading{*h, *m, *s, *c};
+}
+
+// "2027-01-01": the date as the board writes it, which the game only shows.
+bool IsDate(const std::string& text) {
+  if (text.size() != 10) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 4 || i == 7;
+    if (dash ? text[i] != '-' : text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<DailyGame> BoardDailyGame(const std::string& url, const BoardAnswer& answer,
+                                        std::string* error) {
+  const std::string where = replay::Printable(url);
+  const std::optional<nlohmann::json> json = AnswerJson(where, answer, error);
+  if (!json) return std::nullopt;
+  const auto text = [&](const char* key) -> std::string {
+    return json->is_object() && json->contains(key) && (*json)[key].is_string()
+               ? (*json)[key].get<std::string>()
+               : std::string();
+  };
+  const std::optional<ClockReading> clock = ParseClock(text("clock"));
+  const std::string date = text("date");
+  if (!clock || !IsDate(date)) {
+    *error = "the board at " + where + " answers something that is not its game of the day";
+    return std::nullopt;
+  }
+  return DailyGame{date, *clock};
+}
+
+std::optional<std::string> BoardScoresText(const std::string& url, const BoardAnswer& answer,
+                                           std::string* error) {
+  const std::string where = replay::Printable(url);
+  const std::optional<nlohmann::json> answered = AnswerJson(where, answer, error);
+  if (!answered) return std::nullopt;
+  const nlohmann::json& json = *answered;
   const auto bad = [&] {
     *error = "the board at " + where + " answers something that is not its table of scores";
     return std::nullopt;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "machine/machine.h"
+
 namespace rowfall {
 
 // What is wrong with `url` as a board's address, or nullopt when it is one: an https:// URL,
@@ -30,5 +32,17 @@ BoardAnswer BoardGet(const std::string& url, std::string_view path);
 // line, best first; nullopt and why when the answer is not one.
 std::optional<std::string> BoardScoresText(const std::string& url, const BoardAnswer& answer,
                                            std::string* error);
+
+// The game of the day as the board gives it (GET /api/daily): the UTC date and the time of
+// day that a run of that day starts from.
+struct DailyGame {
+  std::string date;
+  ClockReading clock;
+};
+
+// The game of the day from the board's answer to GET /api/daily; nullopt and why when the
+// answer is not one.
+std::optional<DailyGame> BoardDailyGame(const std::string& url, const BoardAnswer& answer,
+                                        std::string* error);
 
 }  // namespace rowfall

@@ -48,6 +48,7 @@ std::string_view OtherRun(const CommandLine& line) {
 
 // Only one of the things a run can be instead of a game; `self` may be given again.
 std::optional<std::string> OneRun(CommandLine line, std::string_view self) {
+  if (line.playDaily) return std::string("not with --daily");
   if (self == "--replay") line.replayPath.clear();
   if (self == "--replay-best") line.replayBest = 0;
   if (self == "--scores") line.showScores = false;
@@ -65,7 +66,7 @@ std::optional<std::string> OneRun(CommandLine line, std::string_view self) {
   return "not with " + std::string(other);
 }
 
-constexpr std::array<RunOption, 14> kRunOptions{{
+constexpr std::array<RunOption, 15> kRunOptions{{
     {"record", "FILE",
      "play as usual and record the game in FILE; an existing FILE is replaced only once the "
      "window is open",
@@ -77,6 +78,15 @@ constexpr std::array<RunOption, 14> kRunOptions{{
        }
        if (!other.empty() && other != "--record") return std::string("a replay is not recorded");
        line.recordPath = value;
+       return std::nullopt;
+     }},
+    {"daily", "",
+     "play the board's game of the day (the board setting): a run from the day's clock, the "
+     "same game for everyone that day",
+     [](CommandLine& line, std::string_view) -> std::optional<std::string> {
+       const std::string_view other = OtherRun(line);
+       if (!other.empty() && other != "--record") return "not with " + std::string(other);
+       line.playDaily = true;
        return std::nullopt;
      }},
     {"replay", "FILE", "show the recorded game in FILE; Escape leaves",

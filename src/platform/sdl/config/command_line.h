@@ -50,6 +50,8 @@ struct CommandLine {
   int replayBest = 0;
   // --board-scores: the shared board's table on standard output instead of a game.
   bool showBoardScores = false;
+  // --daily: the run starts from the board's game of the day instead of the time of day.
+  bool playDaily = false;
   BoardKeyAction boardKey = BoardKeyAction::kNone;
   // The settings given, in order, as setting and value; already checked.
   std::vector<std::pair<const SettingInfo*, std::string>> settings;
