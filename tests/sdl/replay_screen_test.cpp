@@ -152,6 +152,7 @@ TEST_F(ReplayWindowTest, SaysItIsAReplayAndNeverPausesByItself) {
   });
   EXPECT_EQ(title, "Rowfall \xE2\x80\x94 replay of level3_ship.sim");
   EXPECT_EQ(viewer_->Player().end(), replay::ScriptPlayer::End::kLeft);
+  EXPECT_FALSE(machine_->WindowShown()) << "Escape left the recording with its window standing";
   EXPECT_FALSE(pausedByFocus) << "losing the focus paused the replay";
   EXPECT_EQ(machine_->Pauses(), 0u);
   EXPECT_TRUE(markInPicture);

@@ -184,11 +184,16 @@ SDL_Event QuitEvent() {
   return event;
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, QuitRequests,
-                         testing::Values(QuitCase{"WindowClosed",
-                                                  WindowEvent(SDL_WINDOWEVENT_CLOSE)},
-                                         QuitCase{"QuitEvent", QuitEvent()}),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Requests, QuitRequests,
+    testing::Values(QuitCase{"WindowClosed", WindowEvent(SDL_WINDOWEVENT_CLOSE)},
+                    QuitCase{"QuitEvent", QuitEvent()},
+                    // Typed in play: a quit at once too, so the window
+                    // can go, and the end of a game that empties the
+                    // queue cannot lose it.
+                    QuitCase{"EscapeKey", KeyDownEvent(SDLK_ESCAPE)},
+                    QuitCase{"BackButton", ButtonEvent(SDL_CONTROLLER_BUTTON_BACK)}),
+    CaseName{});
 
 // Keys held as the window loses its focus are let go: their key-up goes to the other window,
 // so without this the cannon would keep moving and firing. The lock keys' state stays.

@@ -514,6 +514,7 @@ TEST_F(SdlMachineTest, EscapeWhilePausedLeavesThroughTheGamesExit) {
   EXPECT_EQ(machine_->Pauses(), 1u);
   EXPECT_TRUE(game.state.quitRequested);
   EXPECT_FALSE(machine_->Paused());
+  EXPECT_FALSE(machine_->WindowShown()) << "the pause's Escape left the window standing";
 }
 
 // The game's own pauses wait on the time of day: through a player's pause it must stand still,

@@ -2,9 +2,9 @@
 # window_x11_test.sh ROWFALL [PART]: the window as the X server and a window manager see it, on a
 # virtual X display of the test's own (Xvfb, 1024x768, no window manager): the title's
 # properties, the window's size against the desktop's, its layout after the full screen, and
-# its last size and place kept between runs, F12's screenshots, and a recording shown. PART is
-# one of title, fit, full-screen, state, screenshot, opengl (that the window surface loads no
-# OpenGL) and replay
+# its last size and place kept between runs, F12's screenshots, a recording shown, and Escape
+# taking the window away before the program ends. PART is one of title, fit, full-screen, state,
+# screenshot, opengl (that the window surface loads no OpenGL), replay and quit
 # (each on a display of its own, so that ctest runs them side by side); all of them without.
 # Needs Xvfb, xdotool, xprop, xwininfo and ImageMagick (scripts/setup.sh developer); without
 # them it is skipped.
@@ -65,6 +65,9 @@ await_property() {
   [ "$(property "$1")" = "$2" ] || fail "$1 reads [$(property "$1")], not [$2]"
 }
 
+# map_state: IsViewable while the window is on the desktop; IsUnMapped, or nothing once it is
+# gone.
+map_state() { xwininfo -id "$window" 2>/dev/null | awk '/Map State:/ { print $3 }'; }
 # geometry: the window's size as the X server has it, WxH.
 geometry() {
   xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
@@ -131,6 +134,112 @@ check_replay() {
       fail "Escape did not leave the replay: $(cat "$work/stderr")"
   fi
   stop
+}
+
+# begin_game: Return until a game has begun (keys typed before the attract screen's first
+# poll are emptied away), its kept recording there.
+begin_game() {
+  xdotool windowfocus "$window"
+  tries=0
+  while ! ls "$games"/*.sim >/dev/null 2>&1 && [ $tries -lt 100 ]; do
+    xdotool key Return
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+}
+# await_gone: waits (a few seconds at most) for the window to leave the desktop.
+await_gone() {
+  tries=0
+  while [ "$(map_state)" = IsViewable ] && [ $tries -lt 100 ]; do
+    sleep 0.05
+    tries=$((tries + 1))
+  done
+}
+game_kept() { grep -qs '^at game 1 end stop$' "$games"/*.sim; }
+
+# Escape takes the window off the desktop at once, before the game it ends is kept; what must
+# be done after it (the game kept, proved and entered, the window's place kept, the sound's
+# close) is done unseen, and all of it. Each wait the program cannot get past is a pipe that
+# the test fills or leaves unread, so the order shows with no timing: the recording (--record
+# to a pipe), which the game writes as the frame with Escape ends, and the sound (SDL's disk
+# driver into a pipe), which closes last.
+check_quit() {
+  games=$XDG_STATE_HOME/rowfall/games
+  recording=$work/recording
+  mkfifo "$recording" || { fail "no pipe for the recording"; return; }
+  # Open for reading and writing, so that the game's open does not wait for a reader.
+  exec 5<>"$recording"
+  start --window=640x480 --no-focus-pause --record "$recording"
+  if [ -n "$window" ]; then
+    begin_game
+    xdotool key p
+    await_property _NET_WM_NAME '_NET_WM_NAME(UTF8_STRING) = "Rowfall — paused"'
+    # Nothing is written in the pause: the pipe filled to its last byte now holds back the
+    # game's next write, that of the frame that takes Escape.
+    dd if=/dev/zero of=/dev/fd/5 bs=4096 count=64 oflag=nonblock 2>/dev/null
+    dd if=/dev/zero of=/dev/fd/5 bs=1 count=65536 oflag=nonblock 2>/dev/null
+    xdotool key Escape
+    await_gone
+    [ "$(map_state)" != IsViewable ] || fail "Escape: the window stays while the game ends"
+    kill -0 "$game" 2>/dev/null || fail "Escape: the program ended with its recording unwritten"
+    ! game_kept || fail "Escape: the game was kept before the window went"
+  fi
+  cat <&5 >/dev/null &
+  reader=$!
+  if [ -n "$window" ]; then
+    wait "$game"
+    status=$?
+    game=
+    [ "$status" = 0 ] || fail "Escape: the program ended with $status: $(cat "$work/stderr")"
+    game_kept || fail "Escape: the game is not kept ($(tail -n 3 "$games"/*.sim 2>/dev/null))"
+    [ -s "$XDG_DATA_HOME/rowfall/scores" ] || fail "Escape: no table of best scores"
+    ! grep -q "not entered\|cannot" "$work/stderr" || fail "Escape: $(cat "$work/stderr")"
+  fi
+  stop
+  kill "$reader" 2>/dev/null
+  exec 5<&-
+  rm -rf "$games" "$XDG_DATA_HOME/rowfall" "$XDG_STATE_HOME/rowfall/window"
+
+  sound=$work/sound
+  mkfifo "$sound" || { fail "no pipe for the sound"; return; }
+  exec 5<>"$sound"
+  # Nothing reads it: the sound's writes stand still once the pipe is full.
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$sound"
+  start --window=640x480 --no-focus-pause
+  export SDL_AUDIODRIVER=dummy
+  unset SDL_DISKAUDIOFILE
+  if [ -n "$window" ]; then
+    begin_game
+    # The sound's thread stands in a write to the full pipe (where the kernel names the wait).
+    tries=0
+    while ! grep -qs pipe_write /proc/"$game"/task/*/wchan && [ $tries -lt 50 ]; do
+      sleep 0.1
+      tries=$((tries + 1))
+    done
+    xdotool key Escape
+    await_gone
+    [ "$(map_state)" != IsViewable ] || fail "Escape: the window still shows"
+    tries=0
+    while ! game_kept && [ $tries -lt 100 ]; do
+      sleep 0.05
+      tries=$((tries + 1))
+    done
+    game_kept || fail "Escape: the game is not kept while the sound closes"
+    [ -s "$XDG_DATA_HOME/rowfall/scores" ] || fail "Escape: no table of best scores"
+    [ -s "$XDG_STATE_HOME/rowfall/window" ] || fail "Escape: the window's place is not kept"
+    kill -0 "$game" 2>/dev/null || fail "Escape: the program ended before its sound could close"
+  fi
+  cat <&5 >/dev/null &
+  reader=$!
+  if [ -n "$window" ]; then
+    wait "$game"
+    status=$?
+    game=
+    [ "$status" = 0 ] || fail "Escape: the program ended with $status: $(cat "$work/stderr")"
+  fi
+  stop
+  kill "$reader" 2>/dev/null
+  exec 5<&-
 }
 
 # Never larger than the desktop, with one warning: a whole multiple of the picture becomes the
@@ -278,9 +387,10 @@ case ${2:-all} in
   screenshot) check_screenshot ;;
   opengl) check_opengl ;;
   replay) check_replay ;;
+  quit) check_quit ;;
   all)
     check_title; check_fit; check_full_screen; check_state; check_screenshot; check_opengl
-    check_replay
+    check_replay; check_quit
     ;;
   *) echo "window_x11_test.sh: no part '$2'" >&2; exit 2 ;;
 esac

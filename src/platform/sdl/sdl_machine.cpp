@@ -236,7 +236,8 @@ void SdlMachine::HoldSound(bool held) {
 
 bool SdlMachine::TakeViewerKey(const SDL_KeyboardEvent& key) {
   if (key.keysym.sym == SDLK_ESCAPE) {
-    viewer_->Leave();
+    // Left as the game is: the window goes at once.
+    input_.RequestQuit();
     return true;
   }
   const replay::ViewerKey* control = replay::FindViewerKey(SDL_GetKeyName(key.keysym.sym));
@@ -258,7 +259,7 @@ int64_t SdlMachine::PictureStartAt(int64_t nowNs) const {
 }
 
 bool SdlMachine::Present(int64_t pictureStartNs) {
-  if (hidden_) return false;
+  if (hidden_ || video_->Closed()) return false;
   composed_.pixels = surface_;
   composed_.palette = palette_;
   entryZero_.ShadeRows(pictureStartNs, composed_.entryZeroByRow);
@@ -290,8 +291,20 @@ void SdlMachine::PumpEvents(int64_t nowNs) {
   if (TakeQuitSignal()) input_.RequestQuit();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) Dispatch(event);
+  CloseWhenLeaving();
   if (viewer_ != nullptr && input_.QuitRequested()) viewer_->Leave();
   if (pauseWanted_ && !inPause_) RunPaused();
+}
+
+void SdlMachine::CloseWhenLeaving() {
+  // The first thing of leaving: the player sees the window go at the key, and the game's exit
+  // (its kept game proved and entered, the recording's last lines, the sound's close, the
+  // window's place kept) follows unseen.
+  if (input_.QuitRequested() && !video_->Closed()) video_->Close();
+}
+
+bool SdlMachine::WindowShown() const {
+  return (SDL_GetWindowFlags(video_->Window()) & SDL_WINDOW_SHOWN) != 0;
 }
 
 void SdlMachine::Dispatch(const SDL_Event& event) {
@@ -345,6 +358,8 @@ void SdlMachine::Dispatch(const SDL_Event& event) {
 }
 
 void SdlMachine::ActOn(KeyPress::Kind request) {
+  // Leaving, the window's own keys have nothing left to act on.
+  if (video_->Closed()) return;
   switch (request) {
     case KeyPress::Kind::kToggleFullScreen:
       video_->ToggleFullScreen();
@@ -436,6 +451,7 @@ void SdlMachine::RunPaused() {
       } while (SDL_PollEvent(&event) != 0);
     }
     if (TakeQuitSignal()) input_.RequestQuit();
+    CloseWhenLeaving();
     // Only what the window needs: a repaint after it was uncovered or resized, a change of the
     // overlay. The game's picture cannot change, for the game is not running.
     Present(PictureStartAt(MonotonicNs()));

@@ -124,6 +124,9 @@ class SdlMachine final : public Display,
   Overlay CurrentOverlay() const;
   // The window's title as it stands (for tests).
   std::string Title() const;
+  // Whether the window is on the desktop, as SDL has it: from the first call after a request
+  // to quit (Escape, a controller's Back, the window closed, a signal) it is not.
+  bool WindowShown() const;
 
   // Shows the picture now being scanned if the surface or the palette has changed since the
   // last one shown, or the window needs drawing again; true if it showed one.
@@ -144,6 +147,8 @@ class SdlMachine final : public Display,
   SdlMachine(std::unique_ptr<GameWindow> video, SdlAudio* audio, const Settings& settings);
 
   void PumpEvents(int64_t nowNs);
+  // Closes the window once the player has asked to quit.
+  void CloseWhenLeaving();
   void PumpEventsIfStale(int64_t nowNs);
   void Dispatch(const SDL_Event& event);
   void ActOn(KeyPress::Kind request);

@@ -65,7 +65,9 @@ void SdlInput::SetBindings(const KeyBindings& bindings) {
 }
 
 void SdlInput::Type(Key key) {
-  if (paused_ && key.IsChar(kEscapeCode)) RequestQuit();
+  // Escape always quits: as a request, and not a key in the queue, so that the window can go
+  // at once and no flush of the queue loses it.
+  if (key.IsChar(kEscapeCode)) RequestQuit();
   if (!quitRequested_ && !paused_) queue_.Push(key);
 }
 

@@ -1,6 +1,7 @@
 // The keyboard and game controllers, as the BIOS would present them to the game: the
 // shift-state byte of keys held and the queue of keys typed. Also where a request to quit
-// (the window closed, a signal) becomes the Escape that the game listens for.
+// (Escape, a controller's Back, the window closed, a signal) becomes the Escape that the game
+// listens for.
 #pragma once
 
 #include <SDL.h>
@@ -28,7 +29,8 @@ class SdlInput {
   // The keys and buttons that move and fire from now on.
   void SetBindings(const KeyBindings& bindings);
 
-  // While paused nothing typed enters the queue; Escape (or a controller's Back) asks to quit.
+  // While paused nothing typed enters the queue. Escape (or a controller's Back) asks to quit,
+  // paused or not.
   void SetPaused(bool paused) { paused_ = paused; }
   // Whether the window has the keyboard's focus. A test seam.
   bool Focused() const { return focused_; }

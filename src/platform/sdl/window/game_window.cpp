@@ -208,6 +208,7 @@ GameWindow::~GameWindow() {
 }
 
 void GameWindow::Show(const IndexedPicture& picture) {
+  if (closed_) return;
   if (needsRepaint_) presenter_->RepaintWhole();
   presenter_->Draw(picture);
   presenter_->Present();
@@ -247,12 +248,27 @@ std::optional<DesktopPoint> GameWindow::FrameCorner() const {
   return DesktopPoint{at.x - left, at.y - top};
 }
 
-void GameWindow::KeepPlace() {
+void GameWindow::Close() {
+  if (closed_ || window_ == nullptr) return;
+  // Read while the window manager still frames the window.
+  if (!statePath_.empty()) closedAt_ = PlaceNow();
+  // SDL withdraws the window, waits for the server to say it is unmapped, and flushes; the
+  // presenter, its thread and its context go with the window, after what must still be done.
+  SDL_HideWindow(window_);
+  closed_ = true;
+}
+
+WindowPlace GameWindow::PlaceNow() const {
   WindowPlace place{windowed_, windowedAt_};
   if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
     SDL_GetWindowSize(window_, &place.size.w, &place.size.h);
     place.position = FrameCorner();
   }
+  return place;
+}
+
+void GameWindow::KeepPlace() {
+  const WindowPlace place = closedAt_ ? *closedAt_ : PlaceNow();
   std::string error;
   if (!SaveWindowState(statePath_, place, &error)) {
     std::fprintf(stderr, "rowfall: cannot keep the window's size and place: %s\n", error.c_str());
@@ -260,6 +276,7 @@ void GameWindow::KeepPlace() {
 }
 
 void GameWindow::ToggleFullScreen() {
+  if (closed_) return;
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   if (!full) {
     SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);

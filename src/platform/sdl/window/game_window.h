@@ -28,8 +28,14 @@ class GameWindow {
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;
 
-  // Draws the picture and shows it.
+  // Draws the picture and shows it; nothing once the window is closed.
   void Show(const IndexedPicture& picture);
+  // Takes the window off the desktop at once, before whatever the program still has to do
+  // before it ends: hidden, and the display server told so before this returns. Its size and
+  // place are taken first, and kept in the state file when the window goes. Nothing is drawn
+  // from then on.
+  void Close();
+  bool Closed() const { return closed_; }
   // True when the window has to be drawn again although the picture is the same: it was
   // resized, uncovered, moved to another screen, or the renderer lost its textures.
   bool NeedsRepaint() const { return needsRepaint_; }
@@ -54,7 +60,9 @@ class GameWindow {
   bool needsRepaint_ = true;
   // Where the window's frame stands on the desktop.
   std::optional<DesktopPoint> FrameCorner() const;
-  // Writes the window's size and place (its own, on the full screen) into the state file.
+  // The window's size and place (its own, on the full screen) as they stand.
+  WindowPlace PlaceNow() const;
+  // Writes the window's size and place, as they stood when it closed, into the state file.
   void KeepPlace();
 
   // The window's size and place before it went to the full screen.
@@ -62,6 +70,9 @@ class GameWindow {
   std::optional<DesktopPoint> windowedAt_;
   // The state file of its last size and place; empty when they are not kept.
   std::string statePath_;
+  bool closed_ = false;
+  // Its size and place when it closed.
+  std::optional<WindowPlace> closedAt_;
 };
 
 }  // namespace rowfall
