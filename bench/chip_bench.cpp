@@ -3,6 +3,7 @@
 // of a second, or the sound would break up on a slow machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "chip/live_fm_renderer.h"
@@ -91,6 +92,40 @@ void BM_LiveSilenceSecond(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LiveSilenceSecond)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// One second of play with the sound muted, as the audio callback hands it to the chip: five
+// voices sounding, the shot's pitch new every frame, a march note keyed and let go every twelve
+// frames, in device-sized pieces. Arg 0 renders every sample (as the muted sound did before),
+// Arg 1 passes over them.
+void BM_MutedPlaySecond(benchmark::State& state) {
+  OplChip chip;
+  KeyVoices(chip, 5);
+  ChipPort port(chip);
+  Fm fm(port);
+  std::vector<int16_t> out(256);
+  const auto samples = [&](size_t n) {
+    while (n > 0) {
+      const size_t piece = std::min<size_t>(n, out.size());
+      if (state.range(0) == 0) {
+        chip.Render(out.data(), piece);
+      } else {
+        chip.PassOver(piece);
+      }
+      n -= piece;
+    }
+  };
+  uint64_t frame = 0;
+  for (auto _ : state) {
+    for (int f = 0; f < 70; ++f, ++frame) {
+      fm.NoteOn(2, 5, static_cast<int16_t>(400 + frame % 64 * 5));
+      if (frame % 12 == 0) fm.NoteOn(1, 1, 686);
+      if (frame % 12 == 4) fm.NoteOff(1);
+      samples(kOplRateHz / 70);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_MutedPlaySecond)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One second of a log as the game writes it: a new shot pitch every frame on top of held notes.
 void BM_RenderFmLogSecond(benchmark::State& state) {

@@ -19,6 +19,9 @@
 #   peak MB   the process's peak resident memory (VmHWM), read as the run ends
 # "rowfall-no-audio" is rowfall with no audio device at all (SDL_AUDIODRIVER names none that
 # exists, so the game runs silently): beside "rowfall" it measures what the sound costs.
+# "rowfall-muted" is rowfall with --mute; "rowfall-muted-before" the same from the build that
+# --before names (another build of the game, say of an earlier commit), so that one run
+# measures a change to what the muted sound costs.
 # Scenes: "wave", a game started with Space and nobody at the keys (X11 only: the key is sent
 # with xdotool); "play", the recording docs/recordings/level3_ship.sim replayed (real play: the
 # cannon moving and firing, invaders hit); "attract", the attract loop.
@@ -30,8 +33,9 @@
 #   bench/process/window_bench.sh [--build DIR] [--seconds N] [--rounds N]
 #                                 [--sizes "1280x960 640x480"] [--scenes "wave play attract"]
 #                                 [--server x11|wayland] [--presenter auto|gl|surface]
-#                                 [--programs "rowfall rowfall-no-audio same-look one-draw"]
-#                                 [--load N]
+#                                 [--programs "rowfall rowfall-no-audio rowfall-muted
+#                                               rowfall-muted-before same-look one-draw"]
+#                                 [--before DIR] [--load N]
 #                                 [--keep DIR]     (keeps the timing logs there)
 #
 # Needs Debian's xvfb and xdotool, or weston (the developer's package set of scripts/setup.sh),
@@ -39,7 +43,7 @@
 # OpenGL is Mesa's software rasteriser (llvmpipe), so every figure is the CPU's.
 set -euo pipefail
 build=build/release seconds=10 rounds=3 sizes="1280x960 640x480" scenes="wave play attract"
-server=x11 presenter=auto programs="rowfall same-look one-draw" load=0 keep=
+server=x11 presenter=auto programs="rowfall same-look one-draw" load=0 keep= before=
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -52,7 +56,8 @@ while [ $# -gt 0 ]; do
     --programs) programs=$2; shift 2 ;;
     --load) load=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    *) sed -n '30,35p' "$0" >&2; exit 2 ;;
+    --before) before=$2; shift 2 ;;
+    *) sed -n '33,39p' "$0" >&2; exit 2 ;;
   esac
 done
 rowfall=$build/rowfall
@@ -61,6 +66,10 @@ recording=$(dirname "$0")/../../docs/recordings/level3_ship.sim
 for f in "$rowfall" "$reference"; do
   [ -x "$f" ] || { echo "missing $f: cmake --preset release && cmake --build --preset release" >&2; exit 2; }
 done
+case " $programs " in
+  *" rowfall-muted-before "*)
+    [ -n "$before" ] && [ -x "$before/rowfall" ] || { echo "rowfall-muted-before needs --before DIR, a build with DIR/rowfall" >&2; exit 2; } ;;
+esac
 case "$server" in
   x11) tools="Xvfb xdotool" ;;
   wayland)
@@ -124,12 +133,14 @@ focus() {
 run() {
   local program=$1 scene=$2 size=$3 log=$4
   case "$program" in
-    rowfall | rowfall-no-audio)
+    rowfall | rowfall-no-audio | rowfall-muted | rowfall-muted-before)
       local args=(--window="$size" --no-focus-pause --no-history --presenter="$presenter")
-      local audio=dummy
+      local audio=dummy game=$rowfall
       [ "$scene" = play ] && args+=(--replay="$recording")
       [ "$program" = rowfall-no-audio ] && audio=none
-      SDL_AUDIODRIVER=$audio ROWFALL_TIMING_LOG=$log "$rowfall" "${args[@]}" >"$work/out" 2>&1 &
+      case "$program" in rowfall-muted*) args+=(--mute) ;; esac
+      [ "$program" = rowfall-muted-before ] && game=$before/rowfall
+      SDL_AUDIODRIVER=$audio ROWFALL_TIMING_LOG=$log "$game" "${args[@]}" >"$work/out" 2>&1 &
       pid=$!
       sleep 1.5
       if [ "$scene" = wave ]; then
@@ -231,6 +242,15 @@ for size in $sizes; do
         awk -v r="$r" -v n="$(col rowfall-no-audio '$1')" 'BEGIN {
           if (r > 0 && n > 0) printf "  rowfall / rowfall-no-audio: CPU %.2f\n", r / n }' ;;
     esac
+    has() { case " ${order[*]} " in *" $1 "*) return 0 ;; esac; return 1; }
+    if has rowfall-muted && has rowfall-muted-before; then
+      awk -v r="$(col rowfall-muted '$1')" -v b="$(col rowfall-muted-before '$1')" 'BEGIN {
+        if (r > 0 && b > 0) printf "  rowfall-muted / rowfall-muted-before: CPU %.2f\n", r / b }'
+    fi
+    if has rowfall-muted && has rowfall-no-audio; then
+      awk -v r="$(col rowfall-muted '$1')" -v n="$(col rowfall-no-audio '$1')" 'BEGIN {
+        if (r > 0 && n > 0) printf "  rowfall-muted / rowfall-no-audio: CPU %.2f\n", r / n }'
+    fi
     case " ${order[*]} " in
       *" rowfall "*)
         awk -v rf="$(col rowfall '$14')" -v rp="$(col rowfall '$15')" 'BEGIN {

@@ -25,6 +25,17 @@ class FmSynth {
   // True when the output is zero and stays zero until the next write, so that Skip can stand
   // in for Render; a synthesizer that cannot tell says false.
   virtual bool AtRest() const { return false; }
+  // The next `frames` samples, not heard: the state moves on as Render would move it, the
+  // writes taking effect at their samples, and no sample comes out. A synthesizer that cannot
+  // do it with less work renders them.
+  virtual void PassOver(size_t frames) {
+    int16_t scratch[256];
+    while (frames > 0) {
+      const size_t n = frames < 256 ? frames : 256;
+      Render(scratch, n);
+      frames -= n;
+    }
+  }
   // The next `frames` samples, all zero, passed over as if rendered; only while AtRest().
   virtual void Skip(size_t frames) {
     int16_t scratch[256];

@@ -77,6 +77,14 @@ int64_t LiveFmRenderer::PlaceOf(int64_t timeNs) const {
 }
 
 void LiveFmRenderer::Render(int16_t* mono, size_t frames) {
+  Run(mono, frames);
+}
+
+void LiveFmRenderer::Pass(size_t frames) {
+  Run(nullptr, frames);
+}
+
+void LiveFmRenderer::Run(int16_t* mono, size_t frames) {
   NoticeClose();
   int64_t position = position_.load(std::memory_order_relaxed);
   const int64_t end = position + static_cast<int64_t>(frames);
@@ -95,8 +103,12 @@ void LiveFmRenderer::Render(int16_t* mono, size_t frames) {
       queue_.Pop();
     }
     const auto n = static_cast<size_t>(stop - position);
-    RenderSpan(position, mono, n);
-    mono += n;
+    if (mono != nullptr) {
+      RenderSpan(position, mono, n);
+      mono += n;
+    } else {
+      PassSpan(position, n);
+    }
     position = stop;
     position_.store(position, std::memory_order_relaxed);
   }
@@ -112,6 +124,15 @@ void LiveFmRenderer::NoticeClose() {
   fadeEnd_ = fadeStart_ +
              std::max<int64_t>(
                  1, static_cast<int64_t>(static_cast<double>(timing_.fadeNs) * kSamplesPerNs));
+}
+
+void LiveFmRenderer::PassSpan(int64_t start, size_t frames) {
+  const int64_t end = start + static_cast<int64_t>(frames);
+  if (start >= fadeEnd_) return;
+  synth_.PassOver(frames);
+  // Whether the chip went quiet is not known: it idles again only after a heard rest.
+  restSamples_ = 0;
+  if (end >= fadeEnd_) closed_.store(true, std::memory_order_release);
 }
 
 void LiveFmRenderer::RenderSpan(int64_t start, int16_t* mono, size_t frames) {

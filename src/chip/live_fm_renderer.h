@@ -68,6 +68,9 @@ class LiveFmRenderer {
   void Sync(int64_t nowNs, int64_t heldFrames = 0);
   // The next samples of chip time, with every write that belongs to them applied at its sample.
   void Render(int16_t* mono, size_t frames);
+  // The same samples, when nobody hears them (the sound muted): the chip passes over them
+  // (FmSynth::PassOver), each write still applied at its sample, and nothing comes out.
+  void Pass(size_t frames);
 
   // --- Counters, for any thread. LateWrites and Resyncs are test seams.
   uint64_t DroppedWrites() const { return dropped_.load(std::memory_order_relaxed); }
@@ -92,7 +95,10 @@ class LiveFmRenderer {
 
   // The chip sample at which something made at timeNs takes effect.
   int64_t PlaceOf(int64_t timeNs) const;
+  // Render, or Pass where mono is null.
+  void Run(int16_t* mono, size_t frames);
   void RenderSpan(int64_t start, int16_t* mono, size_t frames);
+  void PassSpan(int64_t start, size_t frames);
   void NoticeClose();
 
   FmSynth& synth_;

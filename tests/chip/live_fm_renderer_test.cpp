@@ -60,7 +60,11 @@ class Simulation {
       while (static_cast<double>(out.size()) < demand_) {
         const size_t at0 = out.size();
         out.resize(at0 + kChunk);
-        renderer_.Render(out.data() + at0, kChunk);
+        if (heard) {
+          renderer_.Render(out.data() + at0, kChunk);
+        } else {
+          renderer_.Pass(kChunk);
+        }
       }
       ++requests_;
     }
@@ -73,6 +77,8 @@ class Simulation {
   }
 
   std::vector<int16_t> out;
+  // While false the device side passes over the samples (the sound muted); they come out as 0.
+  bool heard = true;
 
  private:
   struct Write {
@@ -321,6 +327,43 @@ TEST(LiveFmRenderer, IdlesThroughSilenceAndSoundsOnAsAContinuousRun) {
     // The silences (1.6 s after start-up, about 1.5 s after each note has died away) less half a
     // second each.
     EXPECT_GT(idling.IdleSamples(), 2u * kOplRateHz) << device.name;
+  }
+}
+
+// Muted while notes sound (one keyed before the muting, one keyed and sounding as it ends), the
+// chip emulates none of the muted samples, and when the sound comes back the device gets what
+// a chip rendered sample by sample gives.
+TEST(LiveFmRenderer, PassesOverMutedSamplesAndSoundsOnAsAContinuousRun) {
+  for (const DeviceCase& device : {kDevices[0], kDevices[3]}) {
+    ContinuousChip reference;
+    OplChip chip;
+    LiveFmRenderer continuous(reference, LiveFmRenderer::Timing{});
+    LiveFmRenderer muted(chip, LiveFmRenderer::Timing{});
+    Simulation a(continuous, device);
+    Simulation b(muted, device);
+    MakeGameSounds(a);
+    MakeGameSounds(b);
+    constexpr int64_t kMuteNs = 1750 * kMs, kUnmuteNs = 4300 * kMs;
+    a.RunUntil(kMuteNs);
+    b.RunUntil(kMuteNs);
+    const size_t mutedFrom = b.out.size();
+    const uint64_t emulated = chip.EmulatedSamples();
+    b.heard = false;
+    a.RunUntil(kUnmuteNs);
+    b.RunUntil(kUnmuteNs);
+    const size_t mutedTo = b.out.size();
+    EXPECT_EQ(chip.EmulatedSamples(), emulated) << device.name << ": emulated while muted";
+    EXPECT_GT(testing::Rms(a.out, mutedFrom, mutedTo), 0.0) << "notes sound while muted";
+    EXPECT_GT(testing::Rms(a.out, mutedTo - 100, mutedTo), 0.0) << "a note sounds at the end";
+    b.heard = true;
+    a.RunUntil(9500 * kMs);
+    b.RunUntil(9500 * kMs);
+    ASSERT_EQ(a.out.size(), b.out.size());
+    for (size_t i = 0; i < a.out.size(); ++i) {
+      if (i >= mutedFrom && i < mutedTo) continue;
+      ASSERT_EQ(a.out[i], b.out[i]) << device.name << ": sample " << i;
+    }
+    EXPECT_GT(testing::Rms(a.out, mutedTo, a.out.size()), 0.0);
   }
 }
 

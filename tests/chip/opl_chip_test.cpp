@@ -253,6 +253,244 @@ INSTANTIATE_TEST_SUITE_P(
         IdleCase{"PhasesTurningOnTheLastChannelThenAGameNote", LastChannelLetGo, GameNote, 20000}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+// Writes made while the sound is not heard, each at its sample from the muting on.
+struct TimedWrites {
+  size_t at;
+  Writes writes;
+};
+
+Writes Played(void (*play)(Fm&)) {
+  RecordingPort port;
+  Fm fm(port);
+  play(fm);
+  Writes writes;
+  for (const auto& w : port.writes) writes.emplace_back(w.reg, w.value);
+  return writes;
+}
+
+// What the game does while muted: the march's notes keyed and let go, a shot whose pitch moves
+// every frame, a hit, the ship's siren; the last note keyed on just before the sound comes back.
+std::vector<TimedWrites> GamePlayed() {
+  std::vector<TimedWrites> out;
+  constexpr size_t kFrame = 709;  // chip samples in a display refresh, near enough
+  const int16_t march[] = {686, 647, 611, 577};
+  for (size_t f = 0; f < 200; ++f) {
+    Writes w;
+    RecordingPort port;
+    Fm fm(port);
+    if (f % 12 == 0) fm.NoteOn(1, 1, march[(f / 12) % 4]);
+    if (f % 12 == 3) fm.NoteOff(1);
+    if (f >= 20 && f < 60) fm.NoteOn(2, 5, static_cast<int16_t>(400 + 6 * (f - 20)));
+    if (f == 60) fm.NoteOff(2);
+    if (f == 90) fm.NoteOn(3, 6, 1000);
+    if (f == 96) fm.NoteOff(3);
+    if (f >= 120) fm.NoteOn(4, 5, static_cast<int16_t>(514 - 2 * ((f - 120) % 20)));
+    if (f == 199) fm.NoteOn(5, 1, 511);
+    for (const auto& x : port.writes) w.emplace_back(x.reg, x.value);
+    if (!w.empty()) out.push_back({f * kFrame, w});
+  }
+  return out;
+}
+
+std::vector<TimedWrites> NoteOffJustBefore() {
+  return {{0, Played([](Fm& fm) { fm.NoteOn(3, 6, 1000); })},
+          {20000, Played([](Fm& fm) { fm.NoteOff(3); })}};
+}
+
+// A slow attack, a decay to a sustained level, and the same voice with a decaying kind, key
+// scaling on; keyed while muted, so that the unmuting finds them part way.
+std::vector<TimedWrites> SlowEnvelopes() {
+  return {{100,
+           {{0x20, 0x31},
+            {0x23, 0x31},
+            {0x40, 0x10},
+            {0x43, 0x00},
+            {0x60, 0x64},
+            {0x63, 0x74},
+            {0x80, 0x35},
+            {0x83, 0x36},
+            {0xA0, 0x40},
+            {0xB0, 0x3A}}},
+          {2000,
+           {{0x21, 0x11},
+            {0x24, 0x12},
+            {0x41, 0x08},
+            {0x44, 0x02},
+            {0x61, 0x53},
+            {0x64, 0x85},
+            {0x81, 0x24},
+            {0x84, 0x27},
+            {0xA1, 0x80},
+            {0xB1, 0x2D}}},
+          {30000, {{0xB1, 0x0D}}}};
+}
+
+std::vector<TimedWrites> TremoloAndVibratoMuted() {
+  return {{10, TremoloAndVibrato()}};
+}
+
+// The program's start-up as the muting begins: its burst of writes waits in the chip's queue.
+std::vector<TimedWrites> StartUpQueued() {
+  Writes w = StartUpWrites();
+  Writes note = GameNote();
+  w.insert(w.end(), note.begin(), note.end());
+  return {{0, w}};
+}
+
+// Feedback turned on while muted, after samples passed over, and still on as the sound comes
+// back: the operators' outputs are state then.
+std::vector<TimedWrites> FeedbackPlayed() {
+  Writes w = GameNote();
+  w.emplace_back(0x42, 0x00);
+  w.emplace_back(0xC2, 0x0E);
+  return {{5000, GameNote()}, {9000, w}, {30000, {{0xC2, 0x06}}}};
+}
+
+// Feedback turned on just before the muting, the write still in the chip's queue.
+Writes FeedbackQueued() {
+  Writes w = GameNote();
+  w.emplace_back(0x42, 0x00);
+  w.emplace_back(0xC2, 0x0E);
+  return w;
+}
+
+// The queue filled to its end while muted: a write then makes the chip apply the oldest at
+// once.
+std::vector<TimedWrites> QueueFilled() {
+  std::vector<TimedWrites> out{{100, {}}};
+  for (int i = 0; i < 1100; ++i) out[0].writes.emplace_back(0xA2, static_cast<uint8_t>(i));
+  Writes note = GameNote();
+  out[0].writes.insert(out[0].writes.end(), note.begin(), note.end());
+  return out;
+}
+
+std::vector<TimedWrites> DrumsPlayed() {
+  return {{7000, NoisyDrums()}, {40000, {{0xBD, 0x00}}}, {41000, NoisyDrums()}};
+}
+
+std::vector<TimedWrites> NothingPlayed() {
+  return {};
+}
+
+// How many of the muted samples the chip emulates.
+enum class Emulated {
+  kNone,
+  kTheLastFew,  // a write found the queue full: the samples held back are emulated
+  kMost,        // the outputs are state (feedback, the rhythm section)
+};
+
+struct MuteCase {
+  const char* name;
+  Writes (*before)();  // played while heard, just before the muting
+  size_t heardFirst;   // samples rendered before the muting
+  std::vector<TimedWrites> (*muted)();
+  size_t mutedFor;  // samples passed over
+  Emulated emulated;
+};
+
+void PrintTo(const MuteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class MuteCases : public ::testing::TestWithParam<MuteCase> {};
+
+// One chip renders every sample; the other passes over the muted ones in pieces of uneven
+// sizes and is given the same writes at the same samples: when the sound comes back both are
+// in the same state and sound the same, sample for sample, and the muted one emulated none of
+// the muted samples (but the few it holds back, when the sound comes back).
+TEST_P(MuteCases, PassingOverTheMutedSamplesSoundsOnAsAContinuousRun) {
+  const MuteCase& c = GetParam();
+  OplChip continuous;
+  OplChip muted;
+  std::vector<int16_t> a(kOplRateHz / 2);
+  std::vector<int16_t> b(a.size());
+  for (OplChip* chip : {&continuous, &muted}) {
+    if (c.heardFirst > 0) {
+      WriteAll(*chip, StartUpWrites());
+      chip->Render(a.data(), c.heardFirst);
+    }
+    WriteAll(*chip, c.before());
+  }
+  const uint64_t emulatedBefore = muted.EmulatedSamples();
+  const std::vector<TimedWrites> events = c.muted();
+  const size_t pieces[] = {1, 2, 3, 5, 256, 4, 1, 1024, 7, 3000, 2, 77};
+  size_t at = 0;
+  size_t piece = 0;
+  auto runTo = [&](size_t to) {
+    while (at < to) {
+      const size_t n = std::min(to - at, pieces[piece++ % std::size(pieces)]);
+      continuous.Render(a.data(), n);
+      muted.PassOver(n);
+      at += n;
+    }
+  };
+  for (const TimedWrites& e : events) {
+    runTo(e.at);
+    WriteAll(continuous, e.writes);
+    WriteAll(muted, e.writes);
+  }
+  runTo(c.mutedFor);
+  const uint64_t emulated = muted.EmulatedSamples() - emulatedBefore;
+  switch (c.emulated) {
+    case Emulated::kNone:
+      EXPECT_EQ(emulated, 0u) << "samples emulated while muted";
+      break;
+    case Emulated::kTheLastFew:
+      EXPECT_EQ(emulated, OplChip::kSettleSamples);
+      break;
+    case Emulated::kMost:
+      EXPECT_GT(emulated, c.mutedFor / 2) << "the outputs are state: the samples are emulated";
+      break;
+  }
+  continuous.Render(a.data(), 1);
+  muted.Render(b.data(), 1);
+  ASSERT_EQ(a[0], b[0]) << "the first sample heard";
+  if (c.emulated != Emulated::kMost) {
+    EXPECT_EQ(muted.EmulatedSamples() - emulatedBefore - emulated, OplChip::kSettleSamples + 1)
+        << "the samples held back, and the one heard";
+  }
+  const std::vector<int64_t> stateA = continuous.State();
+  const std::vector<int64_t> stateB = muted.State();
+  ASSERT_EQ(stateA.size(), stateB.size());
+  const auto differ = std::mismatch(stateA.begin(), stateA.end(), stateB.begin());
+  ASSERT_TRUE(differ.first == stateA.end())
+      << "the chips' states differ first at item " << (differ.first - stateA.begin());
+  bool sounded = false;
+  for (int half = 0; half < 6; ++half) {
+    if (half == 2) {
+      WriteAll(continuous, GameNote());
+      WriteAll(muted, GameNote());
+    }
+    continuous.Render(a.data(), a.size());
+    muted.Render(b.data(), b.size());
+    ASSERT_EQ(a, b) << "in the half second " << half << " after the sound came back";
+    sounded = sounded || testing::Rms(a, 0, a.size()) > 0;
+  }
+  EXPECT_TRUE(sounded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mutes, MuteCases,
+    ::testing::Values(
+        MuteCase{"AGameNoteHeldThrough", GameNote, 3001, NothingPlayed, 49716, Emulated::kNone},
+        MuteCase{"TheGamePlayedMuted", NoWrites, 3001, GamePlayed, 200 * 709 + 50, Emulated::kNone},
+        MuteCase{"AReleaseUnderwayAtTheEnd", NoWrites, 3001, NoteOffJustBefore, 20500,
+                 Emulated::kNone},
+        MuteCase{"SlowEnvelopesPartWay", NoWrites, 3001, SlowEnvelopes, 31000, Emulated::kNone},
+        MuteCase{"SlowEnvelopesAtTheirEnds", NoWrites, 3001, SlowEnvelopes, 300000,
+                 Emulated::kNone},
+        MuteCase{"TremoloAndVibratoAcrossTheTimersWrap", NoWrites, 3001, TremoloAndVibratoMuted,
+                 70001, Emulated::kNone},
+        MuteCase{"AStartUpStillQueued", NoWrites, 0, StartUpQueued, 40000, Emulated::kNone},
+        MuteCase{"ANoteLetGoAsTheMutingBegins", DiedAway, 3001, NothingPlayed, 60000,
+                 Emulated::kNone},
+        MuteCase{"AQueueFilledToItsEnd", NoWrites, 3001, QueueFilled, 10000, Emulated::kTheLastFew},
+        MuteCase{"FeedbackQueuedAsTheMutingBegins", FeedbackQueued, 3001, NothingPlayed, 30000,
+                 Emulated::kMost},
+        MuteCase{"FeedbackPlayed", NoWrites, 3001, FeedbackPlayed, 45000, Emulated::kMost},
+        MuteCase{"DrumsPlayed", NoWrites, 3001, DrumsPlayed, 45000, Emulated::kMost}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
 // At rest means silent until the next write: not while a note sounds, nor after it has died
 // away while its phase still turns (the operator's output then flickers between 0 and -1,
 // the chip's "negative zero"), which is quiet all the same.

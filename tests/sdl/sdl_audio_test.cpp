@@ -151,5 +151,39 @@ TEST_F(SdlAudioDevice, ASilentChipIdlesAtTheDevicesPaceUntilANoteWakesIt) {
   EXPECT_EQ(audio.IdleSamples(), woken) << "the note sounds: the chip is emulated";
 }
 
+// Muted while a note sounds, the chip's time keeps the device's pace but not one sample of it is
+// emulated; the sound back on, the chip is emulated again.
+TEST_F(SdlAudioDevice, AMutedChipEmulatesNothingWhileANoteSounds) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio;
+  ASSERT_TRUE(audio.Active());
+  AudioPort port(audio);
+  Fm fm(port);
+  fm.ResetFm();
+  for (int16_t v = 1; v <= 5; ++v) fm.SetupVoice(v);
+  fm.NoteOn(1, 5, 400);
+  const auto sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  sleep(100);
+  audio.SetGain(GainForVolume(100, true));
+  // The fade down takes a few milliseconds.
+  sleep(100);
+  const int64_t chip = audio.ChipSamples();
+  const int64_t emulated = audio.EmulatedSamples();
+  const auto start = std::chrono::steady_clock::now();
+  for (int frame = 0; frame < 42; ++frame) {
+    fm.NoteOn(1, 5, static_cast<int16_t>(400 + 4 * frame));
+    sleep(14);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int64_t passed = audio.ChipSamples() - chip;
+  EXPECT_EQ(audio.EmulatedSamples(), emulated) << "emulated while muted";
+  EXPECT_GT(static_cast<double>(passed), 0.5 * seconds * kOplRateHz);
+  EXPECT_LT(static_cast<double>(passed), 1.5 * seconds * kOplRateHz);
+  audio.SetGain(GainForVolume(100, false));
+  sleep(200);
+  EXPECT_GT(audio.EmulatedSamples() - emulated, kOplRateHz / 20) << "heard again";
+}
+
 }  // namespace
 }  // namespace rowfall

@@ -134,6 +134,10 @@ int64_t SdlAudio::IdleSamples() const {
   return renderer_ ? static_cast<int64_t>(renderer_->IdleSamples()) : 0;
 }
 
+int64_t SdlAudio::EmulatedSamples() const {
+  return chip_ ? static_cast<int64_t>(chip_->EmulatedSamples()) : 0;
+}
+
 void SdlAudio::SetGain(float gain) {
   gain_ = gain;
   if (!paused_.load(std::memory_order_relaxed)) level_.SetTarget(gain);
@@ -171,9 +175,22 @@ void SdlAudio::Fill(Uint8* out, int bytes) {
       int64_t{SDL_AudioStreamAvailable(resampler_) / frameBytes} * kOplRateHz / deviceHz;
   renderer_->Sync(NowNs(), heldFrames);
   int done = 0;
-  if (renderer_->Idling() || level_.Silent()) {
-    // The chip idles, or nothing of it is heard: what is left of the request is silence
-    // unless a write wakes the chip within it, so none of it need pass the resampler. The
+  if (level_.Silent()) {
+    // Nothing of the chip is heard: the chip passes over the request's share of samples (the
+    // fraction carried over) without emulating them, each write applied at its sample, so
+    // that when the sound comes back it plays on as if it had been heard all along.
+    done = std::max(0, SDL_AudioStreamGet(resampler_, out, bytes));
+    quietCarry_ += int64_t{(bytes - done) / frameBytes} * kOplRateHz;
+    const int64_t frames = quietCarry_ / deviceHz;
+    quietCarry_ -= frames * deviceHz;
+    renderer_->Pass(static_cast<size_t>(frames));
+    chipSamples_.fetch_add(frames, std::memory_order_relaxed);
+    std::memset(out + done, spec_.silence, static_cast<size_t>(bytes - done));
+    return;
+  }
+  if (renderer_->Idling()) {
+    // The chip idles: what is left of the request is silence unless a write wakes the chip
+    // within it, so none of it need pass the resampler. The
     // chip's time moves on by the request's share of samples, the fraction carried over.
     done = std::max(0, SDL_AudioStreamGet(resampler_, out, bytes));
     quietCarry_ += int64_t{(bytes - done) / frameBytes} * kOplRateHz;

@@ -44,6 +44,8 @@ class SdlAudio {
   // passed over idle, emulating none of them. Test seams.
   int64_t ChipSamples() const;
   int64_t IdleSamples() const;
+  // Of the chip samples, those emulated whole (the rest were idle or muted). A test seam.
+  int64_t EmulatedSamples() const;
 
  private:
   static void SDLCALL Callback(void* self, Uint8* stream, int bytes);
@@ -70,7 +72,7 @@ class SdlAudio {
   std::unique_ptr<OplChip> chip_;
   std::unique_ptr<LiveFmRenderer> renderer_;
   std::array<int16_t, kChunkFrames> chunk_{};
-  // A whole request's chip samples while the chip idles or is not heard, and the fraction of
+  // A whole request's chip samples while the chip idles, and the fraction of
   // a chip sample (in units of 1 / device rate) that the requests so far have left over.
   std::vector<int16_t> quiet_;
   int64_t quietCarry_ = 0;
