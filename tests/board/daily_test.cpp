@@ -8,7 +8,6 @@
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 
 #include "board_fixture.h"
@@ -89,9 +88,8 @@ TEST(BoardDaily, TheClockHoldsAllDayAndTheNextDayHasAnother) {
   b.now = 0;  // 2027-01-01 00:00:00 UTC
   const json first = Body(b.Get("/api/daily"));
   EXPECT_EQ(first["date"], "2027-01-01");
-  EXPECT_TRUE(std::regex_match(first["clock"].get<std::string>(),
-                               std::regex(R"(([01]\d|2[0-3]):[0-5]\d:[0-5]\d\.\d\d)")))
-      << first;
+  // A time of day as a script's clock line writes it.
+  EXPECT_EQ(ClockText(Reading(first["clock"])), first["clock"]) << first;
   EXPECT_EQ(first["secondsLeft"], 86400);
   struct Moment {
     double at;
