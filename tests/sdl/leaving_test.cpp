@@ -61,6 +61,9 @@ class WatchedPort final : public FmPort {
 struct RequestCase {
   const char* name;
   void (*request)();
+  // Drawn by the shader on a thread of its own, in step with the display, which the window
+  // is hidden under.
+  bool inStep = false;
 };
 
 // A player who starts a game from the attract screen and asks to leave a second into it.
@@ -99,6 +102,10 @@ TEST_P(LeavingAGame, TheWindowGoesBeforeTheGameIsKeptAndTheSoundEnds) {
     SdlAudio audio;
     Settings settings;
     settings.focusPause = false;
+    if (GetParam().inStep) {
+      settings.presenter = PresenterChoice::kOpenGl;
+      settings.vsync = true;
+    }
     std::string error;
     std::unique_ptr<SdlMachine> machine = SdlMachine::Open(&audio, settings, &error);
     ASSERT_NE(machine, nullptr) << error;
@@ -159,7 +166,13 @@ INSTANTIATE_TEST_SUITE_P(Requests, LeavingAGame,
                                                      [] {
                                                        InstallQuitSignalHandlers();
                                                        std::raise(SIGTERM);
-                                                     }}),
+                                                     }},
+                                         RequestCase{"EscapeDrawnInStep",
+                                                     [] {
+                                                       SDL_Event escape = KeyDownEvent(SDLK_ESCAPE);
+                                                       SDL_PushEvent(&escape);
+                                                     },
+                                                     true}),
                          CaseName{});
 
 }  // namespace
