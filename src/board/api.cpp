@@ -1,8 +1,5 @@
 #include "board/api.h"
 
-#include <zlib.h>
-
-#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -23,7 +20,6 @@ using nlohmann::json;
 constexpr int kRetrySeconds = 5;
 constexpr double kPageSeconds = 1;
 constexpr size_t kPagesKept = 256;
-constexpr int64_t kLongestPage = 100;
 constexpr int64_t kDayUs = int64_t{86400} * 1'000'000;
 // The names of the day's table that the HTML page shows.
 constexpr int64_t kDailyShown = 10;
@@ -33,7 +29,7 @@ Answer Json(int status, const json& value) {
 }
 
 Answer Error(int status, const std::string& message) {
-  return Json(status, json{{"error", message}});
+  return ErrorAnswer(status, message);
 }
 
 Answer Busy(const std::string& message, int retry = kRetrySeconds) {
@@ -51,77 +47,6 @@ json GameJson(const GameRow& g) {
               {"name", g.name},
               {"date", IsoTime(g.receivedUs)},
               {"rules", g.rules}};
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A query's value with its %XX and + decoded; nothing when a % is not followed by two digits.
-std::optional<std::string> Unescape(std::string_view text, bool plusIsSpace = true) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+' && plusIsSpace) {
-      out += ' ';
-    } else if (text[i] == '%') {
-      if (i + 2 >= text.size()) return std::nullopt;
-      const int hi = HexValue(text[i + 1]);
-      const int lo = HexValue(text[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      out += static_cast<char>(hi * 16 + lo);
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-struct Query {
-  std::vector<std::pair<std::string, std::string>> values;
-  bool good = true;
-  const std::string* Find(std::string_view key) const {
-    for (const auto& [k, v] : values) {
-      if (k == key) return &v;
-    }
-    return nullptr;
-  }
-};
-
-Query ParseQuery(std::string_view text) {
-  Query q;
-  while (!text.empty()) {
-    const size_t amp = text.find('&');
-    const std::string_view part = text.substr(0, amp);
-    text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
-    if (part.empty()) continue;
-    const size_t eq = part.find('=');
-    const std::optional<std::string> key = Unescape(part.substr(0, eq));
-    const std::optional<std::string> value =
-        Unescape(eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1));
-    if (!key || !value) {
-      q.good = false;
-      return q;
-    }
-    q.values.emplace_back(*key, *value);
-  }
-  return q;
-}
-
-// A whole number from `low` to `high`, or `fallback` when the query has none.
-std::optional<int64_t> Number(const Query& q, std::string_view key, int64_t fallback, int64_t low,
-                              int64_t high) {
-  const std::string* text = q.Find(key);
-  if (text == nullptr) return fallback;
-  int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-  if (ec != std::errc() || end != text->data() + text->size() || value < low || value > high) {
-    return std::nullopt;
-  }
-  return value;
 }
 
 // "2027-01-01 03:40".
@@ -171,13 +96,6 @@ std::string DailyRefusal(int game, int startClock) {
 
 }  // namespace
 
-const std::string* Request::Header(std::string_view name) const {
-  for (const auto& [k, v] : headers) {
-    if (k == name) return &v;
-  }
-  return nullptr;
-}
-
 std::string EscapeHtml(std::string_view text) {
   std::string out;
   for (const char c : text) {
@@ -215,51 +133,6 @@ std::string IsoTime(int64_t us) {
   return text;
 }
 
-int DecodeBody(std::string_view encoding, const std::string& body, size_t limit, std::string* out) {
-  if (encoding.empty() || encoding == "identity") {
-    if (body.size() > limit) return 413;
-    *out = body;
-    return 0;
-  }
-  int window = 0;
-  if (encoding == "gzip" || encoding == "x-gzip") {
-    window = 16 + MAX_WBITS;
-  } else if (encoding == "deflate") {
-    window = MAX_WBITS;
-  } else {
-    return 415;
-  }
-  z_stream z{};
-  if (inflateInit2(&z, window) != Z_OK) return 400;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-  z.avail_in = static_cast<uInt>(body.size());
-  out->clear();
-  char buffer[16384];
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
-    z.next_out = reinterpret_cast<Bytef*>(buffer);
-    z.avail_out = sizeof buffer;
-    rc = inflate(&z, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END) {
-      inflateEnd(&z);
-      return 400;
-    }
-    const size_t made = sizeof buffer - z.avail_out;
-    if (out->size() + made > limit) {
-      inflateEnd(&z);
-      return 413;
-    }
-    out->append(buffer, made);
-    if (rc == Z_OK && made == 0 && z.avail_in == 0) {
-      inflateEnd(&z);
-      return 400;  // cut short
-    }
-  }
-  const bool trailing = z.avail_in != 0;
-  inflateEnd(&z);
-  return trailing ? 400 : 0;
-}
-
 Board::Board(Store& store, ProofPool& proofs, BoardOptions options)
     : store_(store),
       proofs_(proofs),
@@ -285,43 +158,49 @@ void Board::Log(const std::string& line) const {
 
 Answer Board::Handle(const Request& request) {
   Answer answer;
-  const std::string_view target = request.target;
-  const size_t q = target.find('?');
-  const std::string_view path = target.substr(0, q);
-  const std::string_view query = q == std::string_view::npos ? "" : target.substr(q + 1);
-  const bool get = request.method == "GET" || request.method == "HEAD";
+  const Route route = RouteOf(request);
   try {
-    if (request.method == "OPTIONS") {
-      answer.status = 204;
-      answer.headers = {{"Access-Control-Allow-Methods", "GET, HEAD, POST, OPTIONS"},
-                        {"Access-Control-Allow-Headers",
-                         "Content-Type, Content-Encoding, X-Rowfall-Name, X-Rowfall-Key"},
-                        {"Access-Control-Max-Age", "86400"}};
-    } else if (path == "/api/games") {
-      answer = request.method == "POST" ? Submit(request) : Error(405, "POST a recording here");
-      if (answer.status == 405) answer.headers.emplace_back("Allow", "POST, OPTIONS");
-    } else if (!get) {
-      answer = Error(405, "only GET and HEAD here");
-      answer.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
-    } else if (path == "/api/scores") {
-      answer = Scores(request, query);
-    } else if (path == "/api/daily") {
-      answer = Daily();
-    } else if (path == "/api/daily/scores") {
-      answer = DailyScores(query);
-    } else if (path.starts_with("/api/games/")) {
-      std::string_view id = path.substr(11);
-      const bool summary = id.ends_with("/summary");
-      if (summary) id.remove_suffix(8);
-      answer = Game(id, summary);
-    } else if (path == "/health") {
-      answer = Health();
-    } else if (path == "/") {
-      answer = Table(query);
-    } else if (!options_.site.empty()) {
-      answer = SiteFile(path);
-    } else {
-      answer = Error(404, "nothing here");
+    switch (route.to) {
+      case Route::To::Preflight:
+        answer.status = 204;
+        answer.headers = {{"Access-Control-Allow-Methods", "GET, HEAD, POST, OPTIONS"},
+                          {"Access-Control-Allow-Headers",
+                           "Content-Type, Content-Encoding, X-Rowfall-Name, X-Rowfall-Key"},
+                          {"Access-Control-Max-Age", "86400"}};
+        break;
+      case Route::To::Submit:
+        answer = Submit(request);
+        break;
+      case Route::To::SubmitOnly:
+        answer = Error(405, "POST a recording here");
+        answer.headers.emplace_back("Allow", "POST, OPTIONS");
+        break;
+      case Route::To::ReadOnly:
+        answer = Error(405, "only GET and HEAD here");
+        answer.headers.emplace_back("Allow", "GET, HEAD, OPTIONS");
+        break;
+      case Route::To::Scores:
+        answer = Scores(route.query);
+        break;
+      case Route::To::Daily:
+        answer = Daily();
+        break;
+      case Route::To::DailyScores:
+        answer = DailyScores(route.query);
+        break;
+      case Route::To::Recording:
+      case Route::To::Summary:
+        answer = Game(route.id, route.to == Route::To::Summary);
+        break;
+      case Route::To::Health:
+        answer = Health();
+        break;
+      case Route::To::Table:
+        answer = Table(route.query);
+        break;
+      case Route::To::Elsewhere:
+        answer = options_.site.empty() ? Error(404, "nothing here") : SiteFile(route.path);
+        break;
     }
   } catch (const StoreUnavailable& e) {
     answer = Busy(e.what());
@@ -343,35 +222,12 @@ Answer Board::Submit(const Request& request) {
                            std::to_string(static_cast<int>(std::ceil(submits_.Wait(client)))));
     return a;
   }
-  if (const std::string* type = request.Header("content-type")) {
-    const std::string_view media = std::string_view(*type).substr(0, type->find(';'));
-    if (media != "text/plain") return Error(415, "send the recording as text/plain");
-  }
-  std::string text;
-  const std::string* encoding = request.Header("content-encoding");
-  switch (DecodeBody(encoding ? *encoding : "", request.body, kLongestRecording, &text)) {
-    case 0:
-      break;
-    case 413:
-      return Error(413, "the recording is larger than 1 MiB");
-    case 415:
-      return Error(415, "the content encoding is not identity, gzip or deflate");
-    default:
-      return Error(400, "the body is not what its content encoding says");
-  }
-  const std::string* name = request.Header("x-rowfall-name");
-  if (name == nullptr) return Error(400, "the X-Rowfall-Name header is missing");
-  if (const std::optional<std::string> problem = NameProblem(*name)) {
-    return Error(400, *problem);
-  }
-  const std::string* key = request.Header("x-rowfall-key");
-  if (key == nullptr || !IsKey(*key)) {
-    return Error(400, "X-Rowfall-Key must be 64 lowercase hexadecimal digits");
-  }
-  if (text.empty() || text.find('\0') != std::string::npos) {
-    return Error(400, "the body is not a recording: it is not text");
-  }
-  const std::string folded = FoldName(*name);
+  std::variant<Submission, Answer> read = ReadSubmission(request);
+  if (Answer* refused = std::get_if<Answer>(&read)) return std::move(*refused);
+  const Submission& sent = std::get<Submission>(read);
+  const std::string& text = sent.recording;
+  const std::string* name = &sent.name;
+  const std::string& folded = sent.folded;
   const std::string id = scores::GameId(text);
   const auto already = [&]() -> std::optional<Answer> {
     const std::optional<GameRow> row = store_.FindGame(id);
@@ -383,7 +239,7 @@ Answer Board::Submit(const Request& request) {
     return Json(200, body);
   };
   if (std::optional<Answer> a = already()) return *a;
-  const Digest keyHash = HashKey(*key);
+  const Digest& keyHash = sent.keyHash;
   if (const std::optional<NameRow> owner = store_.FindName(folded)) {
     if (!SameDigest(owner->keyHash, keyHash)) {
       return Error(403, "the name is claimed by another key");
@@ -457,18 +313,13 @@ Answer Board::Submit(const Request& request) {
   return Json(201, body);
 }
 
-Answer Board::Scores(const Request&, std::string_view text) {
-  const Query q = ParseQuery(text);
-  const std::optional<int64_t> limit = Number(q, "limit", 10, 1, kLongestPage);
-  const std::optional<int64_t> offset = Number(q, "offset", 0, 0, int64_t{1} << 40);
-  const std::optional<int64_t> all = Number(q, "all", 0, 0, 1);
-  if (!q.good || !limit || !offset || !all) {
-    return Error(400, "limit is 1 to 100, offset 0 or more, all 0 or 1");
-  }
+Answer Board::Scores(std::string_view text) {
+  const std::optional<PageQuery> page = ReadPageQuery(text, 10, true);
+  if (!page) return Error(400, "limit is 1 to 100, offset 0 or more, all 0 or 1");
   // The same page is answered from memory for up to a second, or until this board enters a
   // game: a busy table is read far more often than it changes.
-  const std::string key =
-      std::to_string(*all) + " " + std::to_string(*limit) + " " + std::to_string(*offset);
+  const std::string key = std::to_string(page->all ? 1 : 0) + " " + std::to_string(page->limit) +
+                          " " + std::to_string(page->offset);
   const double now = clock_();
   {
     std::lock_guard lock(pagesMutex_);
@@ -479,17 +330,17 @@ Answer Board::Scores(const Request&, std::string_view text) {
     }
   }
   const uint64_t generation = generation_;
-  const std::vector<GameRow> rows =
-      *all ? store_.AllGames(*limit, *offset) : store_.BestByName(*limit, *offset);
+  const std::vector<GameRow> rows = page->all ? store_.AllGames(page->limit, page->offset)
+                                              : store_.BestByName(page->limit, page->offset);
   json list = json::array();
-  int64_t rank = *offset;
+  int64_t rank = page->offset;
   for (const GameRow& g : rows) {
     json item = GameJson(g);
     item["rank"] = ++rank;
     list.push_back(std::move(item));
   }
-  const int64_t total = *all ? store_.CountGames() : store_.CountNames();
-  Answer answer = Json(200, json{{"total", total}, {"offset", *offset}, {"scores", list}});
+  const int64_t total = page->all ? store_.CountGames() : store_.CountNames();
+  Answer answer = Json(200, json{{"total", total}, {"offset", page->offset}, {"scores", list}});
   std::lock_guard lock(pagesMutex_);
   if (pages_.size() >= kPagesKept) pages_.clear();
   pages_[key] = Page{answer, now, generation};
@@ -516,10 +367,8 @@ Answer Board::Game(std::string_view id, bool summary) {
 }
 
 Answer Board::Table(std::string_view text) {
-  const Query q = ParseQuery(text);
-  const std::optional<int64_t> limit = Number(q, "limit", kLongestPage, 1, kLongestPage);
-  const std::optional<int64_t> offset = Number(q, "offset", 0, 0, int64_t{1} << 40);
-  if (!q.good || !limit || !offset) return Error(400, "limit is 1 to 100, offset 0 or more");
+  const std::optional<PageQuery> page = ReadPageQuery(text, kLongestPage, false);
+  if (!page) return Error(400, "limit is 1 to 100, offset 0 or more");
   std::ostringstream html;
   html << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -527,13 +376,13 @@ Answer Board::Table(std::string_view text) {
           "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
           "td,th{padding:.2em .8em;text-align:right}td.name{text-align:left}</style>\n"
           "</head>\n<body>\n<h1>Best scores</h1>\n";
-  const std::vector<GameRow> rows = store_.BestByName(*limit, *offset);
+  const std::vector<GameRow> rows = store_.BestByName(page->limit, page->offset);
   if (rows.empty()) {
     html << "<p>No game has been entered yet.</p>\n";
   } else {
     html << "<table>\n<tr><th>#</th><th>Name</th><th>Score</th><th>Level</th><th>Waves</th>"
             "<th>Date (UTC)</th><th>Game</th></tr>\n";
-    int64_t rank = *offset;
+    int64_t rank = page->offset;
     for (const GameRow& g : rows) {
       html << "<tr><td>" << ++rank << "</td><td class=\"name\">" << EscapeHtml(g.name)
            << "</td><td>" << g.score << "</td><td>" << g.level << "</td><td>" << g.waves
@@ -614,20 +463,18 @@ Answer Board::Daily() {
 }
 
 Answer Board::DailyScores(std::string_view text) {
-  const Query q = ParseQuery(text);
-  const std::optional<int64_t> limit = Number(q, "limit", 10, 1, kLongestPage);
-  const std::optional<int64_t> offset = Number(q, "offset", 0, 0, int64_t{1} << 40);
-  if (!q.good || !limit || !offset) return Error(400, "limit is 1 to 100, offset 0 or more");
+  const std::optional<PageQuery> page = ReadPageQuery(text, 10, false);
+  if (!page) return Error(400, "limit is 1 to 100, offset 0 or more");
   const std::string today = UtcDate(options_.nowUs());
-  const std::string* date = q.Find("date");
-  const std::string day = date != nullptr ? *date : today;
+  const std::optional<std::string> date = QueryValue(text, "date");
+  const std::string day = date ? *date : today;
   const std::optional<int64_t> start = DayStartUs(day);
   if (!start) return Error(400, "date is a day written YYYY-MM-DD");
   // A day to come has no table yet, and its clock is not given before its day.
   if (*start > *DayStartUs(today)) return Error(404, "the game of " + day + " has not come yet");
   json list = json::array();
-  int64_t rank = *offset;
-  for (const GameRow& g : store_.DailyBest(day, *limit, *offset)) {
+  int64_t rank = page->offset;
+  for (const GameRow& g : store_.DailyBest(day, page->limit, page->offset)) {
     json item = GameJson(g);
     item["rank"] = ++rank;
     list.push_back(std::move(item));
@@ -635,7 +482,7 @@ Answer Board::DailyScores(std::string_view text) {
   return Json(200, json{{"date", day},
                         {"clock", ClockText(DailyClock(store_.DailySecret(), day))},
                         {"total", store_.CountDailyNames(day)},
-                        {"offset", *offset},
+                        {"offset", page->offset},
                         {"scores", list}});
 }
 

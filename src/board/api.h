@@ -17,29 +17,10 @@
 
 #include "board/limits.h"
 #include "board/proof_pool.h"
+#include "board/request.h"
 #include "board/store.h"
 
 namespace rowfall::board {
-
-// The longest recording the board takes, after any content decoding: 1 MiB, some thirty
-// hours of play.
-inline constexpr size_t kLongestRecording = 1u << 20;
-
-struct Request {
-  std::string method;
-  std::string target;  // the path and the query: "/api/scores?limit=10"
-  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
-  std::string body;
-  std::string client;  // the client's address
-  const std::string* Header(std::string_view name) const;
-};
-
-struct Answer {
-  int status = 200;
-  std::string type;  // the Content-Type
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-};
 
 struct BoardOptions {
   int64_t gamesPerName = 10'000;
@@ -65,7 +46,7 @@ class Board {
 
  private:
   Answer Submit(const Request& request);
-  Answer Scores(const Request& request, std::string_view query);
+  Answer Scores(std::string_view query);
   Answer Game(std::string_view id, bool summary);
   Answer Table(std::string_view query);
   Answer Daily();
@@ -103,10 +84,5 @@ std::string EscapeHtml(std::string_view text);
 
 // "2027-01-01T03:40:00.123Z".
 std::string IsoTime(int64_t us);
-
-// Decodes a body sent with `encoding` (identity, gzip or deflate) into *out, at most `limit`
-// bytes. 0 when it is done, else the status to answer: 413 past the limit, 400 for a body that
-// is not what its encoding says, 415 for an encoding the board does not take.
-int DecodeBody(std::string_view encoding, const std::string& body, size_t limit, std::string* out);
 
 }  // namespace rowfall::board

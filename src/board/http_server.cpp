@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "board/http_request.h"
+
 namespace rowfall::board {
 namespace {
 
@@ -21,38 +23,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-std::string Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return std::string(s);
-}
-
-bool Trusted(const std::string& address, const std::vector<std::string>& proxies) {
-  for (const std::string& p : proxies) {
-    if (p == address) return true;
-  }
-  return false;
-}
-
 }  // namespace
-
-std::string ClientAddress(const std::string& peer, const std::string* forwardedFor,
-                          const std::vector<std::string>& trustedProxies) {
-  if (forwardedFor == nullptr || !Trusted(peer, trustedProxies)) return peer;
-  std::string client = peer;
-  std::string_view rest = *forwardedFor;
-  while (!rest.empty()) {
-    const size_t comma = rest.rfind(',');
-    const std::string hop = Trim(comma == std::string_view::npos ? rest : rest.substr(comma + 1));
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
-    boost::system::error_code ec;
-    const asio::ip::address parsed = asio::ip::make_address(hop, ec);
-    if (ec) return client;  // not an address: what the last trusted hop saw stands
-    client = parsed.to_string();
-    if (!Trusted(client, trustedProxies)) return client;
-  }
-  return client;
-}
 
 struct HttpServer::Impl {
   Board& board;
@@ -109,8 +80,7 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void ReadHeader() {
     parser_.emplace();
-    parser_->header_limit(static_cast<uint32_t>(server_.options.headerLimit));
-    parser_->body_limit(server_.options.bodyLimit);
+    LimitParser(*parser_, server_.options);
     stream_.expires_after(server_.options.headerTimeout);
     http::async_read_header(
         stream_, buffer_, *parser_,
@@ -118,18 +88,9 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnHeader(beast::error_code ec) {
-    if (ec == http::error::header_limit) return Refuse(431, "the request's headers are too long");
-    if (ec == http::error::body_limit) return Refuse(413, "the recording is larger than 1 MiB");
-    if (ec) {
-      if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
-          ec == asio::error::eof || ec == asio::error::connection_reset) {
-        return Close();
-      }
-      return Refuse(400, "the request is not HTTP/1.1");
-    }
-    if (const auto length = parser_->content_length();
-        length && *length > server_.options.bodyLimit) {
-      return Refuse(413, "the recording is larger than 1 MiB");
+    if (ec) return Refuse(RefusalFor(ec));
+    if (const std::optional<Refusal> refusal = RefusalForHeader(*parser_, server_.options)) {
+      return Refuse(refusal);
     }
     stream_.expires_after(server_.options.bodyTimeout);
     if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
@@ -150,29 +111,11 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnBody(beast::error_code ec) {
-    if (ec == http::error::body_limit) return Refuse(413, "the recording is larger than 1 MiB");
-    if (ec) {
-      if (ec == beast::error::timeout || ec == asio::error::eof ||
-          ec == http::error::end_of_stream || ec == asio::error::connection_reset) {
-        return Close();
-      }
-      return Refuse(400, "the request is not HTTP/1.1");
-    }
+    if (ec) return Refuse(RefusalFor(ec));
     http::request<http::string_body> req = parser_->release();
     keepAlive_ = req.keep_alive();
     version_ = req.version();
-    Request request;
-    request.method = std::string(req.method_string());
-    request.target = std::string(req.target());
-    const std::string* forwarded = nullptr;
-    for (const auto& field : req) {
-      std::string name(field.name_string());
-      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      request.headers.emplace_back(std::move(name), std::string(field.value()));
-    }
-    forwarded = request.Header("x-forwarded-for");
-    request.client = ClientAddress(peer_, forwarded, server_.options.trustedProxies);
-    request.body = std::move(req.body());
+    Request request = ToRequest(std::move(req), peer_, server_.options);
     stream_.expires_never();
     if (request.method == "POST") {
       // A submission waits for its proof away from the connections' threads.
@@ -186,9 +129,14 @@ class Session : public std::enable_shared_from_this<Session> {
     Write(server_.board.Handle(request));
   }
 
-  void Refuse(int status, const std::string& message) {
+  // Answers the refusal and closes; or only closes, without one.
+  void Refuse(const std::optional<Refusal>& refusal) {
+    if (!refusal) return Close();
     keepAlive_ = false;
-    Answer a{status, "application/json", {}, "{\"error\":\"" + message + "\"}\n"};
+    Answer a{refusal->status,
+             "application/json",
+             {},
+             "{\"error\":\"" + std::string(refusal->message) + "\"}\n"};
     a.headers.emplace_back("Access-Control-Allow-Origin", "*");
     Write(std::move(a));
   }
