@@ -1,19 +1,12 @@
 #include "board/names.h"
 
+#include "scores/board_name.h"
 #include "scores/game_id.h"
 
 namespace rowfall::board {
 
 std::optional<std::string> NameProblem(std::string_view name) {
-  if (name.empty()) return "the name is empty";
-  if (name.size() > kLongestName) {
-    return "the name is longer than " + std::to_string(kLongestName) + " characters";
-  }
-  for (const char c : name) {
-    if (c < 0x20 || c > 0x7e) return "the name holds a character that is not printable ASCII";
-  }
-  if (name.front() == ' ' || name.back() == ' ') return "the name begins or ends with a space";
-  return std::nullopt;
+  return scores::BoardNameProblem(name);
 }
 
 std::string FoldName(std::string_view name) {

@@ -14,13 +14,16 @@
 #include <string>
 #include <string_view>
 
+#include "scores/board_name.h"
+
 namespace rowfall::board {
 
-inline constexpr size_t kLongestName = 16;
+inline constexpr size_t kLongestName = scores::kLongestBoardName;
 inline constexpr size_t kKeyDigits = 64;
 
 // A name is 1 to 16 characters of printable ASCII (space to tilde), neither beginning nor
-// ending with a space. Nothing when it is one, why not otherwise.
+// ending with a space (scores::BoardNameProblem, which the page checks its name by too).
+// Nothing when it is one, why not otherwise.
 std::optional<std::string> NameProblem(std::string_view name);
 
 // The name as it is claimed: ASCII letters in lower case, so "Ace" and "ACE" are one name.
