@@ -509,7 +509,12 @@ Answer Board::SiteFile(std::string_view path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (!in) return Error(404, "nothing here");
-  return Answer{200, ContentType(wanted), {}, bytes.str()};
+  Answer a{200, ContentType(wanted), {}, bytes.str()};
+  // The page reads this from its own file to know that a board serves it, and takes the
+  // board's address from its own; a page served anywhere else never asks the API of a server
+  // that has none.
+  a.headers.emplace_back("X-Rowfall-Board", "1");
+  return a;
 }
 
 }  // namespace rowfall::board

@@ -334,6 +334,9 @@ TEST(BoardApi, TheSiteIsServedButNothingOutsideIt) {
   TestBoard b("site", options);
   EXPECT_EQ(b.Get("/index.html").body, "<p>page</p>");
   EXPECT_EQ(b.Get("/index.html").type, "text/html; charset=utf-8");
+  // The page knows by this that the board serves it (and the API's answers need no such mark).
+  EXPECT_EQ(Header(b.Get("/index.html"), "X-Rowfall-Board"), "1");
+  EXPECT_EQ(Header(b.Get("/api/scores"), "X-Rowfall-Board"), "");
   for (const char* bad : {"/../secret", "/%2e%2e/secret", "/link", "/nothing.js", "/"}) {
     EXPECT_EQ(b.Get(bad).body.find("secret"), std::string::npos) << bad;
   }
