@@ -33,7 +33,9 @@ include(cmake/web_platform.cmake)
 # The folder to serve: only the page's own files.
 set(ROWFALL_WEB_OUTPUT "${CMAKE_BINARY_DIR}/site" CACHE PATH "where the page is written")
 set(WEB_OUT ${ROWFALL_WEB_OUTPUT})
-add_executable(rowfall_page src/platform/web/web_main.cpp)
+# The board name's rule is the board's own (src/scores/board_name.cpp), which the page checks
+# its name setting by.
+add_executable(rowfall_page src/platform/web/web_main.cpp src/scores/board_name.cpp)
 set_target_properties(rowfall_page PROPERTIES OUTPUT_NAME rowfall SUFFIX ".js"
                                               RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT})
 target_link_libraries(rowfall_page PRIVATE rowfall_web rowfall_replay_run rowfall_warnings)
@@ -46,8 +48,8 @@ target_link_options(rowfall_page PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
 )
 
 # The page of our own (emcc writes no HTML here) and its script, beside the module.
-foreach(page_file index.html rowfall-page.js rowfall-controls.js rowfall-scores.js rowfall-page.css
-                  manifest.webmanifest)
+foreach(page_file index.html rowfall-page.js rowfall-controls.js rowfall-scores.js rowfall-board.js
+                  rowfall-page.css manifest.webmanifest)
   configure_file(src/platform/web/page/${page_file} ${WEB_OUT}/${page_file} COPYONLY)
 endforeach()
 configure_file(data/icons/hicolor/32x32/apps/rowfall.png ${WEB_OUT}/rowfall.png COPYONLY)

@@ -2,7 +2,8 @@
 # build by the contents of the files it keeps, so that a build whose files differ in any byte
 # replaces the cached ones. Run by the web build after the module is linked:
 #   cmake -DSITE=<folder served> -DTEMPLATE=<service-worker.js.in> -P web_cache.cmake
-set(files index.html rowfall-page.js rowfall-controls.js rowfall-scores.js rowfall-page.css rowfall.js
+set(files index.html rowfall-page.js rowfall-controls.js rowfall-scores.js rowfall-board.js
+          rowfall-page.css rowfall.js
           rowfall.wasm manifest.webmanifest rowfall.png rowfall-256.png rowfall.svg)
 set(sums "")
 set(list "'./'")

@@ -27,6 +27,8 @@ import tempfile
 import threading
 import time
 import traceback
+import urllib.error
+import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -1148,6 +1150,395 @@ def damaged_best_scores_are_skipped_with_one_note(page, sim):
     page.js('localStorage.clear()')
 
 
+# ---- The shared board: a real rowfall-board of the test's own.
+
+class Board:
+    """rowfall-board on 127.0.0.1 at a free port, over SQLite in a temporary folder, serving the
+    built page too (site) or answering the pages of another origin (allow_origin); stopped by
+    close()."""
+
+    def __init__(self, sim, site=None, allow_origin=None):
+        program = pathlib.Path(sim).resolve().parents[1] / 'rowfall-board'
+        check(program.is_file(), 'no rowfall-board beside rowfall-sim: %s' % program)
+        self.folder = pathlib.Path(tempfile.mkdtemp(prefix='rowfall-board-'))
+        command = [str(program), '--listen', '127.0.0.1:0', '--database',
+                   'sqlite:%s/board.sqlite' % self.folder, '--workers', '2']
+        if site:
+            command += ['--site', str(site)]
+        if allow_origin:
+            command += ['--allow-origin', allow_origin]
+        self.errors = open(self.folder / 'board.err', 'w')
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=self.errors,
+                                        text=True, env=dict(os.environ,
+                                                            XDG_DATA_HOME=str(self.folder)))
+        line = self.process.stdout.readline()
+        found = re.search(r'listening on (http://127\.0\.0\.1:\d+/)', line)
+        if not found:
+            self.close()
+            raise Failure('the board did not start: %r' % line)
+        self.base = found.group(1)
+
+    def request(self, path, body=None, headers=None):
+        """(status, the answer's body as text) of a GET, or of a POST of body."""
+        req = urllib.request.Request(self.base + path.lstrip('/'), data=body,
+                                     headers=headers or {})
+        try:
+            with urllib.request.urlopen(req, timeout=30) as answer:
+                return answer.status, answer.read().decode()
+        except urllib.error.HTTPError as e:
+            return e.code, e.read().decode()
+
+    def post_game(self, recording, name, key):
+        return self.request('/api/games', recording.encode(), {
+            'Content-Type': 'text/plain', 'X-Rowfall-Name': name, 'X-Rowfall-Key': key})
+
+    def scores(self, query='limit=10'):
+        status, text = self.request('/api/scores?' + query)
+        check(status == 200, 'the board\'s table: %d %s' % (status, text))
+        return json.loads(text)['scores']
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stdout.close()
+        self.errors.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def kept_recording():
+    """A short game played in the window (10 points), as a kept game: up to its end."""
+    text = (SOURCE / 'tests' / 'web' / 'window_recording.sim').read_text()
+    end = text.index('at game 1 end expect')
+    return text[:text.index('\n', end) + 1] + 'at game 1 end stop\n'
+
+
+def a_key(digit):
+    return digit * 64
+
+
+def fresh_page(page, query='clock=' + CLOCK):
+    """The page opened with nothing in its storage."""
+    page.open(query)
+    page.js('localStorage.clear()')
+    page.open(query)
+    page.wait_for_refresh(5)
+
+
+def play_a_game_that_scores(page):
+    """From the attract screen: a game, fired in until an invader is hit, ended with Escape;
+    returns the page's best scores once the game is in them."""
+    before = len(page.js('window.rowfall.scores()'))
+    page.keys().send_keys('x').perform()
+    wait_for('a game', lambda: page.status()['frame'] >= 1)
+    page.keys().key_down(Keys.ARROW_RIGHT).perform()
+    wait_for('some play', lambda: page.status()['frame'] >= 20)
+    page.keys().key_up(Keys.ARROW_RIGHT).perform()
+
+    def scored():
+        page.keys().key_down(Keys.SPACE).pause(0.1).key_up(Keys.SPACE).perform()
+        return page.status()['score'] > 0
+    wait_for('a hit', scored, timeout=30, interval=0.3)
+    page.keys().send_keys(Keys.ESCAPE).perform()
+    wait_for('the end', lambda: page.phase() == 'ended')
+    return wait_for('the game in the best scores',
+                    lambda: (lambda t: t if len(t) > before else None)(
+                        page.js('window.rowfall.scores()')))
+
+
+def board_settings(page, address=None, name=None):
+    """Fills in the board's settings that are given and saves them; returns what the page
+    said."""
+    page.js('document.getElementById("board-settings").open = true')
+    for field, value in (('board-address', address), ('board-name', name)):
+        if value is not None:
+            page.js('document.getElementById(arguments[0]).value = arguments[1]', field, value)
+    page.js('document.getElementById("board-settings-said").textContent = ""')
+    page.js('document.getElementById("board-save").click()')
+    return wait_for("the settings' answer to %r %r" % (address, name), lambda: page.js(
+        'document.getElementById("board-settings-said").textContent'))
+
+
+def send_entry(page, place=1):
+    """Clicks the send button of the page's best score at `place`; returns the board's answer
+    shown beside it."""
+    item = 'document.querySelectorAll("#scores-list li")[%d]' % (place - 1)
+    check(page.js(item + '.querySelector(".board-send") !== null'),
+          'no send button beside best score %d' % place)
+    page.js(item + '.querySelector(".board-answer").textContent = ""')
+    page.js(item + '.querySelector(".board-send").click()')
+    answer = item + '.querySelector(".board-answer").textContent'
+    return wait_for('the board\'s answer', lambda: (
+        lambda t: t if t and t != 'sending\u2026' else None)(page.js(answer)), timeout=30)
+
+
+def board_rows(page):
+    """The board's table as the page shows it: [the name's text, the line's text, whether the
+    name holds any element] a row."""
+    return page.js('''Array.from(document.querySelectorAll("#board-list li")).map((li) => {
+        const name = li.querySelector(".board-name");
+        return [name.textContent, li.textContent, name.children.length > 0]; })''')
+
+
+def watch_board_row(page, row=1):
+    page.js('document.querySelectorAll("#board-list li")[%d].querySelector("button").click()'
+            % (row - 1))
+    wait_for('the board\'s game shown', lambda: page.phase() == 'replaying')
+    wait_for('its end', lambda: page.phase() == 'ended', timeout=60)
+    return page.js('window.rowfall.replay')
+
+
+def a_game_goes_to_the_board_it_is_served_by_with_one_click(page, sim):
+    """The page served by a board (--site) takes that board by default and shows its table; a
+    game that ends is kept but never sent until its "send" is clicked, which first asks for a
+    name; sent, it is proved and listed with its rank, the recording on the board is the
+    page's own, watching the entry plays it with every checkpoint holding, and sending it
+    again answers with its rank as it stands."""
+    board = Board(sim, site=page.server.site)
+    try:
+        served = Page(page.driver, board)
+        fresh_page(served)
+        wait_for('the board\'s empty table', lambda: 'No game on this board yet' in served.js(
+            'document.getElementById("board").textContent'))
+        check(served.js('window.rowfall.board.address()') == board.base,
+              'the page takes %s as its board' % served.js('window.rowfall.board.address()'))
+        entry = play_a_game_that_scores(served)[0]
+        time.sleep(1.5)
+        check(board.scores() == [], 'a game went to the board without a click')
+        said = send_entry(served)
+        check('set your name' in said, 'a send without a name said %r' % said)
+        check(board.scores() == [], 'a game went to the board without a name')
+        check(board_settings(served, name='Ace') == 'Saved.', 'the name was not saved')
+        said = send_entry(served)
+        check(said == 'on the board: rank 1', 'the send said %r' % said)
+        rows = board.scores()
+        check(len(rows) == 1 and rows[0]['name'] == 'Ace' and
+              rows[0]['score'] == entry['score'], 'the board lists %s' % rows)
+        status, recording = board.request('/api/games/' + rows[0]['id'])
+        check(status == 200 and recording == entry['recording'],
+              'the board keeps another recording than the page\'s')
+        shown = wait_for('the board\'s table in the page', lambda: board_rows(served))
+        check(len(shown) == 1 and shown[0][0] == 'Ace' and str(entry['score']) in shown[0][1],
+              'the page shows the board\'s table as %s' % shown)
+        replay = watch_board_row(served)
+        check(replay['checkpointsHeld'] == expects_in(entry['recording']) and
+              not replay['checkpointFailed'], 'watched from the board: %s' % replay)
+        check(send_entry(served) == 'on the board already: rank 1', 'sent again')
+        check(len(board.scores('all=1')) == 1, 'sent again, it is listed twice')
+        errors = served.console_errors()
+        check(not errors, 'console errors: %s' % errors)
+    finally:
+        board.close()
+
+
+def a_board_of_another_origin_keys_and_names(page, sim):
+    """A board of another origin (--allow-origin the page's): the page shows its table, a name
+    holding HTML as text; a game sent under a name that another key claimed is refused with
+    the board's reason; with that key imported, the same click enters it (the preflight of the
+    board's headers answered), and the key it replaced is kept aside."""
+    board = Board(sim, allow_origin=page.server.base.rstrip('/'))
+    try:
+        name = '<b>Z</b>&amp;'
+        claimed = board.post_game(kept_recording(), name, a_key('c'))
+        check(claimed[0] == 201, 'the board took no game: %s' % (claimed,))
+        fresh_page(page)
+        check(page.js('window.rowfall.board.address()') is None,
+              'a page that no board serves has a board')
+        check(board_settings(page, address=board.base, name=name) == 'Saved.',
+              'the settings were not saved')
+        shown = wait_for('the board\'s table', lambda: board_rows(page))
+        check(shown[0][0] == name and not shown[0][2] and
+              not page.js('document.querySelector("#board b")'),
+              'the name is not shown as its text: %s' % shown)
+        entry = play_a_game_that_scores(page)[0]
+        said = send_entry(page)
+        check(said == 'refused: the name is claimed by another key', 'said %r' % said)
+        check(len(board.scores('all=1')) == 1, 'the refused game is on the board')
+        mine = page.js('localStorage.getItem("rowfall-board-key")')
+        check(re.fullmatch('[0-9a-f]{64}', mine or ''), 'the page made no key to send with')
+        page.js('document.getElementById("board-key-text").value = arguments[0]',
+                ' ' + a_key('c') + '\n')
+        page.js('document.getElementById("board-key-import").click()')
+        check(page.js('localStorage.getItem("rowfall-board-key")') == a_key('c'),
+              'the key was not imported')
+        check(page.js('localStorage.getItem("rowfall-board-key-old")') == mine,
+              'the key it replaced is not kept')
+        check(not page.js('document.getElementById("board-key-old").hidden'),
+              'no way to the old key')
+        said = send_entry(page)
+        check(said.startswith('on the board: rank '), 'with the key, the send said %r' % said)
+        games = board.scores('all=1')
+        check(len(games) == 2 and entry['score'] in [g['score'] for g in games],
+              'the board holds %s' % games)
+        best = str(max(g['score'] for g in games))
+        wait_for('the board\'s table with the name\'s best', lambda: (
+            lambda rows: len(rows) == 1 and (' ' + best + ' ') in rows[0][1])(board_rows(page)))
+        replay = watch_board_row(page)
+        check(not replay['checkpointFailed'] and replay['checkpointsHeld'] > 0,
+              'watched across origins: %s' % replay)
+        errors = [e for e in page.console_errors() if '403' not in e['message']]
+        check(not errors, 'console errors: %s' % errors)
+        # A board gone: the send says to try later, and the table why it is not shown.
+        board.close()
+        check(send_entry(page) == 'the board cannot be reached: try later', 'a board gone')
+        page.js('document.getElementById("board-refresh").click()')
+        wait_for('the table\'s note', lambda: 'cannot be reached' in page.js(
+            'document.getElementById("board-table-said").textContent'))
+        check(board_rows(page) == [], 'a gone board\'s table is still shown')
+    finally:
+        board.close()
+
+
+def the_board_key_moves_between_the_window_and_the_page(page, sim):
+    """The page makes its key once (64 lowercase hexadecimal digits, the same after a reload);
+    it exports it as the text rowfall --board-key-export prints, which rowfall
+    --board-key-import takes; it imports what the game exports, from a file; anything else is
+    refused with one line and leaves the key as it was."""
+    build = pathlib.Path(sim).resolve().parents[1]
+    states = pathlib.Path(tempfile.mkdtemp(prefix='rowfall-keys-'))
+    try:
+        def rowfall(state, option, given=None):
+            return subprocess.run([str(build / 'rowfall'), option], input=given, text=True,
+                                  capture_output=True, check=False, timeout=30,
+                                  env=dict(os.environ, XDG_STATE_HOME=str(states / state)))
+        fresh_page(page)
+        check(page.js('localStorage.getItem("rowfall-board-key")') is None,
+              'a key made before one was needed')
+        page.js('document.getElementById("board-settings").open = true')
+        page.js('document.getElementById("board-key-export").click()')
+        key = page.js('document.getElementById("board-key-text").value')
+        check(re.fullmatch('[0-9a-f]{64}', key) and len(set(key)) > 4, 'the key made: %r' % key)
+        exported = page.driver.execute_async_script('''const done = arguments[0];
+            fetch(document.getElementById("board-key-file-link").href)
+              .then((r) => r.text()).then(done);''')
+        check(exported == key + '\n', 'the key\'s file holds %r' % exported)
+        page.open('clock=' + CLOCK)
+        page.wait_for_refresh(5)
+        page.js('document.getElementById("board-key-export").click()')
+        check(page.js('document.getElementById("board-key-text").value') == key,
+              'the key changed with a reload')
+        taken = rowfall('window', '--board-key-import', exported)
+        check(taken.returncode == 0, 'the game refused the page\'s key: ' + taken.stderr)
+        check(rowfall('window', '--board-key-export').stdout == exported,
+              'the game exports another key than the page\'s')
+
+        theirs = rowfall('other', '--board-key-export')
+        check(theirs.returncode == 0 and theirs.stdout != exported, theirs.stderr)
+        key_file = states / 'key.txt'
+        key_file.write_text(theirs.stdout)
+        page.js('document.getElementById("board-key-file").style.display = "block"')
+        page.driver.find_element('id', 'board-key-file').send_keys(str(key_file))
+        wait_for('the imported key', lambda: page.js(
+            'localStorage.getItem("rowfall-board-key")') == theirs.stdout.strip())
+        check(page.js('localStorage.getItem("rowfall-board-key-old")') == key,
+              'the page\'s own key was not kept aside')
+        # A damaged key is said and kept as it is, never replaced by a new one.
+        page.js('localStorage.setItem("rowfall-board-key", "0123")')
+        page.js('document.getElementById("board-key-export").click()')
+        check('damaged' in page.js('document.getElementById("board-settings-said").textContent')
+              and page.js('localStorage.getItem("rowfall-board-key")') == '0123',
+              'a damaged key was replaced')
+        page.js('localStorage.setItem("rowfall-board-key", arguments[0])', theirs.stdout.strip())
+        for bad in [theirs.stdout.upper(), theirs.stdout.strip()[:63], 'x' * 64,
+                    theirs.stdout[:30] + ' ' + theirs.stdout[30:], '']:
+            page.js('document.getElementById("board-key-text").value = arguments[0]', bad)
+            page.js('document.getElementById("board-key-import").click()')
+            said = page.js('document.getElementById("board-settings-said").textContent')
+            check(said.startswith('Not imported: a board key is 64 lowercase'),
+                  '%r: the page said %r' % (bad, said))
+            check(page.js('localStorage.getItem("rowfall-board-key")') ==
+                  theirs.stdout.strip(), '%r replaced the key' % bad)
+        errors = page.console_errors()
+        check(not errors, 'console errors: %s' % errors)
+    finally:
+        shutil.rmtree(states, ignore_errors=True)
+
+
+def names_are_checked_as_the_board_checks_them(page, sim):
+    """Every name the board refuses, the page's settings refuse in the board's own words, and
+    every name it takes, they save; an address that is neither https nor this machine's plain
+    http is refused and leaves the board as it was."""
+    board = Board(sim)
+    try:
+        fresh_page(page)
+        for name in ['Ace', 'a' * 16, '<i>x</i>', 'two words', '~!@#$%^&*()', 'a' * 17,
+                     'tab\there', 'caf\u00e9']:
+            # A body that is no text: refused after the name, before anything counts a claim.
+            status, text = board.post_game('no\0recording\n', name, a_key('d'))
+            error = json.loads(text)['error']
+            said = board_settings(page, name=name)
+            if 'name' in error:
+                check(said == 'Not saved: ' + error + '.', '%r: the board said %r, the page %r'
+                      % (name, error, said))
+            else:
+                check(said == 'Saved.' and
+                      page.js('localStorage.getItem("rowfall-board-name")') == name,
+                      '%r: the board took it (%r), the page said %r' % (name, error, said))
+        # HTTP drops the blanks around a header's value, so the board never sees these; its rule
+        # refuses them all the same, and so does the page.
+        for name in [' Ace', 'Ace ']:
+            check(board_settings(page, name=name) == 'Not saved: the name begins or ends with '
+                  'a space.', repr(name) + ' was taken')
+        check(board_settings(page, name='') == 'Saved.' and
+              page.js('localStorage.getItem("rowfall-board-name")') is None,
+              'an empty name does not clear the name')
+        board_settings(page, address='https://board.example.org/rowfall')
+        check(page.js('window.rowfall.board.address()') == 'https://board.example.org/rowfall/',
+              'an https address was not taken')
+        for address in ['http://board.example.org/', 'http://127.0.0.1.example.org/',
+                        'ftp://127.0.0.1/', 'board.example.org', 'https://a:b@example.org/',
+                        'https://example.org/?x=1']:
+            said = board_settings(page, address=address)
+            check(said.startswith('Not saved: '), '%r: the page said %r' % (address, said))
+            check(page.js('window.rowfall.board.address()') ==
+                  'https://board.example.org/rowfall/', address + ' changed the board')
+        for address, taken in [('http://127.0.0.1:8070', 'http://127.0.0.1:8070/'),
+                               ('http://localhost:1/', 'http://localhost:1/'),
+                               ('http://[::1]:8070/', 'http://[::1]:8070/'),
+                               ('', None)]:
+            check(board_settings(page, address=address) == 'Saved.' and
+                  page.js('window.rowfall.board.address()') == taken, address + ' refused')
+    finally:
+        board.close()
+
+
+def the_board_panel_fits_a_phones_menu(page, sim):
+    """On a phone held sideways the board's panel is in the menu, as wide as it, each of its
+    settings on the screen when scrolled to; upright it is under the rest; the page never
+    scrolls sideways."""
+    page.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                {'enabled': True, 'maxTouchPoints': 5})
+    for width, height in ((844, 390), (390, 844)):
+        page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': 2, 'mobile': True})
+        page.open('clock=' + CLOCK)
+        page.wait_for_refresh(5)
+        where = '%dx%d' % (width, height)
+        if width > height:
+            page.js('document.getElementById("menu-button").click()')
+        page.js('document.getElementById("board-settings").open = true')
+        for element in ['board-refresh', 'board-address', 'board-name', 'board-save',
+                        'board-key-text', 'board-key-export', 'board-key-import',
+                        'board-key-open']:
+            seen = page.js('''(() => { const e = document.getElementById(arguments[0]);
+                e.scrollIntoView({block: "nearest"});
+                const q = e.getBoundingClientRect(), s = document.getElementById("side")
+                    .getBoundingClientRect();
+                return [q.left, q.top, q.right, q.bottom, s.left, s.right, innerWidth,
+                        innerHeight]; })()''', element)
+            l, t, r, b, side_l, side_r, vw, vh = seen
+            check(r > l and b > t, '%s: %s is not shown' % (where, element))
+            check(l >= side_l - 0.5 and r <= side_r + 0.5 and t >= -0.5 and b <= vh + 0.5 and
+                  r <= vw + 0.5, '%s: %s is off the panel or the screen: %s'
+                  % (where, element, seen))
+        sideways = page.js('[document.scrollingElement.scrollWidth, innerWidth]')
+        check(sideways[0] <= sideways[1], '%s: the page scrolls sideways: %s' % (where, sideways))
+
+
 CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           recording_with_checkpoints_replays_in_the_page,
           paced_at_the_refresh_rate, focus_loss_stands_the_machine_still,
@@ -1162,7 +1553,11 @@ CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           without_webassembly_the_page_says_so, without_audio_the_game_plays_silently,
           scripts_of_any_size_and_byte_run_as_in_rowfall_sim,
           audio_that_fails_while_playing_leaves_the_game_silent, best_scores_kept_in_the_page,
-          damaged_best_scores_are_skipped_with_one_note]
+          damaged_best_scores_are_skipped_with_one_note,
+          a_game_goes_to_the_board_it_is_served_by_with_one_click,
+          a_board_of_another_origin_keys_and_names,
+          the_board_key_moves_between_the_window_and_the_page,
+          names_are_checked_as_the_board_checks_them, the_board_panel_fits_a_phones_menu]
 
 
 def main():

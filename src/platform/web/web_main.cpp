@@ -20,6 +20,7 @@
 #include "replay/kept_game.h"
 #include "replay/runner.h"
 #include "replay/script.h"
+#include "scores/board_name.h"
 
 namespace {
 
@@ -438,6 +439,12 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_dump() {
                                       rowfall::kScreenHeight);
   }
   return Answer(text);
+}
+
+// Why `name` cannot be a name on a shared board, as the board says it, or an empty text when it
+// can.
+EMSCRIPTEN_KEEPALIVE const char* rowfall_board_name_problem(const char* name) {
+  return Answer(rowfall::scores::BoardNameProblem(name).value_or(""));
 }
 
 // What was played so far, as a script of event-placed lines: whole (`whole` != 0) as a file of

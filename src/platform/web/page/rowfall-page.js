@@ -607,6 +607,8 @@
     startGame,
     releaseKeys() { if (takesKeys()) call('rowfall_release_keys', []); },
     controls: () => JSON.parse(call('rowfall_controls', [], true)),
+    // Why a text cannot be a player's name on a shared board, as the board says it, or ''.
+    boardNameProblem: (name) => call('rowfall_board_name_problem', [name], true),
     keptKeys: () => keptKeys,
     gamesRun: () => gamesRun,
   };

@@ -187,6 +187,9 @@
         save.dataset.place = String(i + 1);
         save.addEventListener('click', () => download(entry));
         item.append(text, ' ', watch, ' ', save);
+        for (const more of api.scoreButtons) {
+          try { more(entry, item); } catch (e) { console.warn(e); }
+        }
         list.append(item);
       });
       aside.append(list);
@@ -211,5 +214,9 @@
   }, 250);
 
   api.scores = () => table;
+  // Whoever adds to each entry's line (the shared board's "send") pushes a function of the
+  // entry and its list item here, and draws the table again.
+  api.scoreButtons = [];
+  api.showScores = show;
   show();
 })();
