@@ -64,7 +64,8 @@ replay::Script WithoutDumps(const replay::Script& script) {
 // Ends the run once the script has nothing left to do and the program waits on its attract
 // screen for a key that will never come, as the window's replay does.
 bool Idle(const replay::SimRun& run, const HeadlessMachine& hm) {
-  return run.Progress().game == 0 && run.Finished() && hm.KeysQueued() == 0;
+  return run.Progress().game == 0 && run.Finished() && !run.RefreshLinesLeft() &&
+         hm.KeysQueued() == 0;
 }
 
 RunMap MapRun(const replay::Script& script, uint64_t maxRefreshes) {

@@ -377,6 +377,21 @@ TEST_F(ClipTest, AnMp4OrWebmClipKeepsTheRefreshRateTheLengthThePitchAndTheSync) 
   }
 }
 
+// A script whose lines all wait for refreshes has them still to come while the attract screen
+// waits for a key: its clip runs to them, as its run does, and is not cut short as a script
+// with nothing left to do would be.
+TEST_F(ClipTest, AScriptOfRefreshLinesAloneRunsToThem) {
+  const replay::Script script = replay::ParseScript(
+      "clock 12:00:00.00\nat refresh 90 key space\nat refresh 100 stop\n");
+  const std::string path = TempDir() + "/clip.mkv";
+  const ClipOutcome outcome = Make(script, RawRequest(path));
+  ASSERT_EQ(outcome.status, ClipOutcome::Status::kMade) << outcome.message;
+  EXPECT_EQ(outcome.from, 1u);
+  EXPECT_EQ(outcome.to, 100u);
+  EXPECT_EQ(DecodeClip(path, false).pts.size(), 99u);
+  std::remove(path.c_str());
+}
+
 // Whatever is wrong is said in one line naming the clip or the cut, before anything is
 // written, and no file is left.
 TEST_F(ClipTest, ABadRequestIsRefusedAndLeavesNoFile) {
