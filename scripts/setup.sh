@@ -14,7 +14,7 @@ set -euo pipefail
 
 # One set a line: name, then its packages.
 declare -A package_sets=(
-  [player]="g++ make cmake pkg-config libsdl2-dev libadplug-dev libpng-dev zlib1g-dev libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libcurl4-openssl-dev nlohmann-json3-dev"
+  [player]="g++ make cmake pkg-config libsdl2-dev libadplug-dev libpng-dev zlib1g-dev libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libebur128-dev libcurl4-openssl-dev nlohmann-json3-dev"
   [developer]="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format imagemagick libegl-mesa0 libgl1-mesa-dri xvfb xdotool x11-utils ffmpeg weston hyperfine"
   [packager]="dpkg-dev debhelper lintian"
   [web]="emscripten dpkg-dev chromium chromium-driver python3-selenium"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -17,6 +18,7 @@
 #include "look/indexed_picture.h"
 #include "machine/refresh.h"
 #include "replay/messages.h"
+#include "video/loudness.h"
 #include "video/progress.h"
 
 namespace rowfall::video {
@@ -326,8 +328,10 @@ ClipFeed::Result ClipFeed::Run(const replay::Script& script, const replay::RunOu
       throw PowerCut{};
     }
     if (refresh < span.first) return;
-    const std::vector<RowBand>& changed = maker_->Make(hm);
-    onPicture(maker_->Pixels(), maker_->Width(), changed);
+    if (onPicture) {
+      const std::vector<RowBand>& changed = maker_->Make(hm);
+      onPicture(maker_->Pixels(), maker_->Width(), changed);
+    }
     ++result.pictures;
   };
   result.run = run->Run();
@@ -337,6 +341,77 @@ ClipFeed::Result ClipFeed::Run(const replay::Script& script, const replay::RunOu
   renderer.Finish(endTick);
   return result;
 }
+
+namespace {
+
+// The share of the progress bar that measuring the sound takes, against 1 for encoding: the
+// measuring run renders the chip alone, several times as fast as the clip is encoded.
+constexpr double kMeasureShare = 0.125;
+
+// The sound of the clip's span at the chip's own level: a run that renders the chip and draws
+// no picture.
+struct MeasuredSound {
+  std::optional<double> loudness;
+  double truePeak = 0;
+};
+MeasuredSound MeasureSound(const replay::Script& bare, uint64_t maxRefreshes, const ClipSpan& span,
+                           Progress& progress) {
+  ClipFeed feed(VideoSize{true, kScreenWidth, kScreenHeight});
+  LoudnessMeter meter(static_cast<int>(kOplRateHz));
+  const double samplesPerRefresh = kOplRateHz * 1000.0 / static_cast<double>(kRefreshMilliHz);
+  double measured = 0;
+  feed.onSound = [&](std::span<const int16_t> samples) {
+    if (stopSignal != 0) throw ClipFailure{"interrupted"};
+    meter.Add(samples);
+    measured += static_cast<double>(samples.size());
+    progress.Update(static_cast<uint64_t>(measured / samplesPerRefresh * kMeasureShare));
+  };
+  std::FILE* nowhere = std::fopen("/dev/null", "w");
+  if (nowhere == nullptr) throw ClipFailure{"cannot open /dev/null"};
+  try {
+    feed.Run(bare, replay::RunOutputs{nowhere, nullptr, nullptr, nullptr, {}}, maxRefreshes, span);
+  } catch (...) {
+    std::fclose(nowhere);
+    throw;
+  }
+  std::fclose(nowhere);
+  return {meter.Integrated(), meter.TruePeak()};
+}
+
+// One encoding of the clip into `writer`, which is finished, at the gain if there is one; the
+// progress bar goes on from `progressFrom`. Throws ClipFailure when the clip cannot be written.
+ClipFeed::Result Encode(ClipWriter& writer, const VideoSize& size, const replay::Script& script,
+                        const replay::RunOutputs& outputs, uint64_t maxRefreshes,
+                        const ClipSpan& span, const std::optional<ClipGain>& gain,
+                        Progress& progress, uint64_t progressFrom) {
+  ClipFeed feed(size);
+  feed.onPicture = [&](const uint32_t* pixels, int pitch, std::span<const RowBand> changed) {
+    if (stopSignal != 0) throw ClipFailure{"interrupted"};
+    if (!writer.AddPicture(pixels, pitch, changed)) throw ClipFailure{writer.Error()};
+    progress.Update(progressFrom + static_cast<uint64_t>(writer.Pictures()));
+  };
+  feed.onSound = [&](std::span<const int16_t> samples) {
+    if (!writer.AddSound(samples)) throw ClipFailure{writer.Error()};
+  };
+  if (gain && !writer.SetSoundGain(gain->db)) throw ClipFailure{writer.Error()};
+  const ClipFeed::Result fed = feed.Run(script, outputs, maxRefreshes, span);
+  if (fed.run.end != replay::RunEnd::CheckpointFailed && !writer.Finish()) {
+    throw ClipFailure{writer.Error()};
+  }
+  return fed;
+}
+
+// The one line said when the ceiling held the loudness down.
+std::string PeakLimitNotice(const ClipOutcome::Sound& sound) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "the clip's sound reaches %.1f LUFS, not %.0f: louder, its peaks would pass "
+                "%.0f dBTP",
+                sound.loudness, kClipLoudnessLufs, kClipPeakCeilingDbtp);
+  return text;
+}
+
+}  // namespace
 
 ClipOutcome MakeClip(const replay::Script& script, const replay::RunOutputs& outputs,
                      uint64_t maxRefreshes, const ClipRequest& request) {
@@ -360,62 +435,119 @@ ClipOutcome MakeClip(const replay::Script& script, const replay::RunOutputs& out
     return outcome;
   }
   if (!plan.span) return Refuse(Status::kBadRequest, plan.why);
-  const ClipSpan* span = &*plan.span;
+  const ClipSpan span = *plan.span;
+  const bool loud = request.loudness == VideoLoudness::kOn ||
+                    (request.loudness == VideoLoudness::kFormatDefault && format->loudByDefault);
 
-  ClipFeed feed(request.size);
   ClipSettings settings;
-  settings.width = feed.Width();
-  settings.height = feed.Height();
+  settings.width = request.size.raw ? kScreenWidth : request.size.width;
+  settings.height = request.size.raw ? kScreenHeight : request.size.height;
   settings.quality = request.quality;
   // The surface pixel for pixel plays at the screen's 4:3, as the window shows it.
   if (request.size.raw) settings.pixelAspect = SurfacePixelAspect();
-  std::string reason;
   const StopSignals signals;
   // A file size limit makes a write fail, as a full disk does, instead of ending the program:
   // from before the first byte, which the header is.
   std::signal(SIGXFSZ, SIG_IGN);
-  std::unique_ptr<ClipWriter> writer = ClipWriter::Open(request.path, *format, settings, &reason);
-  if (writer == nullptr) {
-    return Refuse(Status::kBadRequest, "cannot write " + name + ": " + replay::Printable(reason));
-  }
-  if (!writer->Begin()) {
-    return Refuse(Status::kWriteFailed,
-                  "cannot write " + name + ": " + replay::Printable(writer->Error()));
+  // Opens the file and writes its header: what cannot be written fails before any run.
+  std::unique_ptr<ClipWriter> writer;
+  const auto open = [&]() -> std::optional<ClipOutcome> {
+    std::string reason;
+    writer = ClipWriter::Open(request.path, *format, settings, &reason);
+    if (writer == nullptr) {
+      return Refuse(Status::kBadRequest, "cannot write " + name + ": " + replay::Printable(reason));
+    }
+    if (!writer->Begin()) {
+      return Refuse(Status::kWriteFailed,
+                    "cannot write " + name + ": " + replay::Printable(writer->Error()));
+    }
+    return std::nullopt;
+  };
+  if (std::optional<ClipOutcome> refused = open()) return *refused;
+
+  const uint64_t refreshes = span.end - span.first;
+  const double measureShare = loud ? kMeasureShare : 0;
+  const auto measuredPart = static_cast<uint64_t>(static_cast<double>(refreshes) * measureShare);
+  Progress progress(request.progress && isatty(STDERR_FILENO) == 1, measuredPart + refreshes);
+  const auto failed = [&](const std::string& reason) {
+    progress.Clear();
+    writer.reset();
+    return Refuse(Status::kWriteFailed, "cannot write " + name + ": " + replay::Printable(reason));
+  };
+
+  // The sound brought to the loudness of shared clips: measured first, at the chip's level,
+  // for the one gain that every sample gets.
+  std::optional<ClipGain> gain;
+  const replay::Script bare = WithoutDumps(script);
+  if (loud) {
+    try {
+      const MeasuredSound measured = MeasureSound(bare, maxRefreshes, span, progress);
+      gain = ChooseClipGain(measured.loudness, measured.truePeak, format->peakHeadroom);
+    } catch (const ClipFailure& e) {
+      return failed(e.reason);
+    }
   }
 
-  Progress progress(request.progress && isatty(STDERR_FILENO) == 1, span->end - span->first);
-  feed.onPicture = [&](const uint32_t* pixels, int pitch, std::span<const RowBand> changed) {
-    if (stopSignal != 0) throw ClipFailure{"interrupted"};
-    if (!writer->AddPicture(pixels, pitch, changed)) throw ClipFailure{writer->Error()};
-    progress.Update(static_cast<uint64_t>(writer->Pictures()));
-  };
-  feed.onSound = [&](std::span<const int16_t> samples) {
-    if (!writer->AddSound(samples)) throw ClipFailure{writer->Error()};
-  };
   ClipOutcome outcome;
-  outcome.from = span->first;
-  outcome.to = span->end;
-  try {
-    const ClipFeed::Result fed = feed.Run(script, outputs, maxRefreshes, *span);
-    outcome.run = fed.run;
-    outcome.ending = fed.ending;
-    // The first run found every checkpoint held; should this one differ, its clip is not
-    // the recording's and takes no file's place.
+  outcome.from = span.first;
+  outcome.to = span.end;
+  // Where the runs after the first send the script's outputs.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> nowhere(nullptr, &std::fclose);
+  // Encodes the clip; once more, at a lower gain, should the encoder have taken the sound's
+  // peaks past the ceiling. The script's own outputs come from the first encoding alone.
+  for (int encoding = 1;; ++encoding) {
+    ClipFeed::Result fed;
+    try {
+      if (encoding > 1 && nowhere == nullptr) {
+        nowhere.reset(std::fopen("/dev/null", "w"));
+        if (nowhere == nullptr) throw ClipFailure{"cannot open /dev/null"};
+      }
+      fed = encoding == 1 ? Encode(*writer, request.size, script, outputs, maxRefreshes, span, gain,
+                                   progress, measuredPart)
+                          : Encode(*writer, request.size, bare,
+                                   replay::RunOutputs{nowhere.get(), nullptr, nullptr, nullptr, {}},
+                                   maxRefreshes, span, gain, progress, measuredPart);
+    } catch (const ClipFailure& e) {
+      return failed(e.reason);
+    }
+    if (encoding == 1) {
+      outcome.run = fed.run;
+      outcome.ending = fed.ending;
+    }
+    // The first run found every checkpoint held; should this one differ, its clip is not the
+    // recording's and takes no file's place.
     if (fed.run.end == replay::RunEnd::CheckpointFailed) {
       progress.Clear();
       writer.reset();
-      ClipOutcome failed = Refuse(Status::kRecordingFails, fed.run.failure);
-      failed.failedLine = fed.run.failedLine;
-      return failed;
+      ClipOutcome failedRun = Refuse(Status::kRecordingFails, fed.run.failure);
+      failedRun.failedLine = fed.run.failedLine;
+      return failedRun;
     }
-    if (!writer->Finish()) throw ClipFailure{writer->Error()};
-  } catch (const ClipFailure& e) {
-    progress.Clear();
+    if (!gain) break;
+    // The sound as a player decodes it from the file: near enough, or encoded again; its
+    // loudness corrected twice at most, its peaks until they are under the ceiling.
+    const std::optional<ClipWriter::SoundLevel> encoded = writer->EncodedSound();
+    const GainCorrection correction = CorrectClipGain(*gain, encoded->loudness, encoded->truePeak,
+                                                      format->peakHeadroom, encoding < 3);
+    if (!correction.encodeAgain) {
+      outcome.sound = {true, correction.gain.peakLimited, gain->db,
+                       encoded->loudness.value_or(-HUGE_VAL), encoded->truePeak};
+      break;
+    }
+    constexpr int kMostEncodings = 10;
+    if (encoding == kMostEncodings) {
+      return failed("the sound's peaks stay above the ceiling of -1 dBTP");
+    }
+    gain = correction.gain;
     writer.reset();
-    return Refuse(Status::kWriteFailed,
-                  "cannot write " + name + ": " + replay::Printable(e.reason));
+    if (std::optional<ClipOutcome> refused = open()) {
+      progress.Clear();
+      return *refused;
+    }
   }
+  if (!writer->Commit()) return failed(writer->Error());
   progress.Clear();
+  if (outcome.sound.peakLimited) outcome.notice = PeakLimitNotice(outcome.sound);
   return outcome;
 }
 

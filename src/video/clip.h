@@ -28,6 +28,7 @@ struct ClipRequest {
   int quality = kDefaultQuality;
   CutPoint from;
   CutPoint to;
+  VideoLoudness loudness = VideoLoudness::kFormatDefault;
   // A bar with the share done and the time left on standard error, if it is a terminal.
   bool progress = true;
 };
@@ -54,6 +55,19 @@ struct ClipOutcome {
   // refresh bound), the clip's end, or the script's, on the attract screen.
   enum class Ending { kRun, kClipEnd, kScriptOver };
   Ending ending = Ending::kRun;
+  // The clip's sound, when it was brought to the loudness of shared clips: the one gain given
+  // to every sample, and the loudness and true peak of the sound in the file.
+  struct Sound {
+    bool normalised = false;
+    bool peakLimited = false;
+    double gainDb = 0;
+    double loudness = 0;  // LUFS
+    double truePeak = 0;  // dBTP
+  };
+  Sound sound;
+  // When the loudness could not be reached without passing the peak ceiling: one line saying
+  // what was, for standard error. Otherwise empty.
+  std::string notice;
 };
 
 // The refreshes a clip shows: from `first` up to (not including) `end`.
@@ -91,7 +105,7 @@ class ClipFeed {
 
   // Width() x Height() pixels of 0xAARRGGBB, rows `pitch` pixels apart, and the bands of rows
   // that differ from the picture before (all of them the first time); they may throw to end
-  // the run.
+  // the run. Without onPicture no picture is drawn: the run gives its sound alone.
   std::function<void(const uint32_t* pixels, int pitch, std::span<const RowBand> changed)>
       onPicture;
   std::function<void(std::span<const int16_t> samples)> onSound;

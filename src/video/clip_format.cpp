@@ -17,10 +17,15 @@ constexpr CodecOption kFfv1[] = {{"level", "3"}, {"slices", "4"}};
 // An MP4 carries its index at the front, so a browser plays it before it has all of it.
 constexpr CodecOption kMp4Muxer[] = {{"movflags", "+faststart"}};
 
+// Each sound encoder's rise in the true peak on the game's sound (FFmpeg's AAC encoder at 160
+// kbit/s mono: up to 2.6 dB on short cuts, none over a whole game; Opus at 96 kbit/s: up to
+// 0.8 dB) is partly kept free when the gain is chosen; what passes the ceiling anyway is
+// encoded again.
 constexpr std::array<ClipFormat, 3> kFormats{{
-    {".mp4", "mp4", "libx264", "aac", false, kH264, "crf", 10, 40, 160000, kMp4Muxer},
-    {".webm", "webm", "libvpx-vp9", "libopus", false, kVp9, "crf", 15, 50, 96000, {}},
-    {".mkv", "matroska", "ffv1", "flac", true, kFfv1, nullptr, 0, 0, 0, {}},
+    {".mp4", "mp4", "libx264", "aac", false, kH264, "crf", 10, 40, 160000, kMp4Muxer, true, 1.0,
+     true},
+    {".webm", "webm", "libvpx-vp9", "libopus", false, kVp9, "crf", 15, 50, 96000, {}, true, 0.5},
+    {".mkv", "matroska", "ffv1", "flac", true, kFfv1, nullptr, 0, 0, 0, {}, false, 0},
 }};
 
 bool EndsWithNoCase(std::string_view text, std::string_view end) {

@@ -30,6 +30,15 @@ struct ClipFormat {
   int worstQuality = 0;
   int audioBitRate = 0;  // bits a second; 0 for a lossless encoder
   std::span<const CodecOption> muxerOptions = {};
+  // The sound brought to the loudness of shared video unless asked otherwise: the formats
+  // that are shared are; the lossless one keeps the chip's samples, as an archive should.
+  bool loudByDefault = false;
+  // What the sound encoder may add to the true peak, in dB: kept free below the ceiling when
+  // the gain is chosen, so that the encoded sound rarely needs a second encoding.
+  double peakHeadroom = 0;
+  // The container has players leave out the sound encoder's first samples, its priming (an
+  // MP4's edit list).
+  bool primingCut = false;
 };
 
 // The format the path's extension names (.mp4: H.264 and AAC, .webm: VP9 and Opus, .mkv: FFV1

@@ -52,6 +52,12 @@ Parsed<int> ParseVideoQuality(std::string_view text) {
   return std::string("the quality is a number from 0 to 100");
 }
 
+Parsed<VideoLoudness> ParseVideoLoudness(std::string_view text) {
+  if (text == "on") return VideoLoudness::kOn;
+  if (text == "off") return VideoLoudness::kOff;
+  return std::string("the loudness is on (-16 LUFS) or off (the chip's own level)");
+}
+
 Parsed<CutPoint> ParseCutPoint(std::string_view text) {
   const std::vector<std::string_view> w = Words(text);
   const std::string wrong =

@@ -23,6 +23,10 @@ inline constexpr int kLargestVideoSide = 4096;
 // 0 is the smallest file, 100 the best picture; a lossless format ignores it.
 inline constexpr int kDefaultQuality = 75;
 
+// The clip's sound: brought to the loudness shared clips are heard at, by one gain for the whole
+// clip, or the chip's samples as they are. By default, each format's own choice.
+enum class VideoLoudness { kFormatDefault, kOn, kOff };
+
 // A point of the run: a refresh by number, a game, or a wave of a game. As the start of a
 // clip it is the refresh, or the first refresh of the game or wave; as the end, the refresh
 // (not included), or the refresh after the game's or wave's last.
@@ -43,6 +47,8 @@ using Parsed = std::variant<T, std::string>;
 Parsed<VideoSize> ParseVideoSize(std::string_view text);
 // 0 to 100.
 Parsed<int> ParseVideoQuality(std::string_view text);
+// "on" or "off".
+Parsed<VideoLoudness> ParseVideoLoudness(std::string_view text);
 // "N" or "refresh N" (N from 1), "game G", "game G wave W" (from 1).
 Parsed<CutPoint> ParseCutPoint(std::string_view text);
 

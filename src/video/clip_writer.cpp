@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@ extern "C" {
 #include "look/geometry.h"
 #include "machine/machine.h"
 #include "machine/refresh.h"
+#include "video/loudness.h"
 #include "video/yuv.h"
 
 namespace rowfall::video {
@@ -95,6 +97,17 @@ struct ClipWriter::Parts {
   int64_t pictures = 0;
   int64_t audioPts = 0;
   std::vector<uint8_t> resampled;
+  // With a gain: the chip's samples scaled, on their way to the resampler; and the encoded
+  // sound decoded again, as a player decodes it, into its meter (the encoding thread's).
+  std::optional<float> gain;
+  std::vector<float> gained;
+  AVCodecContext* check = nullptr;
+  AVFrame* checked = nullptr;
+  std::unique_ptr<LoudnessMeter> encodedMeter;
+  // The encoder's own start-up samples, where the container has players leave them out: left
+  // out of the meter too, so that its blocks fall where a player's do.
+  bool primingCut = false;
+  int64_t primingLeft = 0;
 
   // The queue to the encoding thread: frames to encode, and the end.
   struct Item {
@@ -119,6 +132,8 @@ struct ClipWriter::Parts {
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
     swr_free(&resampler);
+    avcodec_free_context(&check);
+    av_frame_free(&checked);
     if (fifo != nullptr) av_audio_fifo_free(fifo);
     av_frame_free(&picture);
     av_packet_free(&packet);
@@ -130,6 +145,8 @@ struct ClipWriter::Parts {
   std::string OpenAudio(const AVCodec* codec, const ClipFormat& clip);
   std::string AddStreams();
   std::string AllocateBuffers();
+  std::string OpenResampler(AVSampleFormat from);
+  std::string OpenCheck();
 
   bool Fail(std::string why) {
     std::lock_guard lock(mutex);
@@ -174,7 +191,10 @@ struct ClipWriter::Parts {
         changed.notify_all();
       }
       if (item.end) {
-        if (!failed && Encode(video, videoStream, nullptr)) Encode(audio, audioStream, nullptr);
+        if (!failed && Encode(video, videoStream, nullptr) && Encode(audio, audioStream, nullptr) &&
+            check != nullptr) {
+          Check(nullptr);
+        }
         return;
       }
       if (!failed) {
@@ -195,11 +215,41 @@ struct ClipWriter::Parts {
       if (rc < 0) {
         return Fail("the " + std::string(codec->codec->name) + " encoder: " + LibraryError(rc));
       }
+      if (codec == audio && check != nullptr && !Check(packet)) return false;
       av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
       if (const int wrc = av_interleaved_write_frame(format, packet); wrc < 0) {
         return Fail(LibraryError(wrc));
       }
+    }
+  }
+
+  // Decodes an encoded packet of sound (nullptr: the end) into the meter.
+  bool Check(const AVPacket* encoded) {
+    if (const int rc = avcodec_send_packet(check, encoded); rc < 0) {
+      return Fail("decoding the sound again: " + LibraryError(rc));
+    }
+    for (;;) {
+      const int rc = avcodec_receive_frame(check, checked);
+      if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+      if (rc < 0) return Fail("decoding the sound again: " + LibraryError(rc));
+      const auto skip = static_cast<size_t>(std::min<int64_t>(primingLeft, checked->nb_samples));
+      primingLeft -= static_cast<int64_t>(skip);
+      const auto count = static_cast<size_t>(checked->nb_samples) - skip;
+      switch (checked->format) {
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP:
+          encodedMeter->Add({reinterpret_cast<const float*>(checked->data[0]) + skip, count});
+          break;
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S16P:
+          encodedMeter->Add({reinterpret_cast<const int16_t*>(checked->data[0]) + skip, count});
+          break;
+        default:
+          av_frame_unref(checked);
+          return Fail("decoding the sound again: an unexpected sample format");
+      }
+      av_frame_unref(checked);
     }
   }
 
@@ -368,13 +418,8 @@ std::string ClipWriter::Parts::AddStreams() {
 // The chip's samples to the encoder's rate and sample format, the frames of sound waiting to
 // be encoded, the picture being drawn and the packets coming back.
 std::string ClipWriter::Parts::AllocateBuffers() {
-  AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+  if (std::string why = OpenResampler(AV_SAMPLE_FMT_S16); !why.empty()) return why;
   int rc = 0;
-  if ((rc = swr_alloc_set_opts2(&resampler, &mono, audio->sample_fmt, audio->sample_rate, &mono,
-                                AV_SAMPLE_FMT_S16, static_cast<int>(kOplRateHz), 0, nullptr)) < 0 ||
-      (rc = swr_init(resampler)) < 0) {
-    return "the resampler: " + LibraryError(rc);
-  }
   fifo = av_audio_fifo_alloc(audio->sample_fmt, 1, audioFrameSize * 4);
   picture = av_frame_alloc();
   packet = av_packet_alloc();
@@ -383,6 +428,45 @@ std::string ClipWriter::Parts::AllocateBuffers() {
   picture->width = video->width;
   picture->height = video->height;
   if ((rc = av_frame_get_buffer(picture, 0)) < 0) return LibraryError(rc);
+  return "";
+}
+
+// The chip's samples, as they come (`from`), to the encoder's rate and sample format.
+std::string ClipWriter::Parts::OpenResampler(AVSampleFormat from) {
+  swr_free(&resampler);
+  AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+  int rc = 0;
+  if ((rc = swr_alloc_set_opts2(&resampler, &mono, audio->sample_fmt, audio->sample_rate, &mono,
+                                from, static_cast<int>(kOplRateHz), 0, nullptr)) < 0 ||
+      (rc = swr_init(resampler)) < 0) {
+    return "the resampler: " + LibraryError(rc);
+  }
+  return "";
+}
+
+// The decoder a player would use for the sound, given what the encoder said of it.
+std::string ClipWriter::Parts::OpenCheck() {
+  const AVCodec* decoder = avcodec_find_decoder(audio->codec_id);
+  if (decoder == nullptr) {
+    return std::string("this build of FFmpeg cannot decode ") + audio->codec->name;
+  }
+  AVCodecParameters* parameters = avcodec_parameters_alloc();
+  check = avcodec_alloc_context3(decoder);
+  checked = av_frame_alloc();
+  if (parameters == nullptr || check == nullptr || checked == nullptr) {
+    avcodec_parameters_free(&parameters);
+    return "out of memory";
+  }
+  int rc = avcodec_parameters_from_context(parameters, audio);
+  if (rc >= 0) rc = avcodec_parameters_to_context(check, parameters);
+  avcodec_parameters_free(&parameters);
+  if (rc >= 0) {
+    check->pkt_timebase = audio->time_base;
+    rc = avcodec_open2(check, decoder, nullptr);
+  }
+  if (rc < 0) return "the " + std::string(decoder->name) + " decoder: " + LibraryError(rc);
+  encodedMeter = std::make_unique<LoudnessMeter>(check->sample_rate);
+  if (primingCut) primingLeft = audio->initial_padding;
   return "";
 }
 
@@ -404,6 +488,7 @@ std::unique_ptr<ClipWriter> ClipWriter::Open(const std::string& path, const Clip
   auto p = std::make_unique<Parts>();
   p->finalPath = path;
   p->muxerOptions = format.muxerOptions;
+  p->primingCut = format.primingCut;
   // The temporary file exists from here on, and goes again unless the clip is finished.
   if (failed(CreateTemporary(path, &p->tempPath))) return nullptr;
   // "file:" keeps a colon in the name from being taken for a protocol.
@@ -486,11 +571,26 @@ bool ClipWriter::AddPicture(const uint32_t* pixels, int pitch, std::span<const R
   return p.Send(sent, true);
 }
 
+bool ClipWriter::SetSoundGain(double db) {
+  Parts& p = *parts_;
+  if (p.failed) return false;
+  if (std::string why = p.OpenResampler(AV_SAMPLE_FMT_FLT); !why.empty()) return p.Fail(why);
+  if (std::string why = p.OpenCheck(); !why.empty()) return p.Fail(why);
+  p.gain = static_cast<float>(std::pow(10.0, db / 20));
+  return true;
+}
+
 bool ClipWriter::AddSound(std::span<const int16_t> samples) {
   Parts& p = *parts_;
   if (p.failed) return false;
   if (samples.empty()) return true;
-  const auto* in = reinterpret_cast<const uint8_t*>(samples.data());
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(samples.data());
+  if (p.gain) {
+    p.gained.resize(samples.size());
+    const float scale = *p.gain / 32768.0f;
+    for (size_t i = 0; i < samples.size(); ++i) p.gained[i] = samples[i] * scale;
+    in = reinterpret_cast<const uint8_t*>(p.gained.data());
+  }
   return p.Resample(&in, static_cast<int>(samples.size())) && p.DrainSound(false);
 }
 
@@ -505,10 +605,23 @@ bool ClipWriter::Finish() {
   avio_flush(p.format->pb);
   if (p.format->pb->error < 0) return p.Fail(LibraryError(p.format->pb->error));
   if (const int rc = avio_closep(&p.format->pb); rc < 0) return p.Fail(LibraryError(rc));
-  if (std::rename(p.tempPath.c_str(), p.finalPath.c_str()) != 0)
+  return true;
+}
+
+bool ClipWriter::Commit() {
+  Parts& p = *parts_;
+  if (p.failed) return false;
+  if (std::rename(p.tempPath.c_str(), p.finalPath.c_str()) != 0) {
     return p.Fail(std::strerror(errno));
+  }
   p.finished = true;
   return true;
+}
+
+std::optional<ClipWriter::SoundLevel> ClipWriter::EncodedSound() const {
+  const Parts& p = *parts_;
+  if (p.encodedMeter == nullptr) return std::nullopt;
+  return SoundLevel{p.encodedMeter->Integrated(), p.encodedMeter->TruePeak()};
 }
 
 const std::string& ClipWriter::Error() const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -53,10 +54,24 @@ class ClipWriter {
   bool AddPicture(const uint32_t* pixels, int pitch);
   // The same, where only the rows in `changed` differ from the last picture given.
   bool AddPicture(const uint32_t* pixels, int pitch, std::span<const RowBand> changed);
+  // Before any sound: every sample is multiplied by this gain (in dB) on its way to the
+  // encoder, and what the encoder makes is decoded again and measured (see EncodedSound).
+  // Without it the chip's samples go to the encoder as they are.
+  bool SetSoundGain(double db);
   // Sound at the chip's rate (49 716 Hz), mono, continuing where the last call ended.
   bool AddSound(std::span<const int16_t> samples);
-  // Flushes the encoders, completes the file and gives it its name.
+  // Flushes the encoders and completes the file, still under its temporary name.
   bool Finish();
+  // After Finish: gives the file its name.
+  bool Commit();
+
+  // After Finish, with a gain set: the loudness and true peak of the sound as a player
+  // decodes it from the file.
+  struct SoundLevel {
+    std::optional<double> loudness;  // LUFS
+    double truePeak = 0;             // dBTP
+  };
+  std::optional<SoundLevel> EncodedSound() const;
 
   // Why the last call failed: the system's or the library's words.
   const std::string& Error() const;

@@ -72,7 +72,7 @@ for pair in "Package=rowfall" "Version=$version" "Section=games" "Priority=optio
   [ "$(field "${pair%%=*}")" = "${pair#*=}" ] || fail "${pair%%=*} is '$(field "${pair%%=*}")'"
 done
 for library in libsdl2-2.0-0 libadplug libstdc++6 libc6 libavcodec59 libavformat59 libavutil57 \
-  libswresample4 libcurl4; do
+  libswresample4 libebur128-1 libcurl4; do
   [[ "$(field Depends)" == *"$library"* ]] || fail "Depends lacks $library: $(field Depends)"
 done
 [[ "$(field Description)" == "fixed-screen arcade shooter"$'\n'* ]] || fail "Description"
@@ -135,7 +135,7 @@ stray=$(grep -E '(^|/)(build|out|\.git)(/|$)' <<<"$contents" | head -5 || true)
 [ "$(sed -n 's/^Version: //p' "$dsc")" = "$version" ] ||
   fail "debian/changelog's version is not the game's $version"
 for library in libsdl2-dev libadplug-dev libpng-dev libavcodec-dev libavformat-dev \
-  libswscale-dev libswresample-dev libcurl4-openssl-dev nlohmann-json3-dev; do
+  libswscale-dev libswresample-dev libebur128-dev libcurl4-openssl-dev nlohmann-json3-dev; do
   grep -q "^Build-Depends:.*\b$library\b" "$dsc" || fail "Build-Depends lacks $library"
 done
 

@@ -477,13 +477,14 @@ TEST(CommandLine, MakesAVideoClipOfARecording) {
   EXPECT_EQ(line.action, CommandAction::kPlay) << line.error;
   EXPECT_EQ(line.videoPath, "c.mp4");
   EXPECT_EQ(line.videoSize, (video::VideoSize{false, 1440, 1080}));
-  line = ParseCommandLine(std::vector<const char*>{"--replay-best=2", "--video=c.mkv",
-                                                   "--video-size=raw", "--video-quality=40",
-                                                   "--from=game 1 wave 2", "--to=300"});
+  line = ParseCommandLine(std::vector<const char*>{
+      "--replay-best=2", "--video=c.mkv", "--video-size=raw", "--video-quality=40",
+      "--video-loudness=on", "--from=game 1 wave 2", "--to=300"});
   EXPECT_EQ(line.action, CommandAction::kPlay) << line.error;
   EXPECT_EQ(line.replayBest, 2);
   EXPECT_TRUE(line.videoSize.raw);
   EXPECT_EQ(line.videoQuality, 40);
+  EXPECT_EQ(line.videoLoudness, video::VideoLoudness::kOn);
   EXPECT_EQ(line.from, (video::CutPoint{video::CutPoint::Kind::kWave, 0, 1, 2}));
   EXPECT_EQ(line.to, (video::CutPoint{video::CutPoint::Kind::kRefresh, 300, 0, 0}));
   const struct {
@@ -495,6 +496,8 @@ TEST(CommandLine, MakesAVideoClipOfARecording) {
       {{"--scores", "--video=c.mp4"},
        "option '--video' needs a recording to replay (--replay FILE or --replay-best N)"},
       {{"--replay=a.sim", "--to=5"}, "option '--to' needs '--video FILE'"},
+      {{"--replay=a.sim", "--video-loudness=off"},
+       "option '--video-loudness' needs '--video FILE'"},
       {{"--replay=a.sim", "--video=c.mp4", "--video-size=12"},
        "--video-size=12: the size is WIDTHxHEIGHT, both even and at most 4096, or raw"},
   };

@@ -50,7 +50,7 @@ expect_not_in() { [[ $2 != *"$3"* ]] || fail "$1 has '$3'"; }
 expect_lines() { [ "$(printf '%s' "$2" | grep -c '')" -eq "$3" ] || fail "$1 is not $3 line(s)"; }
 install_call() { printf '%s\n' "$calls" | grep ' apt-get install ' || true; }
 
-player="g++ make cmake pkg-config libsdl2-dev libadplug-dev libpng-dev zlib1g-dev libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libcurl4-openssl-dev nlohmann-json3-dev"
+player="g++ make cmake pkg-config libsdl2-dev libadplug-dev libpng-dev zlib1g-dev libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libebur128-dev libcurl4-openssl-dev nlohmann-json3-dev"
 
 run everything-installed 1000 no 0 "$player"
 expect_status 0

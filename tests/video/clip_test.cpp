@@ -17,6 +17,8 @@
 #include <memory>
 #include <numbers>
 #include <numeric>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "replay/runner.h"
 #include "replay/script.h"
 #include "video/clip_library.h"
+#include "video/loudness.h"
 #include "video/progress.h"
 #include "video/yuv.h"
 
@@ -377,12 +380,190 @@ TEST_F(ClipTest, AnMp4OrWebmClipKeepsTheRefreshRateTheLengthThePitchAndTheSync) 
   }
 }
 
+// The loudness of a sound as the clips' meter takes it.
+struct Level {
+  std::optional<double> loudness;
+  double truePeak = 0;
+};
+Level Measure(const std::vector<float>& sound, int rate) {
+  LoudnessMeter meter(rate);
+  meter.Add(std::span<const float>(sound));
+  return {meter.Integrated(), meter.TruePeak()};
+}
+
+// The sound of a clip: the chip's own samples, exactly, where the clip keeps them (.mkv by
+// default, or with the loudness off); or every sample the chip's times one gain, the same for
+// the whole clip (so no voice is louder against another than the chip made it), chosen so that
+// the clip sounds at -16 LUFS with its true peak under -1 dBTP, as its file decodes.
+TEST_F(ClipTest, TheSoundIsTheChipsSamplesOrTheseTimesOneGain) {
+  const uint64_t end = reference().lastRefresh + 1;
+  const std::vector<int16_t> chip = reference().Sound(1, end);
+  const Level chipLevel = Measure(AsFloat(chip), 49716);
+  ASSERT_TRUE(chipLevel.loudness);
+  // The game as it sounds is well below the loudness of shared clips.
+  ASSERT_LT(*chipLevel.loudness, kClipLoudnessLufs - 5);
+  struct Case {
+    const char* name;
+    VideoLoudness loudness;
+    bool exact;
+  };
+  const Case cases[] = {
+      {"clip.mkv", VideoLoudness::kFormatDefault, true},
+      {"clip.mkv", VideoLoudness::kOff, true},
+      {"clip.mkv", VideoLoudness::kOn, false},
+      {"clip.mp4", VideoLoudness::kFormatDefault, false},
+      {"clip.webm", VideoLoudness::kFormatDefault, false},
+      {"clip.mp4", VideoLoudness::kOff, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " loudness " + std::to_string(static_cast<int>(c.loudness)));
+    const std::string path = TempDir() + "/" + c.name;
+    ClipRequest request = RawRequest(path);
+    request.loudness = c.loudness;
+    const ClipOutcome outcome = Make(script(), request);
+    ASSERT_EQ(outcome.status, ClipOutcome::Status::kMade) << outcome.message;
+    EXPECT_TRUE(outcome.notice.empty()) << outcome.notice;
+    EXPECT_EQ(outcome.sound.normalised, !c.exact);
+    const DecodedClip clip = DecodeClip(path, false);
+    const bool lossless = std::string(c.name).ends_with(".mkv");
+    if (lossless && c.exact) {
+      EXPECT_EQ(clip.sound, AsFloat(chip));
+    } else if (lossless) {
+      // One gain, every sample rounded to the nearest step: no compressor, no limiter.
+      ASSERT_EQ(clip.sound.size(), chip.size());
+      const double gain = std::pow(10.0, outcome.sound.gainDb / 20);
+      EXPECT_GT(gain, 2.0);
+      for (size_t i = 0; i < chip.size(); ++i) {
+        ASSERT_NEAR(clip.sound[i] * 32768.0, chip[i] * gain, 0.5 + 1e-3) << "sample " << i;
+      }
+    }
+    const Level level = Measure(clip.sound, clip.sampleRate);
+    ASSERT_TRUE(level.loudness);
+    if (c.exact) {
+      // Resampled, the chip's level stays as it was.
+      EXPECT_NEAR(*level.loudness, *chipLevel.loudness, 0.1);
+    } else {
+      EXPECT_NEAR(*level.loudness, kClipLoudnessLufs, kClipLoudnessTolerance);
+      EXPECT_NEAR(outcome.sound.loudness, *level.loudness, 0.3);
+      EXPECT_LE(level.truePeak, kClipPeakCeilingDbtp);
+    }
+    std::remove(path.c_str());
+  }
+}
+
+// A clip with no sound to measure (here the attract screen, which is silent) keeps it: silence
+// stays exactly silence, and nothing is said.
+TEST_F(ClipTest, ASilentClipStaysSilent) {
+  const replay::Script quiet =
+      replay::ParseScript("clock 12:00:00.00\nat refresh 90 key space\nat refresh 100 stop\n");
+  for (const char* name : {"quiet.mp4", "quiet.webm", "quiet.mkv"}) {
+    SCOPED_TRACE(name);
+    const std::string path = TempDir() + "/" + name;
+    ClipRequest request = RawRequest(path);
+    request.loudness = VideoLoudness::kOn;
+    request.to = std::get<CutPoint>(ParseCutPoint("80"));
+    const ClipOutcome outcome = Make(quiet, request);
+    ASSERT_EQ(outcome.status, ClipOutcome::Status::kMade) << outcome.message;
+    EXPECT_FALSE(outcome.sound.normalised);
+    EXPECT_TRUE(outcome.notice.empty());
+    const DecodedClip clip = DecodeClip(path, false);
+    ASSERT_GT(clip.sound.size(), 40000u);
+    EXPECT_EQ(*std::max_element(clip.sound.begin(), clip.sound.end()), 0.0f);
+    EXPECT_EQ(*std::min_element(clip.sound.begin(), clip.sound.end()), 0.0f);
+    std::remove(path.c_str());
+  }
+}
+
+// The meter takes the chip's numbers and a decoder's alike: a 1 kHz tone at half of full
+// scale is -9.0 LUFS with its true peak at -6.0 dBTP, whichever way it comes; silence has no
+// loudness to measure.
+TEST(LoudnessTest, TheMeterReadsATonesLoudnessAndPeak) {
+  constexpr int kRate = 48000;
+  std::vector<int16_t> whole(3 * kRate);
+  std::vector<float> asFloat(whole.size());
+  for (size_t i = 0; i < whole.size(); ++i) {
+    const double x = 0.5 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / kRate);
+    whole[i] = static_cast<int16_t>(std::lround(x * 32768));
+    asFloat[i] = static_cast<float>(x);
+  }
+  LoudnessMeter fromChip(kRate), fromDecoder(kRate), silent(kRate);
+  fromChip.Add(std::span<const int16_t>(whole));
+  fromDecoder.Add(std::span<const float>(asFloat));
+  for (const LoudnessMeter* meter : {&fromChip, &fromDecoder}) {
+    ASSERT_TRUE(meter->Integrated());
+    EXPECT_NEAR(*meter->Integrated(), -9.0, 0.1);
+    EXPECT_NEAR(meter->TruePeak(), -6.0, 0.1);
+  }
+  silent.Add(std::span<const int16_t>(std::vector<int16_t>(kRate)));
+  EXPECT_FALSE(silent.Integrated());
+  EXPECT_EQ(silent.TruePeak(), -HUGE_VAL);
+}
+
+// The gain: to -16 LUFS unless the true peak would pass -1 dBTP less the encoder's headroom,
+// where the ceiling wins; none for a sound with no loudness. After an encoding: peaks past the
+// ceiling (less the meter's margin) always bring another, lower; a loudness that missed brings
+// one only while allowed and while the ceiling leaves room.
+TEST(LoudnessTest, TheGainIsChosenAndCorrectedWithinTheCeiling) {
+  struct Choice {
+    std::optional<double> loudness;
+    double truePeak;
+    double headroom;
+    std::optional<double> gain;
+    bool peakLimited;
+  };
+  const Choice choices[] = {
+      {-28.0, -15.0, 1.0, 12.0, false},  // room to spare: the loudness
+      {-40.0, -16.0, 1.0, 14.0, true},   // the peak would pass: held at -2 dBTP
+      {-40.0, -16.0, 0.0, 15.0, true},
+      {-10.0, -2.0, 0.5, -6.0, false},  // a loud sound is made quieter
+      {std::nullopt, -20.0, 0.5, std::nullopt, false},
+      {-30.0, -HUGE_VAL, 0.5, std::nullopt, false},
+  };
+  for (const Choice& c : choices) {
+    SCOPED_TRACE(std::to_string(c.loudness.value_or(0)) + " " + std::to_string(c.truePeak));
+    const std::optional<ClipGain> gain = ChooseClipGain(c.loudness, c.truePeak, c.headroom);
+    ASSERT_EQ(gain.has_value(), c.gain.has_value());
+    if (!gain) continue;
+    EXPECT_NEAR(gain->db, *c.gain, 1e-9);
+    EXPECT_EQ(gain->peakLimited, c.peakLimited);
+  }
+
+  struct Correction {
+    ClipGain gain;
+    double loudness;
+    double truePeak;
+    bool mayCorrectLoudness;
+    bool again;
+    double db;
+    bool peakLimited;
+  };
+  const Correction corrections[] = {
+      {{12, false}, -16.2, -4.0, true, false, 12, false},  // near enough
+      {{12, false}, -17.0, -4.0, true, true, 13, false},   // louder by what it missed
+      {{12, false}, -15.2, -4.0, true, true, 11.2, false},
+      {{12, false}, -17.0, -4.0, false, false, 12, false},  // corrected enough times
+      {{12, false}, -18.0, -2.6, true, true, 12.5, true},   // up to the ceiling's headroom
+      {{12, false}, -18.0, -1.5, true, false, 12, true},    // at it already
+      {{12, false}, -16.0, -0.5, true, true, 11.15, true},  // past the ceiling: lower
+      {{12, true}, -18.0, -0.8, false, true, 11.45, true},
+      {{12, true}, -18.0, -2.0, true, false, 12, true},  // held by the ceiling: stands
+  };
+  for (const Correction& c : corrections) {
+    SCOPED_TRACE(std::to_string(c.loudness) + " " + std::to_string(c.truePeak));
+    const GainCorrection got =
+        CorrectClipGain(c.gain, c.loudness, c.truePeak, 1.0, c.mayCorrectLoudness);
+    EXPECT_EQ(got.encodeAgain, c.again);
+    EXPECT_NEAR(got.gain.db, c.db, 1e-9);
+    EXPECT_EQ(got.gain.peakLimited, c.peakLimited);
+  }
+}
+
 // A script whose lines all wait for refreshes has them still to come while the attract screen
 // waits for a key: its clip runs to them, as its run does, and is not cut short as a script
 // with nothing left to do would be.
 TEST_F(ClipTest, AScriptOfRefreshLinesAloneRunsToThem) {
-  const replay::Script script = replay::ParseScript(
-      "clock 12:00:00.00\nat refresh 90 key space\nat refresh 100 stop\n");
+  const replay::Script script =
+      replay::ParseScript("clock 12:00:00.00\nat refresh 90 key space\nat refresh 100 stop\n");
   const std::string path = TempDir() + "/clip.mkv";
   const ClipOutcome outcome = Make(script, RawRequest(path));
   ASSERT_EQ(outcome.status, ClipOutcome::Status::kMade) << outcome.message;
@@ -545,6 +726,11 @@ TEST(ClipOptionsTest, SizesQualitiesAndPointsOfTheRun) {
   for (const char* bad : {"", "960", "960x", "x720", "961x720", "960x721", "0x0", "8192x720",
                           "960x720x1", "-960x720", "Raw", "960 x 720"}) {
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseVideoSize(bad))) << bad;
+  }
+  EXPECT_EQ(std::get<VideoLoudness>(ParseVideoLoudness("on")), VideoLoudness::kOn);
+  EXPECT_EQ(std::get<VideoLoudness>(ParseVideoLoudness("off")), VideoLoudness::kOff);
+  for (const char* bad : {"", "yes", "On", "-16"}) {
+    EXPECT_TRUE(std::holds_alternative<std::string>(ParseVideoLoudness(bad))) << bad;
   }
   EXPECT_EQ(std::get<int>(ParseVideoQuality("0")), 0);
   EXPECT_EQ(std::get<int>(ParseVideoQuality("100")), 100);

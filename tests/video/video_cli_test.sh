@@ -47,6 +47,41 @@ for case in "mp4 5:6,4:3" "mkv 5:6,4:3" "webm 267:320,267:200"; do
   rm -f "$out/raw.$ext"
 done
 
+# The sound of a shared clip, as FFmpeg's ebur128 filter measures it: "LUFS dBTP".
+level() {
+  ffmpeg -nostdin -hide_banner -nostats -i "$1" -map 0:a -af ebur128=peak=true -f null - 2>&1 |
+    sed -n '/Summary:/,$p' | awk '$1 == "I:" { i = $2 } $1 == "Peak:" { p = $2 } END { print i, p }'
+}
+# within VALUE LOW HIGH: LOW <= VALUE <= HIGH.
+within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v != "" && v >= lo && v <= hi) }'; }
+
+# A played game's clip is at -16 LUFS with its true peak at most -1 dBTP, made by the game and
+# by rowfall-sim alike; its loudness is said only where it could not be reached.
+run 0 "refreshes 1 to " -- "$rowfall" --replay "$recording" --video game.mp4 --video-size raw
+grep -q "LUFS" "$out/stderr" && fail "a game's clip that reached its loudness said [$(cat "$out/stderr")]"
+run 0 "refreshes 1 to " -- "$sim" "$recording" --video game.webm --video-size raw
+for clip in game.mp4 game.webm; do
+  set -- $(level "$out/$clip")
+  within "${1:-}" -17 -15 && within "${2:-}" -99 -1 ||
+    fail "$clip: $1 LUFS, $2 dBTP; not -16 +- 1 LUFS with its peak at most -1 dBTP"
+  rm -f "$out/$clip"
+done
+# Two seconds of the attract screen's silence that end a third of a second into a wave's first
+# notes: a sound of so high a crest that -16 LUFS would take its peaks far past -1 dBTP. The
+# ceiling wins, and the loudness reached is said in one line.
+for clip in peak.mp4 peak.webm; do
+  run 0 "^rowfall-sim: the clip's sound reaches -[0-9.]* LUFS, not -16: louder, its peaks would pass -1 dBTP$" -- \
+    "$sim" "$recording" --video $clip --video-size raw --from 50 --to 190
+  said=$(sed -n "s/^rowfall-sim: the clip's sound reaches \(-[0-9.]*\) LUFS.*/\1/p" "$out/stderr")
+  set -- $(level "$out/$clip")
+  within "${1:-}" "$(awk -v s="$said" 'BEGIN { print s - 0.2 }')" "$(awk -v s="$said" 'BEGIN { print s + 0.2 }')" &&
+    within "$1" -99 -17 && within "${2:-}" -99 -1 ||
+    fail "$clip: $1 LUFS, $2 dBTP, said to reach $said LUFS"
+  rm -f "$out/$clip"
+done
+run 2 "^rowfall: --video-loudness=loud: the loudness is on (-16 LUFS) or off (the chip's own level)" -- \
+  "$rowfall" --replay "$recording" --video clip.mp4 --video-loudness=loud
+
 # The progress bar is for a terminal only: not a byte of it on a file or a pipe...
 grep -q "$(printf '\r')" "$out/stderr" && fail "a progress bar went to a file"
 # ...and on a terminal, the share done.

@@ -161,6 +161,7 @@ Played PlayIntoClip(const Script& script, const RunOutputs& outputs, const Optio
   request.path = options.videoPath;
   request.size = options.videoSize;
   request.quality = options.videoQuality;
+  request.loudness = options.videoLoudness;
   request.from = options.from;
   request.to = options.to;
   request.progress = !options.quiet;
@@ -187,6 +188,7 @@ Played PlayIntoClip(const Script& script, const RunOutputs& outputs, const Optio
     played.clipEnd = clip.ending == Ending::kClipEnd ? "the clip ended" : "the script is over";
   }
   if (!options.quiet) {
+    if (!clip.notice.empty()) std::cerr << "rowfall-sim: " << clip.notice << "\n";
     std::cerr << "rowfall-sim: " << QuotedPath(options.videoPath) << ": refreshes " << clip.from
               << " to " << clip.to - 1 << "\n";
   }

@@ -69,7 +69,7 @@ std::optional<std::string> Switch(Options& options, std::string_view, const std:
   return std::nullopt;
 }
 
-constexpr std::array<SimOption, 14> kOptions{{
+constexpr std::array<SimOption, 15> kOptions{{
     {"--fm-log", "FILE", "write every FM register write to FILE", FileOption<&Options::fmLogPath>},
     {"--wav", "FILE", "render the run's sound to FILE", FileOption<&Options::wavPath>},
     {"--frame-hashes", "FILE", "write a hash of the surface after every frame pass to FILE",
@@ -82,6 +82,11 @@ constexpr std::array<SimOption, 14> kOptions{{
      ClipOption<video::VideoSize, video::ParseVideoSize, &Options::videoSize>},
     {"--video-quality", "N", "0 (smallest file) to 100 (best picture), default 75",
      ClipOption<int, video::ParseVideoQuality, &Options::videoQuality>},
+    {"--video-loudness", "on|off",
+     "on: the clip's sound at -16 LUFS, its true peak at most -1 dBTP, by one gain (the "
+     "default for .mp4 and .webm, which are shared); off: the chip's exact samples (the "
+     "default for .mkv, the lossless archive)",
+     ClipOption<video::VideoLoudness, video::ParseVideoLoudness, &Options::videoLoudness>},
     {"--from", "POINT",
      "start the clip at POINT: a refresh number, \"game G\" or \"game G wave W\" (its start)",
      ClipOption<video::CutPoint, video::ParseCutPoint, &Options::from>},

@@ -21,6 +21,7 @@ struct Options {
   std::string videoPath;        // empty: no clip
   video::VideoSize videoSize;
   int videoQuality = video::kDefaultQuality;
+  video::VideoLoudness videoLoudness = video::VideoLoudness::kFormatDefault;
   video::CutPoint from;
   video::CutPoint to;
   uint64_t maxRefreshes = kDefaultMaxRefreshes;

@@ -202,6 +202,7 @@ int MakeVideo(const Session& session, const rowfall::CommandLine& line) {
   request.path = line.videoPath;
   request.size = line.videoSize;
   request.quality = line.videoQuality;
+  request.loudness = line.videoLoudness;
   request.from = line.from;
   request.to = line.to;
   // The recording's run, bounded as rowfall-sim bounds a run (about 40 hours of refreshes).
@@ -227,6 +228,7 @@ int MakeVideo(const Session& session, const rowfall::CommandLine& line) {
     std::fprintf(stderr, "rowfall: %s\n", clip.message.c_str());
     return clip.status == Status::kBadRequest ? kBadArguments : 1;
   }
+  if (!clip.notice.empty()) std::fprintf(stderr, "rowfall: %s\n", clip.notice.c_str());
   const uint64_t refreshes = clip.to - clip.from;
   std::fprintf(
       stderr, "rowfall: video of %s in %s: refreshes %llu to %llu, %.1f s\n", name.c_str(),

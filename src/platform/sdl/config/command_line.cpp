@@ -32,7 +32,7 @@ std::optional<std::string> ClipOption(CommandLine& line, std::string_view value)
   return std::nullopt;
 }
 constexpr char kVideoSize[] = "--video-size", kVideoQuality[] = "--video-quality",
-               kFrom[] = "--from", kTo[] = "--to";
+               kVideoLoudness[] = "--video-loudness", kFrom[] = "--from", kTo[] = "--to";
 
 // What else the run was asked to be: a recorded game, a replay, the scores; empty when nothing.
 std::string_view OtherRun(const CommandLine& line) {
@@ -66,7 +66,7 @@ std::optional<std::string> OneRun(CommandLine line, std::string_view self) {
   return "not with " + std::string(other);
 }
 
-constexpr std::array<RunOption, 15> kRunOptions{{
+constexpr std::array<RunOption, 16> kRunOptions{{
     {"record", "FILE",
      "play as usual and record the game in FILE; an existing FILE is replaced only once the "
      "window is open",
@@ -106,6 +106,12 @@ constexpr std::array<RunOption, 15> kRunOptions{{
      ClipOption<video::VideoSize, video::ParseVideoSize, &CommandLine::videoSize, kVideoSize>},
     {"video-quality", "N", "0 smallest file to 100 best picture (default 75)",
      ClipOption<int, video::ParseVideoQuality, &CommandLine::videoQuality, kVideoQuality>},
+    {"video-loudness", "on|off",
+     "on: the sound at -16 LUFS, its peaks at most -1 dBTP, by one gain (default for .mp4 "
+     "and .webm, which are shared); off: the chip's exact samples (default for .mkv, the "
+     "lossless archive)",
+     ClipOption<video::VideoLoudness, video::ParseVideoLoudness, &CommandLine::videoLoudness,
+                kVideoLoudness>},
     {"from", "POINT", "start at refresh N, 'game G' or 'game G wave W'",
      ClipOption<video::CutPoint, video::ParseCutPoint, &CommandLine::from, kFrom>},
     {"to", "POINT", "end before refresh N, or with game G or its wave W",

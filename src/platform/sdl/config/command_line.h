@@ -35,11 +35,12 @@ struct CommandLine {
   // game played. At most one of them.
   std::string recordPath;
   std::string replayPath;
-  // --video FILE: the replay made into a video clip instead of shown; with its size, quality
-  // and the part of the recording it shows.
+  // --video FILE: the replay made into a video clip instead of shown; with its size, quality,
+  // its sound's loudness and the part of the recording it shows.
   std::string videoPath;
   video::VideoSize videoSize;
   int videoQuality = video::kDefaultQuality;
+  video::VideoLoudness videoLoudness = video::VideoLoudness::kFormatDefault;
   video::CutPoint from;
   video::CutPoint to;
   // The last option given that only a clip takes.
