@@ -240,14 +240,15 @@ Answer Board::Submit(const Request& request) {
   };
   if (std::optional<Answer> a = already()) return *a;
   const Digest& keyHash = sent.keyHash;
-  if (const std::optional<NameRow> owner = store_.FindName(folded)) {
-    if (!SameDigest(owner->keyHash, keyHash)) {
-      return Error(403, "the name is claimed by another key");
-    }
-    if (owner->games >= options_.gamesPerName) {
-      return Error(403, "the name has as many games on this board as one name may keep");
-    }
-  } else if (!claims_.Allow(client)) {
+  const std::optional<NameRow> owner = store_.FindName(folded);
+  if (owner && !owner->released && !SameDigest(owner->keyHash, keyHash)) {
+    return Error(403, "the name is claimed by another key");
+  }
+  if (owner && owner->games >= options_.gamesPerName) {
+    return Error(403, "the name has as many games on this board as one name may keep");
+  }
+  // A released name is claimed again as a new one is.
+  if ((!owner || owner->released) && !claims_.Allow(client)) {
     Answer a = Error(429, "too many names claimed from " + client + "; try again later");
     a.headers.emplace_back("Retry-After",
                            std::to_string(static_cast<int>(std::ceil(claims_.Wait(client)))));

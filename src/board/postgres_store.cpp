@@ -39,6 +39,18 @@ enum Query : int {
   kDailyBest,
   kCountDaily,
   kDailyRank,
+  kReclaim,
+  kListNames,
+  kGamesOf,
+  kRenameTo,
+  kMoveGames,
+  kDeleteNameRow,
+  kSetName,
+  kRelease,
+  kGameName,
+  kDeleteGame,
+  kAfterDelete,
+  kDeleteGamesOf,
   kQueries
 };
 
@@ -91,6 +103,26 @@ constexpr const char* kSql[kQueries] = {
     "SELECT 1 + COUNT(o.id), COUNT(n.id) FROM best n LEFT JOIN best o ON o.score > n.score OR "
     "(o.score = n.score AND (o.received_us < n.received_us OR (o.received_us = n.received_us "
     "AND o.folded < n.folded))) WHERE n.folded = $2",
+    "UPDATE names SET name = $2, key_hash = decode($3, 'hex'), claimed_us = $4 WHERE folded = $1",
+    "SELECT name, folded, games, best_score, octet_length(key_hash), claimed_us FROM names ORDER "
+    "BY folded COLLATE \"C\"",
+    "SELECT " GAME_COLUMNS
+    " FROM games g JOIN names n ON n.folded = g.folded WHERE g.folded = $1 ORDER BY g.score "
+    "DESC, g.received_us, g.id",
+    "INSERT INTO names (folded, name, key_hash, claimed_us, games, best_game, best_score, "
+    "best_us) SELECT $2, $3, key_hash, claimed_us, games, best_game, best_score, best_us FROM "
+    "names WHERE folded = $1 ON CONFLICT (folded) DO NOTHING",
+    "UPDATE games SET folded = $2 WHERE folded = $1",
+    "DELETE FROM names WHERE folded = $1",
+    "UPDATE names SET name = $2 WHERE folded = $1",
+    "UPDATE names SET key_hash = ''::bytea WHERE folded = $1",
+    "SELECT folded FROM games WHERE id = $1",
+    "DELETE FROM games WHERE id = $1",
+    "UPDATE names SET games = games - 1, best_game = b.id, best_score = b.score, best_us = "
+    "b.received_us FROM (SELECT $1::text AS folded) f LEFT JOIN LATERAL (SELECT id, score, "
+    "received_us FROM games WHERE folded = $1 ORDER BY score DESC, received_us, id LIMIT 1) b "
+    "ON true WHERE names.folded = f.folded",
+    "DELETE FROM games WHERE folded = $1",
 };
 
 struct ResultFree {
@@ -247,6 +279,7 @@ class PostgresStore final : public Store {
     Result r = c->Run(kFindName, {P(folded)});
     if (PQntuples(r.get()) == 0) return std::nullopt;
     NameRow row{Text(r.get(), 0, 0), folded, {}, Int(r.get(), 0, 2)};
+    row.released = Text(r.get(), 0, 1).empty();
     row.keyHash = DigestFromHex(Text(r.get(), 0, 1)).value_or(Digest{});
     return row;
   }
@@ -312,6 +345,70 @@ class PostgresStore final : public Store {
     return Int(r.get(), 0, 1) > 0 ? Int(r.get(), 0, 0) : 0;
   }
 
+  std::vector<NameSummary> ListNames() override {
+    Lease c(*this);
+    Result r = c->Run(kListNames, {});
+    std::vector<NameSummary> names;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+      NameSummary n{Text(r.get(), i, 0), Text(r.get(), i, 1),     Int(r.get(), i, 2),
+                    std::nullopt,        Int(r.get(), i, 4) == 0, Int(r.get(), i, 5)};
+      if (!PQgetisnull(r.get(), i, 3)) n.best = static_cast<int>(Int(r.get(), i, 3));
+      names.push_back(std::move(n));
+    }
+    return names;
+  }
+
+  std::vector<GameRow> GamesOf(const std::string& folded) override {
+    Lease c(*this);
+    Result r = c->Run(kGamesOf, {P(folded)});
+    std::vector<GameRow> rows;
+    for (int i = 0; i < PQntuples(r.get()); ++i) rows.push_back(ReadGame(r.get(), i));
+    return rows;
+  }
+
+  Renamed RenameName(const std::string& folded, const std::string& name) override {
+    return InTransaction<Renamed>([&](Connection& c) {
+      if (PQntuples(c.Run(kLockName, {P(folded)}).get()) == 0) return Renamed::NoSuchName;
+      const std::string to = FoldName(name);
+      if (to == folded) {
+        c.Run(kSetName, {P(folded), P(name)});
+        return Renamed::Renamed;
+      }
+      // The unique index decides against a name claimed meanwhile, on any server.
+      if (Changed(c.Run(kRenameTo, {P(folded), P(to), P(name)})) != 1) return Renamed::Clash;
+      c.Run(kMoveGames, {P(folded), P(to)});
+      c.Run(kDeleteNameRow, {P(folded)});
+      return Renamed::Renamed;
+    });
+  }
+
+  bool ReleaseName(const std::string& folded) override {
+    Lease c(*this);
+    return Changed(c->Run(kRelease, {P(folded)})) == 1;
+  }
+
+  bool DeleteGame(const std::string& id) override {
+    return InTransaction<bool>([&](Connection& c) {
+      Result found = c.Run(kGameName, {P(id)});
+      if (PQntuples(found.get()) == 0) return false;
+      const std::string folded = Text(found.get(), 0, 0);
+      // The name's row first, as a game entered under it takes it.
+      c.Run(kLockName, {P(folded)});
+      if (Changed(c.Run(kDeleteGame, {P(id)})) != 1) return false;
+      c.Run(kAfterDelete, {P(folded)});
+      return true;
+    });
+  }
+
+  std::optional<int64_t> DeleteName(const std::string& folded) override {
+    return InTransaction<std::optional<int64_t>>([&](Connection& c) -> std::optional<int64_t> {
+      if (PQntuples(c.Run(kLockName, {P(folded)}).get()) == 0) return std::nullopt;
+      const int64_t games = Changed(c.Run(kDeleteGamesOf, {P(folded)}));
+      c.Run(kDeleteNameRow, {P(folded)});
+      return games;
+    });
+  }
+
  private:
   Added Add(Connection& c, const NewGame& game, const std::string& folded, int64_t quota) {
     const GameRow& g = game.row;
@@ -321,9 +418,16 @@ class PostgresStore final : public Store {
     }
     Result owner = c.Run(kLockName, {P(folded)});
     if (PQntuples(owner.get()) == 0) return Added::NeedsScore;
+    const bool released = Text(owner.get(), 0, 0).empty();
     const std::optional<Digest> key = DigestFromHex(Text(owner.get(), 0, 0));
-    if (!key || !SameDigest(*key, game.keyHash)) return Added::WrongKey;
+    if (!released && (!key || !SameDigest(*key, game.keyHash))) return Added::WrongKey;
     if (Int(owner.get(), 0, 1) >= quota) return Added::QuotaReached;
+    if (released) {
+      // A released name is claimed again as a new one is: by a game that scored. The row is
+      // locked, so of claims at once one sets its key and the others find it.
+      if (g.score <= 0) return Added::NeedsScore;
+      c.Run(kReclaim, {P(folded), P(g.name), P(DigestHex(game.keyHash)), P(g.receivedUs)});
+    }
     bool better = true;
     if (!PQgetisnull(owner.get(), 0, 2)) {
       const int64_t best = Int(owner.get(), 0, 2);
@@ -337,6 +441,26 @@ class PostgresStore final : public Store {
     c.Run(kSetBest,
           {P(folded), P(better ? "true" : "false"), P(g.id), P(g.score), P(g.receivedUs)});
     return Added::Added;
+  }
+
+  static int64_t Changed(const Result& r) {
+    const char* n = PQcmdTuples(r.get());
+    return n[0] == '\0' ? 0 : std::stoll(n);
+  }
+
+  // Runs `work` in a transaction, committed when it returns and rolled back when it throws.
+  template <typename T, typename Work>
+  T InTransaction(Work work) {
+    Lease c(*this);
+    c->Exec("BEGIN");
+    try {
+      T result = work(*c);
+      c->Exec("COMMIT");
+      return result;
+    } catch (...) {
+      if (c->Healthy()) c->Exec("ROLLBACK");
+      throw;
+    }
   }
 
   void Migrate(Connection& c) {

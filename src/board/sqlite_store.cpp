@@ -255,7 +255,7 @@ class SqliteStore final : public Store {
     Statement& s = c->Query("SELECT name, key_hash, games FROM names WHERE folded = ?");
     s.Bind(1, folded);
     if (!s.Step()) return std::nullopt;
-    NameRow row{s.Text(0), folded, s.DigestAt(1), s.Int(2)};
+    NameRow row{s.Text(0), folded, s.DigestAt(1), s.Int(2), s.Text(1).empty()};
     s.Reset();
     return row;
   }
@@ -275,12 +275,23 @@ class SqliteStore final : public Store {
     s.Bind(1, folded);
     bool better = true;
     if (s.Step()) {
-      if (!SameDigest(s.DigestAt(0), game.keyHash)) return Added::WrongKey;
+      const bool released = s.Text(0).empty();
+      if (!released && !SameDigest(s.DigestAt(0), game.keyHash)) return Added::WrongKey;
       if (s.Int(1) >= quota) return Added::QuotaReached;
       if (!s.IsNull(2)) {
         better = g.score > s.Int(2) || (g.score == s.Int(2) && g.receivedUs < s.Int(3));
       }
       s.Reset();
+      if (released) {
+        // A released name is claimed again as a new one is: by a game that scored.
+        if (g.score <= 0) return Added::NeedsScore;
+        c->Query("UPDATE names SET name = ?, key_hash = ?, claimed_us = ? WHERE folded = ?")
+            .Bind(1, g.name)
+            .BindBlob(2, game.keyHash.data(), game.keyHash.size())
+            .Bind(3, g.receivedUs)
+            .Bind(4, folded)
+            .Run();
+      }
     } else {
       s.Reset();
       if (g.score <= 0) return Added::NeedsScore;
@@ -418,6 +429,100 @@ class SqliteStore final : public Store {
     return rank;
   }
 
+  std::vector<NameSummary> ListNames() override {
+    Lease c(*this);
+    Statement& s = c->Query(
+        "SELECT name, folded, games, best_score, length(key_hash), claimed_us FROM names ORDER "
+        "BY folded");
+    std::vector<NameSummary> names;
+    while (s.Step()) {
+      NameSummary n{s.Text(0), s.Text(1), s.Int(2), std::nullopt, s.Int(4) == 0, s.Int(5)};
+      if (!s.IsNull(3)) n.best = static_cast<int>(s.Int(3));
+      names.push_back(std::move(n));
+    }
+    s.Reset();
+    return names;
+  }
+
+  std::vector<GameRow> GamesOf(const std::string& folded) override {
+    Lease c(*this);
+    Statement& s = c->Query("SELECT " GAME_COLUMNS
+                            " FROM games g JOIN names n ON n.folded = g.folded WHERE g.folded = ? "
+                            "ORDER BY g.score DESC, g.received_us, g.id");
+    s.Bind(1, folded);
+    std::vector<GameRow> rows;
+    while (s.Step()) rows.push_back(ReadGame(s));
+    s.Reset();
+    return rows;
+  }
+
+  Renamed RenameName(const std::string& folded, const std::string& name) override {
+    Lease c(*this);
+    Transaction t(*c, "BEGIN IMMEDIATE");
+    if (!Exists(*c, "SELECT 1 FROM names WHERE folded = ?", folded)) return Renamed::NoSuchName;
+    const std::string to = FoldName(name);
+    if (to == folded) {
+      c->Query("UPDATE names SET name = ? WHERE folded = ?").Bind(1, name).Bind(2, folded).Run();
+    } else {
+      if (Exists(*c, "SELECT 1 FROM names WHERE folded = ?", to)) return Renamed::Clash;
+      // The folded name is the key its games point at: a new row, the games moved to it, the
+      // old row gone.
+      c->Query(
+           "INSERT INTO names (folded, name, key_hash, claimed_us, games, best_game, best_score, "
+           "best_us) SELECT ?, ?, key_hash, claimed_us, games, best_game, best_score, best_us "
+           "FROM names WHERE folded = ?")
+          .Bind(1, to)
+          .Bind(2, name)
+          .Bind(3, folded)
+          .Run();
+      c->Query("UPDATE games SET folded = ? WHERE folded = ?").Bind(1, to).Bind(2, folded).Run();
+      c->Query("DELETE FROM names WHERE folded = ?").Bind(1, folded).Run();
+    }
+    t.Commit();
+    return Renamed::Renamed;
+  }
+
+  bool ReleaseName(const std::string& folded) override {
+    Lease c(*this);
+    Transaction t(*c, "BEGIN IMMEDIATE");
+    c->Query("UPDATE names SET key_hash = X'' WHERE folded = ?").Bind(1, folded).Run();
+    const bool found = sqlite3_changes(c->db()) == 1;
+    t.Commit();
+    return found;
+  }
+
+  bool DeleteGame(const std::string& id) override {
+    Lease c(*this);
+    Transaction t(*c, "BEGIN IMMEDIATE");
+    Statement& s = c->Query("SELECT folded FROM games WHERE id = ?");
+    s.Bind(1, id);
+    if (!s.Step()) return false;
+    const std::string folded = s.Text(0);
+    s.Reset();
+    c->Query("DELETE FROM games WHERE id = ?").Bind(1, id).Run();
+    c->Query(
+         "UPDATE names SET games = games - 1, best_game = (SELECT id FROM games WHERE folded = "
+         "?1 ORDER BY score DESC, received_us, id LIMIT 1), best_score = (SELECT score FROM "
+         "games WHERE folded = ?1 ORDER BY score DESC, received_us, id LIMIT 1), best_us = "
+         "(SELECT received_us FROM games WHERE folded = ?1 ORDER BY score DESC, received_us, id "
+         "LIMIT 1) WHERE folded = ?1")
+        .Bind(1, folded)
+        .Run();
+    t.Commit();
+    return true;
+  }
+
+  std::optional<int64_t> DeleteName(const std::string& folded) override {
+    Lease c(*this);
+    Transaction t(*c, "BEGIN IMMEDIATE");
+    if (!Exists(*c, "SELECT 1 FROM names WHERE folded = ?", folded)) return std::nullopt;
+    c->Query("DELETE FROM games WHERE folded = ?").Bind(1, folded).Run();
+    const int64_t games = sqlite3_changes(c->db());
+    c->Query("DELETE FROM names WHERE folded = ?").Bind(1, folded).Run();
+    t.Commit();
+    return games;
+  }
+
  private:
   // A connection of the pool for as long as it lives.
   class Lease {
@@ -457,6 +562,14 @@ class SqliteStore final : public Store {
     while (s.Step()) rows.push_back(ReadGame(s));
     s.Reset();
     return rows;
+  }
+
+  static bool Exists(Connection& c, const char* sql, const std::string& value) {
+    Statement& s = c.Query(sql);
+    s.Bind(1, value);
+    const bool found = s.Step();
+    s.Reset();
+    return found;
   }
 
   int64_t Count(const char* sql) {

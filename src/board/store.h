@@ -55,6 +55,25 @@ struct NameRow {
   std::string folded;
   Digest keyHash{};
   int64_t games = 0;
+  // Released by the board's keeper: the name has no key, and the next game under it that
+  // scores claims it for its own key (`keyHash` means nothing then).
+  bool released = false;
+};
+
+// A name as the board's keeper lists it.
+struct NameSummary {
+  std::string name;
+  std::string folded;
+  int64_t games = 0;
+  std::optional<int> best;  // the best game's score; nothing when it has no game
+  bool released = false;
+  int64_t claimedUs = 0;
+};
+
+enum class Renamed {
+  Renamed,
+  NoSuchName,
+  Clash,  // the new name folds to another name's
 };
 
 enum class Added {
@@ -103,12 +122,32 @@ class Store {
   virtual std::vector<GameRow> DailyBest(const std::string& day, int64_t limit, int64_t offset) = 0;
   virtual int64_t CountDailyNames(const std::string& day) = 0;
   virtual int64_t DailyRank(const std::string& day, const std::string& folded) = 0;
+
+  // The keeper's work, each in one transaction, so that it may be done while servers run.
+  // Every name, by its folded form.
+  virtual std::vector<NameSummary> ListNames() = 0;
+  // A name's games, the best first.
+  virtual std::vector<GameRow> GamesOf(const std::string& folded) = 0;
+  // The name listed as `name` from now on, its games and its key with it.
+  virtual Renamed RenameName(const std::string& folded, const std::string& name) = 0;
+  // Drops the name's key: the next game under it that scores claims it. False when there is no
+  // such name.
+  virtual bool ReleaseName(const std::string& folded) = 0;
+  // Deletes the game; its name's count and best follow. False when there is no such game.
+  virtual bool DeleteGame(const std::string& id) = 0;
+  // Deletes the name and its games: how many games, or nothing when there is no such name.
+  virtual std::optional<int64_t> DeleteName(const std::string& folded) = 0;
 };
 
 // Opens (creating, or bringing up to date) the database `url` names: "sqlite:PATH" or a plain
 // path for SQLite, "postgresql://..." for PostgreSQL. Throws StoreRefused or
 // StoreUnavailable with one line.
 std::unique_ptr<Store> OpenStore(const std::string& url);
+
+// Whether `url` names a PostgreSQL database rather than a SQLite file.
+bool IsPostgresUrl(const std::string& url);
+// The SQLite file `url` names (a plain path, or "sqlite:PATH").
+std::string SqlitePath(const std::string& url);
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path);
 std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "admin_cases.h"
 #include "board_fixture.h"
 #include "played_run.h"
 #include "replay/script.h"
@@ -239,6 +240,55 @@ TEST(BoardPostgres, TheDatabaseStoppedUnderTheBoardIs503UntilItIsBack) {
   EXPECT_EQ(b.Get("/health").status, 200);
   EXPECT_EQ(b.Post(KeptGame("level3_ship.sim"), "Ace", kKeyA).status, 201);
   EXPECT_EQ(json::parse(b.Get("/api/scores?all=1").body)["total"], 2);
+}
+
+class PostgresAdmin : public ::testing::TestWithParam<AdminCase> {};
+
+TEST_P(PostgresAdmin, DoesWhatItSaysAndNothingElse) {
+  RunAdminCase(GetParam(), FreshDatabase(std::string("admin_") + GetParam().label));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, PostgresAdmin, ::testing::ValuesIn(AdminCases()),
+                         [](const auto& param) { return std::string(param.param.label); });
+
+TEST(BoardPostgres, TheKeeperListsEveryGameBestFirst) {
+  CheckEveryGameListed(FreshDatabase("admin_every_game"));
+}
+
+TEST(BoardPostgres, AReleasedNameGoesToTheNextGameThatScores) {
+  CheckReleaseThenClaim(FreshDatabase("admin_release"));
+}
+
+TEST(BoardPostgres, ADeletedGameLeavesTheTable) {
+  CheckDeletedGameGone(FreshDatabase("admin_deleted"));
+}
+
+// A rename and a claim of the new name at once, from two servers: the unique index lets one
+// of them have it.
+TEST(BoardPostgres, ARenameOntoANameClaimedMeanwhileIsRefused) {
+  const std::string url = FreshDatabase("admin_rename_race");
+  const std::unique_ptr<Store> keeper = OpenStore(url);
+  const std::unique_ptr<Store> server = OpenStore(url);
+  for (int round = 0; round < 10; ++round) {
+    const std::string from = "From" + std::to_string(round);
+    const std::string to = "To" + std::to_string(round);
+    ASSERT_EQ(
+        keeper->AddGame(
+            SyntheticGame(std::string(63, 'a') + std::to_string(round), from, 100, 1, kKeyA), 100),
+        Added::Added);
+    Renamed renamed = Renamed::NoSuchName;
+    Added claimed = Added::Duplicate;
+    std::thread a([&] { renamed = keeper->RenameName(FoldName(from), to); });
+    std::thread b([&] {
+      claimed = server->AddGame(
+          SyntheticGame(std::string(63, 'b') + std::to_string(round), to, 200, 2, kKeyB), 100);
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ((renamed == Renamed::Renamed) + (claimed == Added::Added), 1)
+        << static_cast<int>(renamed) << " " << static_cast<int>(claimed);
+    EXPECT_EQ(keeper->GamesOf(FoldName(to)).size(), 1u);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/admin.h"
 #include "board/api.h"
 #include "board/http_server.h"
 #include "board/proof_pool.h"
@@ -23,6 +24,7 @@ using namespace rowfall::board;
 
 constexpr const char* kUsage =
     "Usage: rowfall-board [OPTION]...\n"
+    "  or:  rowfall-board admin [--database=URL] COMMAND [ARGUMENT]...\n"
     "The shared board of Rowfall's best scores: every game sent is proved by replaying its\n"
     "recording before it is listed.\n"
     "\n"
@@ -41,6 +43,9 @@ constexpr const char* kUsage =
     "  --help                  print this help and exit\n"
     "  --version               print the version and exit\n"
     "\n"
+    "'rowfall-board admin --help' lists the keeper's commands (names, games, rename,\n"
+    "release, delete-game, delete-name) and says how to back the database up.\n"
+    "\n"
     "docs/board.md says what the API answers, how to run the board behind HTTPS and how to\n"
     "back it up.\n";
 
@@ -57,19 +62,10 @@ std::optional<long long> WholeNumber(const std::string& text, long long low, lon
   return v;
 }
 
+// The default database's path, its folder made (0700) if it is not there.
 std::string DefaultDatabase() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::filesystem::path base;
-  if (data != nullptr && data[0] == '/') {
-    base = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-      throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set: give --database");
-    }
-    base = std::filesystem::path(home) / ".local/share";
-  }
-  const std::filesystem::path folder = base / "rowfall-board";
+  const std::filesystem::path file = DefaultDatabasePath();
+  const std::filesystem::path folder = file.parent_path();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
@@ -77,7 +73,7 @@ std::string DefaultDatabase() {
                              ec.message());
   }
   ::chmod(folder.c_str(), 0700);
-  return (folder / "board.sqlite").string();
+  return file.string();
 }
 
 int Serve(int argc, char** argv) {
@@ -194,6 +190,9 @@ int main(int argc, char** argv) {
     limits.addressSpace = static_cast<uint64_t>(*as);
     limits.cpuSeconds = static_cast<int>(*cpu);
     return RunProofWorker(0, 1, limits);
+  }
+  if (argc >= 2 && std::string(argv[1]) == "admin") {
+    return RunAdmin(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   }
   return Serve(argc, argv);
 }
