@@ -36,6 +36,11 @@ class FmSynth {
       frames -= n;
     }
   }
+  // From here on the free-running counters (what paces the envelopes, the tremolo and vibrato
+  // positions, the noise) are those of a synthesizer that has rendered `samples` samples since
+  // its reset, as if it had sounded a longer run from its start; nothing else changes. A
+  // synthesizer without such counters ignores it.
+  virtual void CountAsAfter(uint64_t samples) { (void)samples; }
   // The next `frames` samples, all zero, passed over as if rendered; only while AtRest().
   virtual void Skip(size_t frames) {
     int16_t scratch[256];

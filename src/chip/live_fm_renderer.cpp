@@ -28,7 +28,19 @@ LiveFmRenderer::LiveFmRenderer(FmSynth& synth, Timing timing)
           1, static_cast<int64_t>(static_cast<double>(timing.restNs) * kSamplesPerNs))) {}
 
 bool LiveFmRenderer::Push(int64_t timeNs, uint8_t reg, uint8_t value) {
-  if (queue_.TryPush(TimedWrite{timeNs, reg, value})) return true;
+  return PushItem(TimedWrite{timeNs, 0, reg, value, Kind::kWrite});
+}
+
+bool LiveFmRenderer::PushPass(int64_t timeNs, uint64_t samples) {
+  return PushItem(TimedWrite{timeNs, samples, 0, 0, Kind::kPass});
+}
+
+bool LiveFmRenderer::PushCount(int64_t timeNs, uint64_t samples) {
+  return PushItem(TimedWrite{timeNs, samples, 0, 0, Kind::kCount});
+}
+
+bool LiveFmRenderer::PushItem(const TimedWrite& item) {
+  if (queue_.TryPush(item)) return true;
   dropped_.fetch_add(1, std::memory_order_relaxed);
   return false;
 }
@@ -99,7 +111,17 @@ void LiveFmRenderer::Run(int16_t* mono, size_t frames) {
       // The mapping's small corrections can move a write that was in hand by a sample or two
       // behind the rendering; only one that missed its place by more came late.
       if (place < position - kLateSamples) late_.fetch_add(1, std::memory_order_relaxed);
-      synth_.Write(w->reg, w->value);
+      switch (w->kind) {
+        case Kind::kWrite:
+          synth_.Write(w->reg, w->value);
+          break;
+        case Kind::kPass:
+          synth_.PassOver(static_cast<size_t>(w->samples));
+          break;
+        case Kind::kCount:
+          synth_.CountAsAfter(w->samples);
+          break;
+      }
       queue_.Pop();
     }
     const auto n = static_cast<size_t>(stop - position);

@@ -54,6 +54,15 @@ class LiveFmRenderer {
   // --- The game's thread. Times are of one monotonic clock, in nanoseconds.
   // False, and the write is lost, when the queue is full.
   bool Push(int64_t timeNs, uint8_t reg, uint8_t value);
+  // At timeNs, the chip passes over `samples` samples without a sound, the sound going on
+  // with no gap (FmSynth::PassOver): a game kept alone, at its start, goes on as the longer run
+  // it came from did from a later moment. False, and nothing passed over, when the queue is
+  // full.
+  bool PushPass(int64_t timeNs, uint64_t samples);
+  // At timeNs, the chip's free-running counters are set to where they stand after `samples`
+  // samples of a run rendered from its start (FmSynth::CountAsAfter). False when the queue is
+  // full.
+  bool PushCount(int64_t timeNs, uint64_t samples);
   // Ends the sound: the writes made up to timeNs still play, then the tail and the fade, then
   // silence.
   void RequestClose(int64_t timeNs);
@@ -86,11 +95,16 @@ class LiveFmRenderer {
   bool Idling() const { return restSamples_ >= restNeeded_; }
 
  private:
+  // A register write, or (with `samples` set) a pass or a count.
+  enum class Kind : uint8_t { kWrite, kPass, kCount };
   struct TimedWrite {
     int64_t timeNs;
+    uint64_t samples;
     uint8_t reg;
     uint8_t value;
+    Kind kind;
   };
+  bool PushItem(const TimedWrite& item);
   static constexpr int64_t kNoClose = std::numeric_limits<int64_t>::max();
 
   // The chip sample at which something made at timeNs takes effect.

@@ -591,6 +591,21 @@ void OplChip::Skip(size_t frames) {
   SkipCounters(frames);
 }
 
+void OplChip::CountAsAfter(uint64_t samples) {
+  Settle();
+  opl3_chip& chip = *opl_;
+  // A fresh chip gives its first sample before it generates one, and its counters start at
+  // zero but for the noise generator's seed.
+  const uint64_t generated = samples > 0 ? samples - 1 : 0;
+  chip.timer = 0;
+  chip.tremolopos = 0;
+  chip.vibpos = 0;
+  chip.noise = 0x306600;
+  const uint64_t queue = chip.writebuf_samplecnt;
+  SkipCounters(generated);
+  chip.writebuf_samplecnt = queue;
+}
+
 void OplChip::SkipCounters(uint64_t n) {
   opl3_chip& chip = *opl_;
   // The sample's own steps, as OPL3_Generate takes them: the tremolo position every 64 timer

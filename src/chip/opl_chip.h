@@ -63,6 +63,11 @@ class OplChip final : public FmSynth {
   // than zero, the rhythm section and the OPL3's own mode are off, and the last samples out
   // were zero. Then every sample repeats the last but for the counters that run freely.
   bool AtRest() const override;
+  // The timer, the tremolo and vibrato positions and the noise generator set to a freshly
+  // reset chip's after `samples` samples rendered; the registers, the phases, the envelopes
+  // and the write queue stay as they are.
+  void CountAsAfter(uint64_t samples) override;
+
   // A test seam: the samples emulated so far, through the emulator's own generator (Render,
   // and the samples passed over that had to be emulated).
   uint64_t EmulatedSamples() const { return emulated_.load(std::memory_order_relaxed); }

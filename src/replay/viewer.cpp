@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "machine/refresh.h"
 #include "machine/run_observers.h"
@@ -26,13 +28,19 @@ bool SameName(std::string_view a, std::string_view b) {
 // in the run), and, for the map, where each game and wave begins.
 class RunNotes final : public RunObserver {
  public:
+  using ClockSet = std::function<void(uint64_t tick, uint64_t laterTick)>;
   RunNotes(const Script& script, HeadlessMachine& machine, const ScriptPlayer& player,
-           RecordingMap* map)
-      : script_(script), machine_(machine), player_(player), map_(map) {}
+           RecordingMap* map, ClockSet onClockSet = {})
+      : script_(script),
+        machine_(machine),
+        player_(player),
+        map_(map),
+        onClockSet_(std::move(onClockSet)) {}
   void OnGameStarted() override {
     if (script_.start && script_.start->ticks && !clockSet_) {
       clockSet_ = true;
       machine_.SetClockTicks(*script_.start->ticks);
+      if (onClockSet_) onClockSet_(machine_.Ticks(), *script_.start->ticks);
     }
     Note(true);
   }
@@ -48,6 +56,7 @@ class RunNotes final : public RunObserver {
   HeadlessMachine& machine_;
   const ScriptPlayer& player_;
   RecordingMap* map_;
+  ClockSet onClockSet_;
   bool clockSet_ = false;
 };
 
@@ -174,7 +183,9 @@ void ReplayViewer::SetHeard(bool heard) {
   heard_ = heard;
   screen_->SetHeard(heard);
   if (!heard) return;
-  // The chip missed the writes made meanwhile: it is given every register as the run has it.
+  // The chip missed the writes made meanwhile: it is given every register as the run has it,
+  // and its counters as the run's stand here.
+  screen_->HearFrom(machine_->ClockTicks());
   for (size_t reg = 0; reg < registers_.size(); ++reg) {
     screen_->Hear(static_cast<uint8_t>(reg), registers_[reg]);
   }
@@ -191,7 +202,10 @@ void ReplayViewer::Run(ViewerScreen& screen) {
     game_.reset();
     machine_ = std::make_unique<HeadlessMachine>(script_.clock);
     player_ = std::make_unique<ScriptPlayer>(script_, *machine_, *machine_, *machine_);
-    notes_ = std::make_unique<RunNotes>(script_, *machine_, *player_, nullptr);
+    notes_ = std::make_unique<RunNotes>(script_, *machine_, *player_, nullptr,
+                                        [this](uint64_t tick, uint64_t laterTick) {
+                                          if (heard_) screen_->GoOnAsFrom(tick, laterTick);
+                                        });
     events_ = std::make_unique<RunObservers>(
         std::initializer_list<RunObserver*>{player_.get(), notes_.get()});
     parts_ =

@@ -10,7 +10,9 @@
 //
 // The sound is heard only at 1x and while playing: at other speeds, while paused and during a
 // jump the chip's writes are kept but not heard, and when the sound comes back the chip is
-// given every register as the run has it, so that it sounds as a straight run would.
+// given every register as the run has it and its counters as the run's stand there, so that
+// it sounds as a straight run would. A game kept alone, heard from its start, goes on as the
+// run it came from did: its sound is its clip's.
 #pragma once
 
 #include <array>
@@ -106,6 +108,17 @@ class ViewerScreen {
   // The sound goes on or off; a register write, while it is on.
   virtual void SetHeard(bool heard) = 0;
   virtual void Hear(uint8_t reg, uint8_t value) = 0;
+  // As the sound goes on, with the run's clock at `tick` (a kept game's start line included):
+  // the chip's free-running counters are to stand where a chip that had sounded the run from
+  // its start has them there (FmSynth::CountAsAfter of SampleOfTick(tick)), as a clip's have.
+  virtual void HearFrom(uint64_t tick) { (void)tick; }
+  // A game kept alone starts, heard: the run's own `tick` is `laterTick` of the run it came
+  // from, and the chip passes over the samples between the two without a sound, as a clip's
+  // does (FmLogRenderer::GoOnAsFrom), the sound going on with no gap.
+  virtual void GoOnAsFrom(uint64_t tick, uint64_t laterTick) {
+    (void)tick;
+    (void)laterTick;
+  }
 };
 
 class ReplayViewer {
@@ -142,6 +155,8 @@ class ReplayViewer {
   // dot is the font's middle dot, byte 0xB7).
   std::vector<std::string> MarkLines() const;
 
+  // The machine of the run in progress (null before the first): a test seam.
+  const HeadlessMachine* RunMachine() const { return machine_.get(); }
   // The chip's registers as the run has written them (for a test of the sound after a jump).
   const std::array<uint8_t, 256>& Registers() const { return registers_; }
   // How often the run began again from the start, and how many jumps have landed (each begins

@@ -491,6 +491,47 @@ INSTANTIATE_TEST_SUITE_P(
         MuteCase{"DrumsPlayed", NoWrites, 3001, DrumsPlayed, 45000, Emulated::kMost}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+// A chip whose counters have run on for a time of their own, set to where a run's from its start
+// stand, sounds from there as that run: its envelopes step, its tremolo and vibrato swing on the
+// run's beat, its drums draw the run's noise. Without the count it does not.
+TEST(OplChip, CountedAsAfterARunsSamplesItSoundsAsThatRun) {
+  constexpr size_t kRun = 100003;
+  OplChip run;
+  OplChip counted;
+  OplChip uncounted;
+  std::vector<int16_t> scratch(kRun + 77777);
+  WriteAll(run, StartUpWrites());
+  run.Render(scratch.data(), kRun);
+  for (OplChip* chip : {&counted, &uncounted}) {
+    WriteAll(*chip, StartUpWrites());
+    chip->Render(scratch.data(), scratch.size());
+  }
+  counted.CountAsAfter(kRun);
+  std::vector<int16_t> a(kOplRateHz / 2);
+  std::vector<int16_t> b(a.size());
+  std::vector<int16_t> c(a.size());
+  Writes notes = GameNote();
+  for (const Writes& more : {TremoloAndVibrato(), NoisyDrums()}) {
+    notes.insert(notes.end(), more.begin(), more.end());
+  }
+  bool differs = false;
+  for (int half = 0; half < 6; ++half) {
+    if (half == 0) {
+      for (OplChip* chip : {&run, &counted, &uncounted}) WriteAll(*chip, notes);
+    }
+    if (half == 2) {
+      const Writes off = {{0xB2, 0x00}, {0xB0, 0x11}};
+      for (OplChip* chip : {&run, &counted, &uncounted}) WriteAll(*chip, off);
+    }
+    run.Render(a.data(), a.size());
+    counted.Render(b.data(), b.size());
+    uncounted.Render(c.data(), c.size());
+    ASSERT_EQ(a, b) << "in the half second " << half;
+    differs = differs || a != c;
+  }
+  EXPECT_TRUE(differs);
+}
+
 // At rest means silent until the next write: not while a note sounds, nor after it has died
 // away while its phase still turns (the operator's output then flickers between 0 and -1,
 // the chip's "negative zero"), which is quiet all the same.

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -15,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "chip/live_fm_renderer.h"
+#include "chip/log_render.h"
+#include "chip/opl_chip.h"
 #include "headless/headless_machine.h"
 #include "replay/checkpoint.h"
 #include "replay/dumps.h"
@@ -185,6 +191,165 @@ class StandInScreen final : public ViewerScreen {
   uint64_t landedAt_ = 0;
   size_t calls_ = 0;
 };
+
+// The sound of a recording as a clip has it: every write at its tick's sample, a kept game's
+// chip passed over to the run's samples at the game's start; the first `refreshes` refreshes.
+std::vector<int16_t> ClipSound(const Script& script, uint64_t refreshes) {
+  std::FILE* dumps = std::tmpfile();
+  auto run = std::make_unique<SimRun>(script, RunOutputs{dumps, nullptr, nullptr, nullptr, {}}, 0);
+  FmLogRenderer renderer;
+  run->onFmWrite = [&](const HeadlessMachine::FmRecord& r) {
+    renderer.Write(r.tick, r.reg, r.value);
+  };
+  run->onClockSet = [&](uint64_t tick, uint64_t laterTick) {
+    EXPECT_TRUE(renderer.GoOnAsFrom(tick, laterTick));
+  };
+  run->onRefresh = [&](const HeadlessMachine&, uint64_t refresh) {
+    if (refresh > refreshes) throw PowerCut{};
+  };
+  run->Run();
+  renderer.Finish(run->machine().Ticks());
+  std::fclose(dumps);
+  return renderer.Samples();
+}
+
+// The window's live sound of the viewer, on the headless pieces: the viewer's writes, counts
+// and passes go to the live renderer and its chip as the window's sound hands them over, and a
+// device takes the samples at the chip's own pace. The device's time line runs without a gap
+// through a kept game's start (as the window's wall clock does), and each item is stamped
+// with the middle of the sample its tick falls in there, so that every write lands on the
+// sample a clip gives it, a fixed delay later; the chip has sounded for a while before the
+// recording begins, as the window's has since it opened.
+class LiveSoundScreen final : public ViewerScreen {
+ public:
+  LiveSoundScreen(ReplayViewer& viewer, uint64_t refreshes, bool passes, size_t before)
+      : viewer_(viewer),
+        refreshes_(refreshes),
+        passes_(passes),
+        renderer_(chip_, Timing()),
+        before_(before) {
+    Render(before_ + kDelaySamples);
+  }
+
+  void Show(const HeadlessMachine& m, int) override {
+    if (m.Refresh() > refreshes_) {
+      viewer_.Leave();
+      return;
+    }
+    // Up to the refresh's start: every write placed before it is in hand.
+    Render(before_ + static_cast<size_t>(Place(m.ClockTicks())));
+  }
+  void WaitPaused(const HeadlessMachine&) override {}
+  void SetHeard(bool) override {}
+  void Hear(uint8_t reg, uint8_t value) override {
+    renderer_.Push(TimeOf(viewer_.RunMachine()->ClockTicks()), reg, value);
+  }
+  void HearFrom(uint64_t tick) override { renderer_.PushCount(TimeOf(tick), SampleOfTick(tick)); }
+  void GoOnAsFrom(uint64_t tick, uint64_t laterTick) override {
+    const uint64_t samples = SampleOfTick(laterTick) - SampleOfTick(tick);
+    if (passes_) renderer_.PushPass(TimeOf(tick), samples);
+    passed_ += samples;
+  }
+
+  // The samples from the recording's first tick on, a clip's first sample first.
+  std::vector<int16_t> Sound() const {
+    return std::vector<int16_t>(out_.begin() + static_cast<std::ptrdiff_t>(before_ + kDelaySamples),
+                                out_.end());
+  }
+  const OplChip& Chip() const { return chip_; }
+
+ private:
+  static constexpr int64_t kDelaySamples = 710;
+  static constexpr double kNsPerSample = 1e9 / kOplRateHz;
+  static LiveFmRenderer::Timing Timing() {
+    LiveFmRenderer::Timing timing;
+    timing.delayNs = std::llround(kDelaySamples * kNsPerSample);
+    return timing;
+  }
+  // The device's sample at the run's clock tick.
+  int64_t Place(uint64_t clockTick) const {
+    return static_cast<int64_t>(SampleOfTick(clockTick) - passed_);
+  }
+  int64_t TimeOf(uint64_t clockTick) const {
+    return std::llround(
+        (static_cast<double>(before_ + static_cast<size_t>(Place(clockTick))) + 0.5) *
+        kNsPerSample);
+  }
+  void Render(size_t to) {
+    while (out_.size() < to) {
+      renderer_.Sync(std::llround(static_cast<double>(out_.size()) * kNsPerSample));
+      const size_t at = out_.size();
+      out_.resize(at + 64);
+      renderer_.Render(out_.data() + at, 64);
+    }
+  }
+
+  ReplayViewer& viewer_;
+  uint64_t refreshes_;
+  bool passes_;
+  OplChip chip_;
+  LiveFmRenderer renderer_;
+  size_t before_;
+  uint64_t passed_ = 0;
+  std::vector<int16_t> out_;
+};
+
+struct LiveSoundCase {
+  const char* name;
+  const Script& (*script)();
+  bool passes;  // the chip passes over a kept game's skipped samples
+  // The most the live sound may differ from the clip's, or -1 where it must differ by more.
+  int bound;
+};
+
+void PrintTo(const LiveSoundCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LiveSound : public ::testing::TestWithParam<LiveSoundCase> {};
+
+// Watched in the window, a recording sounds as its clip: the chip's counters are set to the
+// run's as the sound comes on (the window's chip has run since the window opened), and a kept
+// game's chip passes over the samples of the run before it, as a clip's does. A whole run
+// sounds as its clip sample for sample. A kept game's start line gives voices their pitch
+// before the first refresh, and the window's chip gets those registers with the rest as the
+// sound comes on at the first refresh, some hundred samples after a clip's: the phases of
+// those voices turn from a little later, and while a voice is silent its output is the sign
+// of its waveform at its phase (0 or -1), so until it is next keyed (which sets its phase
+// anew) the two may differ by one step for each of the five. Without the pass a kept game's
+// sound is far from its clip's.
+TEST_P(LiveSound, TheWindowsSoundOfARecordingIsItsClips) {
+  const LiveSoundCase& c = GetParam();
+  constexpr uint64_t kRefreshes = 2500;
+  const std::vector<int16_t> clip = ClipSound(c.script(), kRefreshes);
+  ReplayViewer viewer(c.script(), MapRecording(c.script()));
+  LiveSoundScreen screen(viewer, kRefreshes, c.passes, 123457);
+  viewer.Run(screen);
+  const std::vector<int16_t> live = screen.Sound();
+  const size_t both = std::min(live.size(), clip.size());
+  ASSERT_GT(both, static_cast<size_t>(kOplRateHz) * 30);
+  int worst = 0;
+  size_t first = both;
+  for (size_t i = 0; i < both; ++i) {
+    const int d = std::abs(live[i] - clip[i]);
+    if (d != 0 && first == both) first = i;
+    worst = std::max(worst, d);
+  }
+  EXPECT_TRUE(std::any_of(clip.begin(), clip.end(), [](int16_t x) { return std::abs(x) > 1000; }))
+      << "the recording's notes sound";
+  if (c.bound >= 0) {
+    EXPECT_LE(worst, c.bound) << "first at sample " << first << " of " << both;
+  } else {
+    EXPECT_GT(worst, 100);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, LiveSound,
+                         ::testing::Values(LiveSoundCase{"AWholeRun", TwoGames, true, 0},
+                                           LiveSoundCase{"AKeptGame", KeptGame, true, 5},
+                                           LiveSoundCase{"AKeptGameWithoutThePass", KeptGame, false,
+                                                         -1}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(Viewer, MapsTheRecordingsGamesAndWaves) {
   const RecordingMap map = MapRecording(ShipRecording());

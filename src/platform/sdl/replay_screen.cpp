@@ -1,6 +1,16 @@
 #include "platform/sdl/replay_screen.h"
 
+#include "chip/log_render.h"
+
 namespace rowfall {
+
+void ReplayScreen::HearFrom(uint64_t tick) {
+  machine_.CountSoundAsAfter(SampleOfTick(tick));
+}
+
+void ReplayScreen::GoOnAsFrom(uint64_t tick, uint64_t laterTick) {
+  if (laterTick > tick) machine_.PassSoundOver(SampleOfTick(laterTick) - SampleOfTick(tick));
+}
 
 void ReplayScreen::Take(const HeadlessMachine& machine) {
   ++pictures_;

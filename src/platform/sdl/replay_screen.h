@@ -23,6 +23,8 @@ class ReplayScreen final : public replay::ViewerScreen {
   void WaitPaused(const HeadlessMachine& machine) override;
   void SetHeard(bool heard) override { machine_.HoldSound(!heard); }
   void Hear(uint8_t reg, uint8_t value) override { machine_.WriteRegister(reg, value); }
+  void HearFrom(uint64_t tick) override;
+  void GoOnAsFrom(uint64_t tick, uint64_t laterTick) override;
 
   // The recording's pictures handed to the window.
   uint64_t Pictures() const { return pictures_; }

@@ -234,6 +234,14 @@ void SdlMachine::HoldSound(bool held) {
   }
 }
 
+void SdlMachine::CountSoundAsAfter(uint64_t samples) {
+  if (audio_ != nullptr) audio_->CountAsAfter(samples);
+}
+
+void SdlMachine::PassSoundOver(uint64_t samples) {
+  if (audio_ != nullptr) audio_->PassOver(samples);
+}
+
 bool SdlMachine::TakeViewerKey(const SDL_KeyboardEvent& key) {
   if (key.keysym.sym == SDLK_ESCAPE) {
     // Left as the game is: the window goes at once.

@@ -112,6 +112,11 @@ class SdlMachine final : public Display,
   void SetReplayView(std::vector<std::string> mark, bool paused, bool panel, bool attract);
   // The sound stands still (the chip's writes queue up) while held.
   void HoldSound(bool held);
+  // From now on the chip's counters stand where a run's from its start do after `samples`
+  // chip samples (SdlAudio::CountAsAfter); the chip passes over `samples` samples without a
+  // sound (SdlAudio::PassOver).
+  void CountSoundAsAfter(uint64_t samples);
+  void PassSoundOver(uint64_t samples);
   // The next retrace wait shows its picture and counts the refreshes afresh from then: after a
   // jump of the recording shown, whose time is no lateness of the pictures.
   void RestartPacing() { pacer_.Restart(); }

@@ -117,6 +117,16 @@ void SdlAudio::Write(uint8_t reg, uint8_t value) {
   renderer_->Push(NowNs(), reg, value);
 }
 
+void SdlAudio::CountAsAfter(uint64_t samples) {
+  if (device_ == 0) return;
+  renderer_->PushCount(NowNs(), samples);
+}
+
+void SdlAudio::PassOver(uint64_t samples) {
+  if (device_ == 0) return;
+  renderer_->PushPass(NowNs(), samples);
+}
+
 int64_t SdlAudio::SteadyNs() const {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - epochNs_;

@@ -30,6 +30,12 @@ class SdlAudio {
 
   // A register write, taking effect at the time of the call. From one thread only.
   void Write(uint8_t reg, uint8_t value);
+  // At the time of the call, as a write is placed: the chip's free-running counters set to
+  // where they stand after `samples` samples of a run rendered from its start
+  // (OplChip::CountAsAfter); the chip passed over `samples` samples without a sound, the
+  // device's sound going on with no gap (OplChip::PassOver). The same thread as Write.
+  void CountAsAfter(uint64_t samples);
+  void PassOver(uint64_t samples);
   // False when running silently. A test seam, as ChipSamples is.
   bool Active() const { return device_ != 0; }
 
