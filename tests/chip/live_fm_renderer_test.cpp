@@ -224,6 +224,21 @@ TEST(LiveFmRenderer, KeyedNoteSoundsOnWhileNoWritesCome) {
   EXPECT_GT(testing::Rms(sim.out, end - kOplRateHz / 10, end), 1000);
 }
 
+// Closed while muted, the sound ends as soon as a heard one would: the window waits for it.
+TEST(LiveFmRenderer, CloseWhileMutedEndsAfterTheTailAndFade) {
+  PlacingSynth synth(10000);
+  LiveFmRenderer::Timing timing;
+  LiveFmRenderer renderer(synth, timing);
+  Simulation sim(renderer, kDevices[0]);
+  sim.heard = false;
+  sim.RunUntil(500 * kMs);
+  renderer.RequestClose(500 * kMs);
+  sim.RunUntil(500 * kMs + timing.delayNs + timing.tailNs);
+  EXPECT_FALSE(renderer.Closed());
+  sim.RunUntil(500 * kMs + timing.delayNs + timing.tailNs + timing.fadeNs + 10 * kMs);
+  EXPECT_TRUE(renderer.Closed());
+}
+
 TEST(LiveFmRenderer, CloseRendersTheTailThenFadesToSilence) {
   constexpr int16_t kLevel = 10000;
   PlacingSynth synth(kLevel);
