@@ -2,11 +2,13 @@
 # theme, a section-6 manual page, the software-centre description and the copyright file; and a
 # Debian package of the same tree (`cpack --preset deb`, from the `package` build, which builds
 # the game alone). debian/ packages the same install for dpkg-buildpackage, with debhelper
-# doing what ROWFALL_DEBIAN_PACKAGE does here (stripping, the changelog, the copyright file).
-# The development tools (rowfall-sim, make-icon) are never installed.
+# doing what ROWFALL_DEBIAN_PACKAGE does here (stripping, the changelog, the copyright file),
+# and the board's server beside the game (ROWFALL_INSTALL_BOARD, which debian/rules sets, for
+# its package rowfall-board). The development tools (rowfall-sim, make-icon) are never installed.
 #
-# lintian (Debian 12's, 2.116.3) says nothing about either package at any level, informational
-# and pedantic included, nor about the source package (`lintian -I --pedantic -E`;
+# lintian (Debian 12's, 2.116.3) says nothing about any of the packages at any level,
+# informational and pedantic included (the game's and the board's, from cpack and debian/), nor
+# about the source package (`lintian -I --pedantic -E`;
 # tests/package checks it). Choices made on purpose that a packager may wonder about:
 #   - a native package (version 1.0.0, no Debian revision): it is built from this tree by its
 #     own developers, so Debian's changelog is share/doc/rowfall/changelog.gz. A "-1" revision
@@ -14,6 +16,9 @@
 #     package does not have (initial-upload-closes-no-bugs).
 #   - no Homepage field: the game has no web page of its own.
 #   - the binary stripped of .comment and .note, as dh_strip does (binary-has-unneeded-section).
+#   - rowfall-board in the section net (a server, no game: package-section-games-but-contains-
+#     no-game), in /usr/bin, its unit in /lib/systemd/system (Debian 12's place for packages'
+#     units) installed but neither enabled nor started: a board is set up before it runs.
 # Any new tag is to be fixed, or written here with its reason and allowed in tests/package.
 include(GNUInstallDirs)
 
@@ -59,17 +64,59 @@ function(rowfall_gzip target file)
   add_custom_command(OUTPUT ${file}.gz COMMAND gzip -9 -n -f -k ${file} DEPENDS ${file}
                      COMMENT "Compressing ${file}" VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${file}.gz)
-  # Built with the game, so that building the `rowfall` target alone makes all it installs.
-  add_dependencies(rowfall ${target})
+  # Built with the program (the game unless named), so that building its target alone makes
+  # all it installs.
+  set(program rowfall)
+  if(ARGC GREATER 2)
+    set(program ${ARGV2})
+  endif()
+  add_dependencies(${program} ${target})
 endfunction()
 rowfall_gzip(rowfall_manual ${ROWFALL_GENERATED_DATA_DIR}/rowfall.6)
+
+# The shared board of best scores, installed only where asked (debian/rules asks, for the
+# rowfall-board package; the game's own install and its cpack package hold the game alone):
+# the program, its manual page, its systemd unit naming the installed program, and in
+# share/doc/rowfall-board its documentation with the sample reverse-proxy configuration.
+option(ROWFALL_INSTALL_BOARD "Install rowfall-board, its manual page, unit and documentation" OFF)
+if(ROWFALL_INSTALL_BOARD)
+  if(NOT ROWFALL_BUILD_BOARD)
+    message(FATAL_ERROR "ROWFALL_INSTALL_BOARD needs ROWFALL_BUILD_BOARD")
+  endif()
+  # A server and its keeper's command, not a game: bin/, whatever the game's folder.
+  set(ROWFALL_BOARD_INSTALL_BINDIR bin CACHE STRING "Where rowfall-board goes, under the prefix")
+  # Debian 12 keeps the units of its packages in /lib/systemd/system.
+  set(ROWFALL_SYSTEMD_UNIT_DIR ${CMAKE_INSTALL_PREFIX}/lib/systemd/system
+      CACHE PATH "Where the board's systemd unit goes")
+  set(board_doc ${CMAKE_INSTALL_DATADIR}/doc/rowfall-board)
+  install(TARGETS rowfall-board RUNTIME DESTINATION ${ROWFALL_BOARD_INSTALL_BINDIR})
+  configure_file(${ROWFALL_DATA_DIR}/rowfall-board.1.in ${ROWFALL_GENERATED_DATA_DIR}/rowfall-board.1
+                 @ONLY)
+  rowfall_gzip(rowfall_board_manual ${ROWFALL_GENERATED_DATA_DIR}/rowfall-board.1 rowfall-board)
+  install(FILES ${ROWFALL_GENERATED_DATA_DIR}/rowfall-board.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The unit as data/systemd has it, for a program in /usr/local/bin, but naming this install's.
+  set(unit ${ROWFALL_DATA_DIR}/systemd/rowfall-board.service)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${unit})
+  file(READ ${unit} unit_text)
+  string(REPLACE "ExecStart=/usr/local/bin/rowfall-board "
+                 "ExecStart=${CMAKE_INSTALL_PREFIX}/${ROWFALL_BOARD_INSTALL_BINDIR}/rowfall-board "
+                 unit_text "${unit_text}")
+  file(WRITE ${ROWFALL_GENERATED_DATA_DIR}/systemd/rowfall-board.service "${unit_text}")
+  install(FILES ${ROWFALL_GENERATED_DATA_DIR}/systemd/rowfall-board.service
+          DESTINATION ${ROWFALL_SYSTEMD_UNIT_DIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/board.md DESTINATION ${board_doc})
+  install(FILES ${ROWFALL_DATA_DIR}/board/nginx.conf DESTINATION ${board_doc}/examples)
+  set(board_install_folders ${ROWFALL_BOARD_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
+      ${ROWFALL_SYSTEMD_UNIT_DIR} ${board_doc}/examples)
+endif()
 
 # Uninstalling leaves no folder that the install made. Before anything is copied, every folder
 # the install is about to make (a destination and its parents that are not there yet) is
 # written to install_folders.txt beside CMake's install_manifest.txt, deepest first, so that
 # README's uninstall can remove those left empty. A folder of an earlier install from this
 # build under the same prefix that is still there stays in the list.
-set(rowfall_install_folders ${CMAKE_INSTALL_BINDIR} ${ROWFALL_CLIPS_INSTALL_DIR}
+set(rowfall_install_folders ${CMAKE_INSTALL_BINDIR} ${ROWFALL_CLIPS_INSTALL_DIR} ${board_install_folders}
     ${CMAKE_INSTALL_DATADIR}/applications
     ${CMAKE_INSTALL_MANDIR}/man6 ${CMAKE_INSTALL_DATADIR}/metainfo)
 if(ROWFALL_INSTALL_COPYRIGHT)

@@ -2,7 +2,8 @@
 # Installs the Debian packages of the named sets that are missing:
 #   scripts/setup.sh player                      building and playing the game (./run.sh)
 #   scripts/setup.sh player developer packager   and the tests, benchmarks and checks, and
-#                                                building and checking the package
+#                                                building and checking the packages (the
+#                                                game's and the board's)
 #   scripts/setup.sh ... web                     and the web version's build and its browser
 #                                                tests
 #   scripts/setup.sh ... board                   and rowfall-board, the shared board of best
@@ -16,7 +17,7 @@ set -euo pipefail
 declare -A package_sets=(
   [player]="g++ make cmake pkg-config libsdl2-dev libadplug-dev libpng-dev zlib1g-dev libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libebur128-dev libcurl4-openssl-dev nlohmann-json3-dev"
   [developer]="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format imagemagick libegl-mesa0 libgl1-mesa-dri xvfb xdotool x11-utils ffmpeg weston hyperfine"
-  [packager]="dpkg-dev debhelper lintian"
+  [packager]="dpkg-dev debhelper lintian libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev zlib1g-dev"
   [web]="emscripten dpkg-dev chromium chromium-driver python3-selenium"
   [board]="g++ make cmake pkg-config libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql zlib1g-dev curl wrk"
 )

@@ -3,7 +3,8 @@
 # preset, then cpack): what it holds, its control fields, lintian's verdict at every level, its
 # copyright and changelog, that a second cpack run gives the same bytes, and that the build made
 # only the game. From debian/: the source package made from the tree and built by
-# dpkg-buildpackage into the same binary package, lintian-clean on both.
+# dpkg-buildpackage into the same binary package and the board's beside it, lintian-clean on
+# all of them.
 #   package_test.sh SOURCE_DIR WORK_DIR VERSION CXX_COMPILER OTHER_BUILD_DIR
 set -euo pipefail
 src=$1 work=$2 version=$3 cxx=$4 other_build=$5
@@ -116,7 +117,7 @@ rm "$deb"
 
 # The source package, as a distribution builds it: dpkg-source makes it from the tree (never
 # from a build inside it, nor from .git), then dpkg-buildpackage builds the source and binary
-# packages from what it unpacks to, the game alone, in parallel.
+# packages from what it unpacks to, the game and the board, in parallel.
 source_work=$work/source
 mkdir -p "$source_work"
 (cd "$source_work" && dpkg-source -b "$src") >"$work/dpkg-source.log" 2>&1 ||
@@ -135,7 +136,8 @@ stray=$(grep -E '(^|/)(build|out|\.git)(/|$)' <<<"$contents" | head -5 || true)
 [ "$(sed -n 's/^Version: //p' "$dsc")" = "$version" ] ||
   fail "debian/changelog's version is not the game's $version"
 for library in libsdl2-dev libadplug-dev libpng-dev libavcodec-dev libavformat-dev \
-  libswscale-dev libswresample-dev libebur128-dev libcurl4-openssl-dev nlohmann-json3-dev; do
+  libswscale-dev libswresample-dev libebur128-dev libcurl4-openssl-dev nlohmann-json3-dev \
+  libboost-dev libsqlite3-dev libpq-dev; do
   grep -q "^Build-Depends:.*\b$library\b" "$dsc" || fail "Build-Depends lacks $library"
 done
 
@@ -157,7 +159,7 @@ again=$(tar tf "$source_work/again/rowfall_${version}.tar.xz" | cut -d/ -f2- | s
 [ "$again" = "$contents" ] ||
   fail "a source package made after the build holds more:$(diff <(echo "$contents") <(echo "$again") | grep '^>' | head -5)"
 built=$(what_else_was_built "$source_work/unpacked")
-[ -z "$built" ] || fail "dpkg-buildpackage made more than the game: $built"
+[ -z "$built" ] || fail "dpkg-buildpackage made more than the game and the board: $built"
 
 # The same package as cpack's: the same files, in /usr/games and /usr/share, and the same
 # fields but the maintainer's.
@@ -182,6 +184,70 @@ gzip -dc "$debian_extracted/usr/share/doc/rowfall/README.md.gz" | cmp -s - "$src
 # debian/changelog dates the release as the build's own changelog does.
 [ "$(gzip -dc "$debian_extracted/usr/share/doc/rowfall/changelog.gz" | sed -n 's/^ -- .*>  //p')" = \
   "$(sed -n 's/^ -- .*>  //p' <<<"$changelog")" ] || fail "debian/changelog's date is not the release's"
+
+# The board's package, built beside the game's: the server, its manual page, its unit naming
+# the installed program (installed, neither enabled nor started), its documentation and the
+# sample reverse-proxy configuration; dependencies found from the binary.
+board_deb=$source_work/rowfall-board_${version}_$(dpkg --print-architecture).deb
+[ -f "$board_deb" ] || { echo "FAIL: no $board_deb" >&2; exit 1; }
+board_files=$(dpkg-deb -c "$board_deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+board_expected=$(sort <<'LIST'
+./lib/systemd/system/rowfall-board.service
+./usr/bin/rowfall-board
+./usr/share/doc/rowfall-board/board.md.gz
+./usr/share/doc/rowfall-board/changelog.gz
+./usr/share/doc/rowfall-board/copyright
+./usr/share/doc/rowfall-board/examples/nginx.conf
+./usr/share/man/man1/rowfall-board.1.gz
+LIST
+)
+[ "$board_files" = "$board_expected" ] ||
+  fail "the board's file list differs:$(diff <(echo "$board_expected") <(echo "$board_files") | sed 's/^/\n  /')"
+board_field() { dpkg-deb -f "$board_deb" "$1"; }
+for pair in "Package=rowfall-board" "Version=$version" "Section=net" \
+  "Architecture=$(dpkg --print-architecture)"; do
+  [ "$(board_field "${pair%%=*}")" = "${pair#*=}" ] ||
+    fail "the board's ${pair%%=*} is '$(board_field "${pair%%=*}")'"
+done
+for library in libsqlite3-0 libpq5 zlib1g libstdc++6 libc6; do
+  [[ "$(board_field Depends)" == *"$library"* ]] || fail "the board's Depends lacks $library"
+done
+# A server with no window and no clips: neither SDL nor FFmpeg's libraries.
+for library in libsdl2 libavcodec libavformat libcurl; do
+  [[ "$(board_field Depends)" != *"$library"* ]] || fail "the board depends on $library"
+done
+board_extracted=$work/board-extracted
+dpkg-deb -x "$board_deb" "$board_extracted"
+dpkg-deb -e "$board_deb" "$work/board-control"
+board_program=$board_extracted/usr/bin/rowfall-board
+readelf -d "$board_program" | grep -q 'BIND_NOW' || fail "the board is not bound at start-up"
+[ "$("$board_program" --version)" = "rowfall-board $version" ] || fail "the board's --version"
+"$board_program" admin --help | grep -q pg_dump || fail "the board's admin --help"
+unit=$board_extracted/lib/systemd/system/rowfall-board.service
+diff <(sed 's|^ExecStart=/usr/local/bin/rowfall-board |ExecStart=/usr/bin/rowfall-board |' \
+  "$src/data/systemd/rowfall-board.service") "$unit" >/dev/null ||
+  fail "the packaged unit is not data/systemd's naming /usr/bin/rowfall-board"
+# debhelper's maintainer scripts: the unit is never started, and enabled again on an upgrade
+# only where it was installed before (a fresh install's was-enabled is true, so an enable
+# that debian-installed does not guard would enable it).
+postinst=$work/board-control/postinst
+! grep -q 'deb-systemd-invoke' "$postinst" || fail "the board's package starts its unit"
+! grep -q 'deb-systemd-helper enable' "$postinst" || grep -q 'deb-systemd-helper debian-installed' "$postinst" ||
+  fail "the board's package enables its unit"
+gzip -dc "$board_extracted/usr/share/doc/rowfall-board/board.md.gz" | cmp -s - "$src/docs/board.md" ||
+  fail "the board.md shipped is not the tree's"
+cmp -s "$board_extracted/usr/share/doc/rowfall-board/examples/nginx.conf" "$src/data/board/nginx.conf" ||
+  fail "the nginx example shipped is not data/board's"
+# docs/board.md shows the example as it is shipped, its comment aside.
+diff <(sed -n '/^```nginx$/,/^```$/p' "$src/docs/board.md" | sed '1d;$d') \
+  <(grep -v '^#' "$src/data/board/nginx.conf") >/dev/null ||
+  fail "docs/board.md's nginx block is not data/board/nginx.conf"
+gzip -dc "$board_extracted/usr/share/man/man1/rowfall-board.1.gz" | grep -q '^\.TH ROWFALL-BOARD 1 ' ||
+  fail "the board's manual page"
+[ "$(gzip -dc "$board_extracted/usr/share/doc/rowfall-board/changelog.gz" | head -1)" = \
+  "rowfall ($version) unstable; urgency=medium" ] || fail "the board's changelog"
+grep -qF "License: GPL-2+" "$board_extracted/usr/share/doc/rowfall-board/copyright" ||
+  fail "the board's copyright"
 
 # lintian at every level on the source package and every binary one (.changes names them all).
 lintian_out=$(lintian --info --pedantic --display-experimental "$changes" 2>/dev/null) || true
