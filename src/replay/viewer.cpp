@@ -93,6 +93,41 @@ RecordingMap MapRecording(const Script& script) {
   return map;
 }
 
+std::string WatchedEnd(const ScriptPlayer& player) {
+  using End = ScriptPlayer::End;
+  std::string how;
+  switch (player.end()) {
+    case End::kExited:
+      how = "the program exited, as recorded";
+      break;
+    case End::kStopped:
+      how = "the recording ends at " + player.Where();
+      break;
+    case End::kRecordingOver:
+      how = "the recording is over";
+      break;
+    case End::kLeft:
+      how = "left at " + player.Where();
+      break;
+    case End::kCheckpointFailed:
+      how = "a checkpoint failed at " + player.Where();
+      break;
+    case End::kCannotGoOn:
+      how = "a line can never come, at " + player.Where();
+      break;
+  }
+  const int held = player.checkpointsHeld(), missed = player.checkpointsNotReached();
+  std::string checks;
+  if (missed == 0) {
+    checks = held == 0 ? "it has no checkpoints"
+                       : "every checkpoint held (" + std::to_string(held) + ")";
+  } else {
+    checks = std::to_string(held) + " checkpoint" + (held == 1 ? "" : "s") + " held, " +
+             std::to_string(missed) + " not reached";
+  }
+  return how + "; " + checks;
+}
+
 std::string ViewerTimeText(uint64_t refresh) {
   // Whole seconds since the run's start, in exact integers.
   const uint64_t seconds = refresh * 1000 / static_cast<uint64_t>(kRefreshMilliHz);
@@ -181,13 +216,13 @@ std::vector<std::string> ReplayViewer::MarkLines() const {
 void ReplayViewer::SetHeard(bool heard) {
   if (heard == heard_) return;
   heard_ = heard;
-  screen_->SetHeard(heard);
+  screen_->SetHeard(heard, machine_ != nullptr ? machine_->Ticks() : 0);
   if (!heard) return;
   // The chip missed the writes made meanwhile: it is given every register as the run has it,
   // and its counters as the run's stand here.
   screen_->HearFrom(machine_->ClockTicks());
   for (size_t reg = 0; reg < registers_.size(); ++reg) {
-    screen_->Hear(static_cast<uint8_t>(reg), registers_[reg]);
+    screen_->Hear(machine_->Ticks(), static_cast<uint8_t>(reg), registers_[reg]);
   }
 }
 
@@ -216,7 +251,7 @@ void ReplayViewer::Run(ViewerScreen& screen) {
     machine_->onRefreshBegin = [this](uint64_t refresh) { AtRefresh(refresh); };
     machine_->onFmWrite = [this](const HeadlessMachine::FmRecord& r) {
       registers_[r.reg] = r.value;
-      if (heard_) screen_->Hear(r.reg, r.value);
+      if (heard_) screen_->Hear(r.tick, r.reg, r.value);
     };
     try {
       game_->RunProgram();
@@ -244,6 +279,7 @@ void ReplayViewer::AtRefresh(uint64_t refresh) {
   ActOnJumps();
   if (target_ != 0) {
     // A jump runs on unseen and unheard.
+    SetHeard(false);
     if (refresh < target_) return;
     target_ = 0;
     sinceShown_ = 0;

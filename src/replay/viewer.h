@@ -93,6 +93,11 @@ struct RecordingMap {
 };
 RecordingMap MapRecording(const Script& script);
 
+// How a replay that was watched ended and what its checkpoints said, in the words both
+// platforms use: "the program exited, as recorded; every checkpoint held (3)". For a failed
+// checkpoint or a line that can never come, the player's failedLine() and failure() say it.
+std::string WatchedEnd(const ScriptPlayer& player);
+
 // The time of a refresh from the run's start, as "M:SS" (or "H:MM:SS" past the hour).
 std::string ViewerTimeText(uint64_t refresh);
 
@@ -105,9 +110,10 @@ class ViewerScreen {
   virtual void Show(const HeadlessMachine& machine, int periods) = 0;
   // Paused: shows the picture and waits a moment for a control.
   virtual void WaitPaused(const HeadlessMachine& machine) = 0;
-  // The sound goes on or off; a register write, while it is on.
-  virtual void SetHeard(bool heard) = 0;
-  virtual void Hear(uint8_t reg, uint8_t value) = 0;
+  // The sound goes on or off at `tick` of the run's clock, which starts again from 0 when the
+  // run does (the sound is off between); a register write, while it is on, at its tick.
+  virtual void SetHeard(bool heard, uint64_t tick) = 0;
+  virtual void Hear(uint64_t tick, uint8_t reg, uint8_t value) = 0;
   // As the sound goes on, with the run's clock at `tick` (a kept game's start line included):
   // the chip's free-running counters are to stand where a chip that had sounded the run from
   // its start has them there (FmSynth::CountAsAfter of SampleOfTick(tick)), as a clip's have.

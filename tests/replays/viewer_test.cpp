@@ -125,6 +125,8 @@ class StandInScreen final : public ViewerScreen {
   std::vector<std::pair<uint64_t, bool>> heardChanges;  // refresh, on or off
   size_t writesHeard = 0;
   size_t writesWhileSilent = 0;
+  uint64_t jumpFrom = 0;  // set by the plan with noteNext: the refresh the jump is asked in
+  size_t heardInJump = 0;
   // Called at every picture shown and every wait while paused, with the count of calls so far.
   std::function<void(ReplayViewer&, const HeadlessMachine&, size_t call)> plan;
   // Set by the plan: the next picture is noted as where a jump lands.
@@ -145,13 +147,16 @@ class StandInScreen final : public ViewerScreen {
     pausedAt.push_back(m.Refresh());
     Call(m);
   }
-  void SetHeard(bool heard) override {
+  void SetHeard(bool heard, uint64_t) override {
     heard_ = heard;
     heardChanges.emplace_back(viewer_.Refresh(), heard);
     resync_ = heard ? 256 : 0;
   }
-  void Hear(uint8_t reg, uint8_t value) override {
+  void Hear(uint64_t, uint8_t reg, uint8_t value) override {
     if (!heard_) ++writesWhileSilent;
+    // Between the refresh a jump is asked in and the chip given every register as it lands,
+    // nothing of the run's is heard.
+    if (noteNext && resync_ == 0 && viewer_.Refresh() != jumpFrom) ++heardInJump;
     chip_[reg] = value;
     ++writesHeard;
     // The chip is given every register first, then what the run writes.
@@ -240,8 +245,8 @@ class LiveSoundScreen final : public ViewerScreen {
     Render(before_ + static_cast<size_t>(Place(m.ClockTicks())));
   }
   void WaitPaused(const HeadlessMachine&) override {}
-  void SetHeard(bool) override {}
-  void Hear(uint8_t reg, uint8_t value) override {
+  void SetHeard(bool, uint64_t) override {}
+  void Hear(uint64_t, uint8_t reg, uint8_t value) override {
     renderer_.Push(TimeOf(viewer_.RunMachine()->ClockTicks()), reg, value);
   }
   void HearFrom(uint64_t tick) override { renderer_.PushCount(TimeOf(tick), SampleOfTick(tick)); }
@@ -503,6 +508,7 @@ TEST(Viewer, JumpsLandWhereAStraightRunStands) {
       if (call + 1 == c.at && c.paused) v.Control(ViewerControl::kTogglePause);
       if (call == c.at) {
         from = m.Refresh();
+        screen.jumpFrom = from;
         c.jump(v);
         screen.noteNext = true;
         landedCall = call + 1;
@@ -541,6 +547,7 @@ TEST(Viewer, JumpsLandWhereAStraightRunStands) {
     EXPECT_EQ(screen.landed.registers, straight.registers);
     EXPECT_EQ(screen.landed.writesAfter, straight.writesAfter);
     EXPECT_FALSE(straight.writesAfter.empty());
+    EXPECT_EQ(screen.heardInJump, 0u) << "the run was heard on its way to the place";
     EXPECT_EQ(viewer.Restarts(), lands <= from ? 1u : 0u);
     EXPECT_EQ(viewer.Jumps(), 1u);
   }

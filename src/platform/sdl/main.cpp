@@ -152,35 +152,8 @@ int ReportReplay(const replay::ScriptPlayer& player, const std::string& path) {
                  player.failure().c_str());
     return kCheckpointFailed;
   }
-  std::string how;
-  switch (player.end()) {
-    case End::kExited:
-      how = "the program exited, as recorded";
-      break;
-    case End::kStopped:
-      how = "the recording ends at " + player.Where();
-      break;
-    case End::kRecordingOver:
-      how = "the recording is over";
-      break;
-    case End::kLeft:
-      how = "left at " + player.Where();
-      break;
-    case End::kCheckpointFailed:
-    case End::kCannotGoOn:
-      break;
-  }
-  const int held = player.checkpointsHeld(), missed = player.checkpointsNotReached();
-  std::string checks;
-  if (missed == 0) {
-    checks = held == 0 ? "it has no checkpoints"
-                       : "every checkpoint held (" + std::to_string(held) + ")";
-  } else {
-    checks = std::to_string(held) + " checkpoint" + (held == 1 ? "" : "s") + " held, " +
-             std::to_string(missed) + " not reached";
-  }
-  std::fprintf(stderr, "rowfall: replay of %s: %s; %s\n", name.c_str(), how.c_str(),
-               checks.c_str());
+  std::fprintf(stderr, "rowfall: replay of %s: %s\n", name.c_str(),
+               replay::WatchedEnd(player).c_str());
   return 0;
 }
 

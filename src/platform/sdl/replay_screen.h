@@ -21,8 +21,8 @@ class ReplayScreen final : public replay::ViewerScreen {
 
   void Show(const HeadlessMachine& machine, int periods) override;
   void WaitPaused(const HeadlessMachine& machine) override;
-  void SetHeard(bool heard) override { machine_.HoldSound(!heard); }
-  void Hear(uint8_t reg, uint8_t value) override { machine_.WriteRegister(reg, value); }
+  void SetHeard(bool heard, uint64_t) override { machine_.HoldSound(!heard); }
+  void Hear(uint64_t, uint8_t reg, uint8_t value) override { machine_.WriteRegister(reg, value); }
   void HearFrom(uint64_t tick) override;
   void GoOnAsFrom(uint64_t tick, uint64_t laterTick) override;
 
