@@ -1539,6 +1539,310 @@ def the_board_panel_fits_a_phones_menu(page, sim):
         check(sideways[0] <= sideways[1], '%s: the page scrolls sideways: %s' % (where, sideways))
 
 
+# ---- Watching a recording: the viewer's controls.
+
+# Two short games, each lost under the formation, then Escape on the attract screen.
+TWO_GAMES = ('clock 21:00:00.00\nat attract 1 poll 1 key space\n'
+             'at game 1 wave 1 frame 1 hold 0x08\nat game 1 wave 1 frame 40 hold 0\n'
+             'at attract 2 poll 1 key space\nat game 2 wave 1 frame 1 hold 0x04\n'
+             'at game 2 wave 1 frame 30 hold 0\nat attract 3 poll 1 key esc\n')
+
+
+def the_windows_viewer_keys():
+    """The viewer's keys as the window takes them: the table kViewerKeys in
+    src/replay/viewer.h, as (key names, what the control does)."""
+    table = re.search(r'kViewerKeys\{\{(.*?)\}\};', (SOURCE / 'src' / 'replay' /
+                                                    'viewer.h').read_text(), re.S).group(1)
+    rows = re.findall(r'\{ViewerControl::\w+, \{([^}]*)\}, "[^"]*", "([^"]*)"\}', table)
+    check(len(rows) == 7, 'the viewer\'s table reads as %s' % rows)
+    return [([n for n in re.findall(r'"([^"]*)"', names) if n], what) for names, what in rows]
+
+
+def viewer(page):
+    return page.js('window.rowfall.viewer()')
+
+
+def watch(page, name, text):
+    """Opens the recording `text` in the page (?replay=URL) and waits for its first pictures."""
+    page.open('replay=' + page.server.add_script(name, text))
+    return wait_for('the viewer', lambda: (lambda v: v if v and v['pictures'] > 3 else None)(
+        viewer(page)))
+
+
+def canvas_differences(seen, surface, palette):
+    """Where the canvas (seen: width, height and its RGBA bytes) differs from the surface drawn
+    at 4:3 in its middle, at pixels whose neighbours share their colour; and the colours
+    seen."""
+    width, height, canvas = seen['width'], seen['height'], seen['canvas']
+    rect_h = min(height, width * 3 // 4)
+    rect_w = rect_h * 4 // 3
+    x0, y0 = (width - rect_w) // 2, (height - rect_h) // 2
+    checked = set()
+    wrong = []
+    for y in range(1, 199):
+        for x in range(1, 319):
+            index = surface[y][x]
+            if any(surface[y + dy][x + dx] != index for dy in (-1, 0, 1) for dx in (-1, 0, 1)):
+                continue
+            cx = x0 + int((x + 0.5) * rect_w / 320)
+            cy = y0 + int((y + 0.5) * rect_h / 200)
+            at = 4 * (cy * width + cx)
+            got = tuple(canvas[at:at + 3])
+            if any(abs(a - b) > 2 for a, b in zip(got, palette[index])):
+                wrong.append((x, y, got, palette[index]))
+            checked.add(index)
+    return wrong, checked
+
+
+def shows_rowfall_sims_refresh(page, sim, text, refresh, where):
+    """The viewer stands at `refresh` of the recording `text`, and the page's state, surface
+    and canvas (once it shows that refresh's picture) are rowfall-sim's there."""
+    wait_for('%s: the picture of refresh %d' % (where, refresh),
+             lambda: viewer(page)['drawnRefresh'] == refresh)
+    seen = page.js('''(() => {
+        const c = document.getElementById('screen');
+        const data = c.getContext('2d').getImageData(0, 0, c.width, c.height);
+        return { viewer: window.rowfall.viewer(), dump: window.rowfall.dump(), width: c.width,
+                 height: c.height, canvas: Array.from(data.data) }; })()''')
+    check(seen['viewer']['refresh'] == refresh,
+          '%s: at refresh %d, not %d' % (where, seen['viewer']['refresh'], refresh))
+    expected = sim_at_refresh(sim, text, refresh, 'dump palette')
+    check(expected.startswith(seen['dump']),
+          '%s: the page at refresh %d differs from rowfall-sim\'s dump' % (where, refresh))
+    wrong, checked = canvas_differences(seen, parse_pixels(expected), parse_palette(expected))
+    check(not wrong and len(checked) >= 2, '%s: the canvas is not rowfall-sim\'s picture at '
+          'refresh %d: %s' % (where, refresh, wrong[:5]))
+
+
+def a_recording_is_watched_with_the_windows_controls(page, sim):
+    """A recording opened in the page plays through the viewer with the window's keys, which
+    the key list shows while it plays: P pauses (the picture dimmed with the keys until the
+    first step, the refreshes and the sound standing still) and resumes, "." steps one
+    refresh, - [ and + = ] go from 1/4x to 8x (checked as the run's refreshes and the
+    display's refreshes per picture shown, heard at 1x only), Home goes back to the start and
+    N and G on to the next wave and game, each landing on rowfall-sim's state and picture at
+    that refresh, as the timeline's jumps to any refresh do, back or on; the REPLAY mark and
+    the title say so; losing the focus does not pause it; Escape leaves."""
+    text = (SOURCE / 'docs' / 'recordings' / 'level3_ship.sim').read_text()
+    state = watch(page, 'ship.sim', text)
+    check(state['refreshes'] == 11366, 'the timeline is %d refreshes long' % state['refreshes'])
+    listed = page.js('''Array.from(document.querySelectorAll('#keys dd')).map((d) =>
+        [d.previousElementSibling.textContent,
+         Array.from(d.querySelectorAll('kbd')).map((k) => k.textContent)])''')
+    for names, what in the_windows_viewer_keys():
+        row = [keys for term, keys in listed if term.lower() == what.lower()]
+        check(row and row[0] == names, 'the key list does not give %s for %r: %s' %
+              (names, what, listed))
+    check(page.js('document.getElementById("timeline").max') == '11366', 'the timeline\'s end')
+    check(page.js('document.title') == 'Rowfall \u2014 replay of ship.sim', 'the title: ' +
+          page.js('document.title'))
+    page.js('window.dispatchEvent(new Event("blur"))')
+    held = viewer(page)['refresh']
+    wait_for('the replay to go on without the focus', lambda: viewer(page)['refresh'] > held + 10)
+    check(not viewer(page)['paused'] and page.phase() == 'replaying',
+          'the replay paused by itself')
+    mark = page.js('document.getElementById("mark").innerText')
+    check(re.match(r'REPLAY \d+:\d\d', mark), 'the mark says %r' % mark)
+    # H, the best scores in play, does nothing in a replay, as in the window.
+    page.keys().send_keys('h').perform()
+    time.sleep(0.2)
+    check(overlay_text(page) == '' and not viewer(page)['paused'], 'H stopped the replay: %r'
+          % overlay_text(page))
+
+    def press(key):
+        page.keys().send_keys(key).perform()
+
+    def stands_for(speed, per_picture, periods, heard, where):
+        wait_for(where + ': ' + speed, lambda: viewer(page)['speed'] == speed)
+        begun = viewer(page)['pictures']
+        first = wait_for(where + ': its pictures', lambda: (lambda v: v if v['pictures'] >=
+                                                            begun + 2 else None)(viewer(page)))
+        last = wait_for(where + ': more pictures', lambda: (lambda v: v if v['pictures'] >=
+                                                           first['pictures'] + 12 else None)(
+            viewer(page)), timeout=30)
+        shown = last['pictures'] - first['pictures']
+        refreshes = last['pictureRefresh'] - first['pictureRefresh']
+        waited = last['picturePeriods'] - first['picturePeriods']
+        check(refreshes == per_picture * shown and waited == periods * shown,
+              '%s at %s: %d refreshes and %d of the display\'s in %d pictures' %
+              (where, speed, refreshes, waited, shown))
+        sounded = last['samples'] - first['samples']
+        check((sounded > 0) == heard, '%s at %s: %d samples' % (where, speed, sounded))
+        check(last['mark'][-1].endswith(speed) == (speed != '1X'), 'the mark says %s at %s' %
+              (last['mark'], speed))
+
+    stands_for('1X', 1, 1, True, 'at first')
+    speeds = [('+', '2X', 2, 1), ('=', '4X', 4, 1), (']', '8X', 8, 1), ('+', '8X', 8, 1),
+              ('-', '4X', 4, 1), ('[', '2X', 2, 1), ('-', '1X', 1, 1), ('-', '1/2X', 1, 2),
+              ('[', '1/4X', 1, 4), ('-', '1/4X', 1, 4)]
+    for key, speed, per_picture, periods in speeds:
+        press(key)
+        stands_for(speed, per_picture, periods, speed == '1X', 'the key ' + key)
+    for speed, per_picture, periods in [('1/2X', 1, 2), ('1X', 1, 1)]:
+        page.js('document.querySelector("#viewer button[data-control=faster]").click()')
+        stands_for(speed, per_picture, periods, speed == '1X', 'the button')
+
+    # The pause: nothing runs or sounds, the picture is dimmed with the keys until a step.
+    press('p')
+    # Paused at once, it stands still from the next refresh, where its panel shows.
+    wait_for('the pause', lambda: viewer(page)['panel'])
+    before = viewer(page)
+    time.sleep(0.3)
+    after = viewer(page)
+    check(after['refresh'] == before['refresh'] and after['samples'] == before['samples'] and
+          after['pictures'] == before['pictures'], 'the replay went on in the pause')
+    check(after['panel'] and 'PAUSED' in overlay_text(page) and 'P plays' in overlay_text(page),
+          'no pause panel: %r' % overlay_text(page))
+    check(page.js('getComputedStyle(document.getElementById("screen")).filter') ==
+          'brightness(0.4)', 'the paused picture is not dimmed')
+    check(page.js('document.title').endswith('paused'), 'the title does not say paused')
+    check(page.js('document.getElementById("viewer-pause").textContent') == 'Play',
+          'the pause button does not offer to play')
+    press('.')
+    wait_for('a step', lambda: viewer(page)['refresh'] == before['refresh'] + 1)
+    check(viewer(page)['paused'] and not viewer(page)['panel'] and overlay_text(page) == '',
+          'after a step the panel stays')
+    check(page.js('getComputedStyle(document.getElementById("screen")).filter') == 'none',
+          'after a step the picture stays dimmed')
+    page.js('document.querySelector("#viewer button[data-control=step]").click()')
+    wait_for('a step by the button', lambda: viewer(page)['refresh'] == before['refresh'] + 2)
+    shows_rowfall_sims_refresh(page, sim, text, before['refresh'] + 2, 'two steps')
+
+    # Jumps, paused, to where rowfall-sim stands: the timeline on and back, Home, N.
+    def slide_to(refresh):
+        page.js('(() => { const t = document.getElementById("timeline"); t.value = arguments[0];'
+                ' t.dispatchEvent(new Event("input", { bubbles: true })); })()', refresh)
+
+    restarts = viewer(page)['restarts']
+    for refresh, back in [(6000, False), (2345, True), (9876, False), (777, True)]:
+        slide_to(refresh)
+        wait_for('the jump to %d' % refresh, lambda: viewer(page)['refresh'] == refresh)
+        shows_rowfall_sims_refresh(page, sim, text, refresh, 'the timeline at %d' % refresh)
+        restarts += back
+        check(viewer(page)['restarts'] == restarts, 'a jump to %d began the run again %d times'
+              % (refresh, viewer(page)['restarts']))
+        check(page.js('document.getElementById("timeline").value') == str(refresh),
+              'the timeline does not show %d' % refresh)
+    press(Keys.HOME)
+    wait_for('back to the start', lambda: viewer(page)['refresh'] == 1)
+    shows_rowfall_sims_refresh(page, sim, text, 1, 'Home')
+    places = []
+    for _ in range(3):
+        refresh = viewer(page)['refresh']
+        press('n')
+        wait_for('the next wave', lambda: viewer(page)['refresh'] > refresh)
+        state = viewer(page)
+        places.append((state['game'], state['wave']))
+        shows_rowfall_sims_refresh(page, sim, text, state['refresh'], 'N to %s' % places[-1:])
+    check(places == [(1, 1), (1, 2), (1, 3)], 'N went to %s' % places)
+    check(viewer(page)['paused'], 'a jump resumed the pause')
+    page.js('document.getElementById("viewer-pause").click()')
+    refresh = viewer(page)['refresh']
+    wait_for('the replay to go on', lambda: viewer(page)['refresh'] > refresh + 10)
+    press(Keys.ESCAPE)
+    wait_for('the replay to be left', lambda: page.phase() == 'ended')
+    check(viewer(page) is None and page.js('document.getElementById("viewer").hidden') and
+          page.js('document.getElementById("mark").hidden'), 'the viewer stays after Escape')
+    check(page.js('document.title') == 'Rowfall', 'the title stays a replay\'s')
+
+    # G, in a recording of two games, paused.
+    watch(page, 'two-games.sim', TWO_GAMES)
+    press('p')
+    wait_for('the pause', lambda: viewer(page)['paused'])
+    press('g')
+    wait_for('the next game', lambda: viewer(page)['game'] == 2)
+    shows_rowfall_sims_refresh(page, sim, TWO_GAMES, viewer(page)['refresh'], 'G')
+
+    # A script with lines at refresh numbers, which the viewer does not act on, opened as a
+    # recording, is shown straight through as a script is, to its stop.
+    page.open('replay=' + page.server.add_script(
+        'by-refresh.sim', 'clock 09:30:00.00\nat refresh 3 key space\nat refresh 300 stop\n'))
+    wait_for('the script', lambda: page.phase() == 'replaying')
+    check(viewer(page) is None, 'the viewer took a script by refresh numbers')
+    wait_for('its stop', lambda: page.phase() == 'ended', timeout=30)
+    check(page.js('window.rowfall.replay.summary').startswith('stopped at refresh 300'),
+          'the script ended: %s' % page.js('window.rowfall.replay'))
+    errors = page.console_errors()
+    check(not errors, 'console errors: %s' % errors)
+
+
+def the_viewers_buttons_and_timeline_on_a_phone(page, sim):
+    """On a phone upright and sideways (touch emulation), while a recording is watched, the
+    viewer's buttons and its timeline are on the first screen, nothing scrolls and none covers
+    the picture; a tap on each does what its key does, and a tap on the timeline lands on the
+    refresh it then shows."""
+    page.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                {'enabled': True, 'maxTouchPoints': 5})
+    for width, height in ((390, 844), (844, 390)):
+        where = '%dx%d' % (width, height)
+        page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': 2, 'mobile': True})
+        watch(page, 'two-games.sim', TWO_GAMES)
+        seen = page.js('''(() => {
+            const c = document.getElementById('screen');
+            const w = c.clientWidth, h = c.clientHeight, r = c.getBoundingClientRect();
+            const ph = Math.min(h, Math.floor(w * 3 / 4)), pw = Math.floor(ph * 4 / 3);
+            const picture = [r.left + (w - pw) / 2, r.top + (h - ph) / 2,
+                             r.left + (w + pw) / 2, r.top + (h + ph) / 2];
+            const parts = Array.from(document.querySelectorAll('#viewer button, #timeline'))
+                .map((b) => { const q = b.getBoundingClientRect();
+                              return [b.dataset.control || b.id, q.left, q.top, q.right,
+                                      q.bottom, getComputedStyle(b).visibility]; });
+            const s = document.scrollingElement;
+            return { picture, parts, vw: innerWidth, vh: innerHeight,
+                     scrolls: s.scrollHeight > innerHeight || s.scrollWidth > innerWidth };
+        })()''')
+        check(not seen['scrolls'], where + ': the page scrolls')
+        pl, pt, pr, pb = seen['picture']
+        check(len(seen['parts']) == 8, '%s: %s' % (where, seen['parts']))
+        for name, l, t, r, b, visibility in seen['parts']:
+            check(visibility == 'visible' and r - l >= 30 and b - t >= 24,
+                  '%s: %s is not shown at a size for a thumb: %s' % (where, name, (l, t, r, b)))
+            check(l >= 0 and t >= 0 and r <= seen['vw'] and b <= seen['vh'],
+                  '%s: %s is off the first screen: %s' % (where, name, (l, t, r, b)))
+            check(r <= pl + 1 or l >= pr - 1 or b <= pt + 1 or t >= pb - 1,
+                  '%s: %s covers the picture %s' % (where, name, seen['picture']))
+
+        def tap(selector):
+            x, y = page.js('''(() => { const r = document.querySelector(arguments[0])
+                                       .getBoundingClientRect();
+                                       return [r.left + r.width / 2, r.top + r.height / 2]; })()''',
+                           selector)
+            touch(page, 'touchStart', {1: (x, y)})
+            touch(page, 'touchEnd', {})
+
+        button = '#viewer button[data-control=%s]'
+        tap(button % 'pause')
+        wait_for(where + ': the pause', lambda: viewer(page)['paused'])
+        refresh = viewer(page)['refresh']
+        tap(button % 'step')
+        wait_for(where + ': a step', lambda: viewer(page)['refresh'] == refresh + 1)
+        for control, speed in (('faster', '2X'), ('faster', '4X'), ('slower', '2X')):
+            tap(button % control)
+            wait_for(where + ': ' + speed, lambda: viewer(page)['speed'] == speed)
+        tap(button % 'wave')
+        wait_for(where + ': the next wave', lambda: viewer(page)['refresh'] > refresh + 1)
+        tap(button % 'game')
+        wait_for(where + ': the next game', lambda: viewer(page)['game'] == 2)
+        tap(button % 'start')
+        wait_for(where + ': the start', lambda: viewer(page)['refresh'] == 1)
+        x0, y, x1 = page.js('''(() => { const r = document.getElementById('timeline')
+                                        .getBoundingClientRect();
+                                        return [r.left, r.top + r.height / 2, r.right]; })()''')
+        touch(page, 'touchStart', {1: (x0 + 0.7 * (x1 - x0), y)})
+        touch(page, 'touchEnd', {})
+        value = wait_for(where + ': the timeline to move', lambda: (lambda v: v if v > 1000 else
+                                                                    None)(int(page.js(
+            'document.getElementById("timeline").value'))))
+        wait_for(where + ': the jump to %d' % value, lambda: viewer(page)['refresh'] == value)
+        check(abs(value - 0.7 * viewer(page)['refreshes']) < 0.1 * viewer(page)['refreshes'],
+              '%s: the tap at 70%% of the timeline went to %d' % (where, value))
+        tap(button % 'pause')
+        wait_for(where + ': play again', lambda: not viewer(page)['paused'])
+    errors = page.console_errors()
+    check(not errors, 'console errors: %s' % errors)
+
+
 CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           recording_with_checkpoints_replays_in_the_page,
           paced_at_the_refresh_rate, focus_loss_stands_the_machine_still,
@@ -1557,7 +1861,9 @@ CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           a_game_goes_to_the_board_it_is_served_by_with_one_click,
           a_board_of_another_origin_keys_and_names,
           the_board_key_moves_between_the_window_and_the_page,
-          names_are_checked_as_the_board_checks_them, the_board_panel_fits_a_phones_menu]
+          names_are_checked_as_the_board_checks_them, the_board_panel_fits_a_phones_menu,
+          a_recording_is_watched_with_the_windows_controls,
+          the_viewers_buttons_and_timeline_on_a_phone]
 
 
 def main():

@@ -4,7 +4,6 @@
 // in the page.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "headless/headless_machine.h"
 #include "machine/machine.h"
 #include "platform/web/browser.h"
+#include "platform/web/page_picture.h"
 #include "platform/web/refresh_pacer.h"
 
 namespace rowfall {
@@ -50,7 +50,7 @@ class WebFrontend {
   // Timings are kept only when asked for: they read the clock around every chip call.
   void MeasureTimings(bool on) { measure_ = on; }
   const WebTimings& Timings() const { return timings_; }
-  uint64_t Presentations() const { return presentations_; }
+  uint64_t Presentations() const { return picture_.Presentations(); }
   const RefreshPacer& Pacer() const { return pacer_; }
 
  private:
@@ -63,12 +63,7 @@ class WebFrontend {
   FmLogRenderer renderer_;
   std::vector<int16_t> raised_;  // the chip's samples at the output level
 
-  // What the canvas shows now.
-  bool shownAny_ = false;
-  std::array<uint8_t, kScreenPixels> shownSurface_{};
-  std::array<HeadlessMachine::Rgb, kPaletteEntries> shownPalette_{};
-  std::array<uint8_t, 4 * kScreenPixels> picture_{};
-  uint64_t presentations_ = 0;
+  PagePicture picture_;  // what the canvas shows now
 
   bool measure_ = false;
   WebTimings timings_;

@@ -3,15 +3,18 @@
 // implements the browser's side of the machine (canvas, audio, keys, focus).
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "game/game.h"
 #include "platform/web/browser.h"
+#include "platform/web/viewer_screen.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_machine.h"
 #include "replay/checkpoint.h"
@@ -20,6 +23,7 @@
 #include "replay/kept_game.h"
 #include "replay/runner.h"
 #include "replay/script.h"
+#include "replay/viewer.h"
 #include "scores/board_name.h"
 
 namespace {
@@ -62,6 +66,10 @@ const rowfall::Game* liveGame = nullptr;
 const rowfall::replay::SimRun* liveRun = nullptr;
 const rowfall::HeadlessMachine* shownMachine = nullptr;
 rowfall::WebFrontend* shownFrontend = nullptr;
+// The recording watched, while one is: its viewer and the page's screen for it. The viewer
+// makes a new machine and game when its run begins again, so they are asked for each time.
+rowfall::replay::ReplayViewer* liveViewer = nullptr;
+const rowfall::WebViewerScreen* liveScreen = nullptr;
 std::string answer;  // the text last handed to the page
 
 const char* Answer(std::string text) {
@@ -69,11 +77,21 @@ const char* Answer(std::string text) {
   return answer.c_str();
 }
 
+const rowfall::HeadlessMachine* Shown() {
+  return liveScreen != nullptr ? liveScreen->Shown() : shownMachine;
+}
+
+const rowfall::Game* Live() {
+  return liveViewer != nullptr ? liveViewer->CurrentGame() : liveGame;
+}
+
 rowfall::replay::Moment Now() {
   rowfall::replay::Moment m;
-  if (shownMachine != nullptr) m.refresh = shownMachine->Refresh();
-  if (liveGame != nullptr) {
-    const rowfall::RunProgress p = liveRun != nullptr ? liveRun->Progress() : liveGame->Progress();
+  if (Shown() != nullptr) m.refresh = Shown()->Refresh();
+  if (Live() != nullptr) {
+    const rowfall::RunProgress p = liveViewer != nullptr ? liveViewer->Progress()
+                                   : liveRun != nullptr  ? liveRun->Progress()
+                                                         : liveGame->Progress();
     m.game = p.game;
     m.wave = p.wave;
     m.frame = p.frame;
@@ -233,6 +251,19 @@ std::string PlayScript(const rowfall::replay::Script& script,
   return summary;
 }
 
+// Runs the script shown and heard at `pace`, keeping its outputs and how it ended for the
+// page; returns an empty text, or why it could not run.
+std::string ShowScript(const rowfall::replay::Script& script, rowfall::WebFrontend::Pace pace) {
+  MemoryOutputs outputs;
+  if (!outputs.Open()) return "the page has no memory left for the run's outputs";
+  rowfall::WebFrontend frontend(browser, pace);
+  shownFrontend = &frontend;
+  scriptSummary = PlayScript(script, outputs.Outputs(), frontend);
+  shownFrontend = nullptr;
+  outputs.Keep();
+  return "";
+}
+
 }  // namespace
 
 extern "C" {
@@ -292,15 +323,8 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_run_script(int fast) {
   scriptText.shrink_to_fit();
   if (!refused.empty()) return Answer(refused);
   stopAsked = false;
-  MemoryOutputs outputs;
-  if (!outputs.Open()) return Answer("the page has no memory left for the run's outputs");
-  rowfall::WebFrontend frontend(browser, fast != 0 ? rowfall::WebFrontend::Pace::kFast
-                                                   : rowfall::WebFrontend::Pace::kRealTime);
-  shownFrontend = &frontend;
-  scriptSummary = PlayScript(script, outputs.Outputs(), frontend);
-  shownFrontend = nullptr;
-  outputs.Keep();
-  return Answer("");
+  return Answer(ShowScript(script, fast != 0 ? rowfall::WebFrontend::Pace::kFast
+                                             : rowfall::WebFrontend::Pace::kRealTime));
 }
 
 // Why the script in rowfall_script_buffer cannot run in the page, or an empty text when it
@@ -309,6 +333,79 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_check_script() {
   if (scriptTooLarge) return Answer(TooLarge());
   rowfall::replay::Script script;
   return Answer(Refusal(scriptText, &script));
+}
+
+// Shows the recording in rowfall_script_buffer, as the window shows one: through the viewer
+// of recordings, at the normal pace with its sound, steered by rowfall_viewer_key,
+// rowfall_viewer_control and rowfall_viewer_jump while it plays. A script with lines at
+// refresh numbers (rowfall-sim's, which the viewer does not act on) is run as
+// rowfall_run_script runs it, without the viewer's controls. Its end is asked for as a
+// script's is (rowfall_script_output, rowfall_script_checkpoints_held). Returns an empty text,
+// or why the recording was refused.
+EMSCRIPTEN_KEEPALIVE const char* rowfall_watch() {
+  if (scriptTooLarge) return Answer(TooLarge());
+  rowfall::replay::Script script;
+  const std::string refused = Refusal(scriptText, &script);
+  scriptText.clear();
+  scriptText.shrink_to_fit();
+  if (!refused.empty()) return Answer(refused);
+  stopAsked = false;
+  scriptDumps.clear();
+  scriptHashes.clear();
+  scriptFmLog.clear();
+  if (!script.atRefresh.empty()) {
+    return Answer(ShowScript(script, rowfall::WebFrontend::Pace::kRealTime));
+  }
+  scriptFailure.clear();
+  rowfall::replay::ReplayViewer viewer(script, rowfall::replay::MapRecording(script));
+  rowfall::WebViewerScreen screen(browser, viewer);
+  liveViewer = &viewer;
+  liveScreen = &screen;
+  viewer.Run(screen);
+  liveViewer = nullptr;
+  liveScreen = nullptr;
+  const rowfall::replay::ScriptPlayer& player = viewer.Player();
+  using End = rowfall::replay::ScriptPlayer::End;
+  if (player.end() == End::kCheckpointFailed || player.end() == End::kCannotGoOn) {
+    scriptFailure = "line " + std::to_string(player.failedLine()) + ": " + player.failure();
+  }
+  scriptCheckpointsHeld = player.checkpointsHeld();
+  scriptSummary = stopAsked ? "stopped by the page" : rowfall::replay::WatchedEnd(player);
+  return Answer("");
+}
+
+// The viewer's keys, as JSON for the page's key list and its buttons (kViewerKeys).
+EMSCRIPTEN_KEEPALIVE const char* rowfall_viewer_keys() {
+  return Answer(rowfall::ViewerKeysJson());
+}
+
+// A key typed while a recording is watched (the event's `key`; `repeat` when held down):
+// 1 when it is one of the viewer's keys, which acts at the next refresh.
+EMSCRIPTEN_KEEPALIVE int rowfall_viewer_key(const char* key, int repeat) {
+  if (liveViewer == nullptr) return 0;
+  return rowfall::TakeViewerKey(*liveViewer, key, repeat != 0) ? 1 : 0;
+}
+
+// A control by its name in rowfall_viewer_keys ("pause", "step", ...); 0 when there is no
+// such control or nothing is watched.
+EMSCRIPTEN_KEEPALIVE int rowfall_viewer_control(const char* name) {
+  const std::optional<rowfall::replay::ViewerControl> control = rowfall::ViewerControlNamed(name);
+  if (liveViewer == nullptr || !control) return 0;
+  liveViewer->Control(*control);
+  return 1;
+}
+
+// On to (or back to) refresh `refresh` of the recording watched (the timeline).
+EMSCRIPTEN_KEEPALIVE void rowfall_viewer_jump(double refresh) {
+  if (liveViewer == nullptr || !(refresh >= 1)) return;
+  // The viewer takes the place to the recording's last refresh.
+  liveViewer->JumpTo(static_cast<uint64_t>(std::min(refresh, 1e15)));
+}
+
+// Where the recording watched stands, as JSON (WebViewerScreen::StateJson), or "null" when
+// none is.
+EMSCRIPTEN_KEEPALIVE const char* rowfall_viewer_state() {
+  return Answer(liveScreen != nullptr ? liveScreen->StateJson() : "null");
 }
 
 // The recording in rowfall_script_buffer as the page's best scores keep it: a game of the
@@ -402,8 +499,8 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_status() {
   std::string json = "{\"refresh\":" + std::to_string(m.refresh) +
                      ",\"game\":" + std::to_string(m.game) + ",\"wave\":" + std::to_string(m.wave) +
                      ",\"frame\":" + std::to_string(m.frame);
-  if (liveGame != nullptr) {
-    const rowfall::GameState& s = liveGame->state;
+  if (Live() != nullptr) {
+    const rowfall::GameState& s = Live()->state;
     json += ",\"score\":" + std::to_string(s.score) + ",\"lives\":" + std::to_string(s.lives) +
             ",\"cannonX\":" + std::to_string(s.cannonX) +
             ",\"shotActive\":" + std::to_string(s.shotActive ? 1 : 0) +
@@ -412,9 +509,9 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_status() {
             ",\"invaderX1\":" + std::to_string(s.invaderX[1]) +
             ",\"invaderY1\":" + std::to_string(s.invaderY[1]);
   }
-  if (shownMachine != nullptr) {
+  if (Shown() != nullptr) {
     json += ",\"surfaceHash\":\"" +
-            rowfall::replay::HashText(rowfall::replay::SurfaceHash(shownMachine->Surface())) + "\"";
+            rowfall::replay::HashText(rowfall::replay::SurfaceHash(Shown()->Surface())) + "\"";
   }
   if (shownFrontend != nullptr) {
     const rowfall::WebTimings& t = shownFrontend->Timings();
@@ -433,9 +530,9 @@ EMSCRIPTEN_KEEPALIVE const char* rowfall_status() {
 // "dump pixels 0 0 320 200" print them at this refresh.
 EMSCRIPTEN_KEEPALIVE const char* rowfall_dump() {
   std::string text;
-  if (liveGame != nullptr && shownMachine != nullptr) {
-    rowfall::replay::AppendStateDump(text, Now(), liveGame->state, liveGame->config, {});
-    rowfall::replay::AppendPixelsDump(text, shownMachine->Surface(), 0, 0, rowfall::kScreenWidth,
+  if (Live() != nullptr && Shown() != nullptr) {
+    rowfall::replay::AppendStateDump(text, Now(), Live()->state, Live()->config, {});
+    rowfall::replay::AppendPixelsDump(text, Shown()->Surface(), 0, 0, rowfall::kScreenWidth,
                                       rowfall::kScreenHeight);
   }
   return Answer(text);

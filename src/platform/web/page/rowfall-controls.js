@@ -1,5 +1,7 @@
 // What the player has around the picture: the keys, listed from the module's own table of
-// them; the buttons (pause, mute, full screen, download this game, open a recording);
+// them (the game's, or the viewer's while a recording is watched); the buttons (pause, mute,
+// full screen, download this game, open a recording); the viewer's bar while a recording is
+// watched (its timeline and its buttons, for a mouse and a touch screen alike);
 // recordings dropped on the page or named by ?replay=URL; touch buttons that hold the same
 // keys as the keyboard; game controllers through the Gamepad API, mapped as the window maps
 // them; and the service worker that keeps the page's files for playing offline. Everything
@@ -18,9 +20,21 @@
     const shown = { Left: '\u2190', Right: '\u2192', Escape: 'Esc' };
     return shown[name] || name.replace(/([a-z])([A-Z])/g, '$1 $2');
   }
-  function listKeys() {
+  // While a recording is watched the list is the viewer's keys, as the window's hint is.
+  let listedWatching = null;
+  function listKeys(watching) {
+    if (watching === listedWatching) return;
+    listedWatching = watching;
     const controls = player.controls();
-    const rows = [
+    const upper = (text) => text.charAt(0).toUpperCase() + text.slice(1);
+    const rows = watching ? [
+      ...player.viewerKeys().map((k) => [upper(k.what), k.keys]),
+      ['Timeline', 'drag it to any point'],
+      ['Sound', 'heard at 1x only, silent while paused and at other speeds'],
+      ['Mute', controls.mute],
+      ['Full screen', 'the button, or a double click on the picture'],
+      ['Leave', controls.quit],
+    ] : [
       ['Move left', controls.left],
       ['Move right', controls.right],
       ['Fire', controls.fire],
@@ -91,9 +105,12 @@
   window.addEventListener('keydown', () => showKeys(true), { capture: true, once: true });
 
   function showState() {
+    const viewer = api.viewer();
+    listKeys(viewer !== null);
     cornerMute.textContent = api.muted ? 'Unmute' : 'Mute';
     cornerMute.setAttribute('aria-pressed', api.muted ? 'true' : 'false');
-    pauseButton.textContent = api.phase === 'paused' ? 'Resume' : 'Pause';
+    pauseButton.textContent = api.phase === 'paused' || (viewer && viewer.paused) ? 'Resume'
+                                                                                 : 'Pause';
     pauseButton.disabled = api.phase !== 'playing' && api.phase !== 'replaying' &&
                            api.phase !== 'paused';
     muteButton.textContent = api.muted ? 'Unmute' : 'Mute';
@@ -236,6 +253,41 @@
     button.addEventListener('contextmenu', (event) => event.preventDefault());
   }
 
+  // ---- The viewer's bar, while a recording is watched: the timeline (where it stands, of how
+  // long; dragged or tapped, it jumps to that refresh exactly) and a button for each control.
+  const viewerBar = byId('viewer');
+  const timeline = byId('timeline');
+  const timelineTime = byId('timeline-time');
+  const viewerPause = byId('viewer-pause');
+  for (const button of viewerBar.querySelectorAll('button[data-control]')) {
+    button.addEventListener('click', () => player.viewerControl(button.dataset.control));
+  }
+  let grabbed = false;  // the timeline is held: the place it shows is the player's
+  timeline.addEventListener('pointerdown', () => { grabbed = true; });
+  for (const type of ['pointerup', 'pointercancel', 'change', 'blur']) {
+    timeline.addEventListener(type, () => { grabbed = false; });
+  }
+  timeline.addEventListener('input', () => player.viewerJump(Number(timeline.value)));
+  function showViewer(state) {
+    const shown = !!state;
+    if (viewerBar.hidden === shown) {
+      viewerBar.hidden = !shown;
+      document.body.classList.toggle('watching', shown);
+      showState();
+      window.dispatchEvent(new Event('resize'));
+    }
+    if (!state) return;
+    timeline.max = String(Math.max(1, state.refreshes));
+    if (!grabbed) timeline.value = String(state.refresh);
+    timelineTime.textContent = state.time + ' / ' + state.length;
+    const paused = state.paused ? 'Play' : 'Pause';
+    if (viewerPause.textContent !== paused) {
+      viewerPause.textContent = paused;
+      viewerPause.setAttribute('aria-pressed', state.paused ? 'true' : 'false');
+      showState();
+    }
+  }
+
   // ---- Game controllers: the standard mapping's d-pad (14, 15), left stick (axis 0) and
   // south button (0) hold; Start (9) and Back (8) are pressed. Read once a picture.
   let pads = null;  // what the machine was last told
@@ -281,8 +333,9 @@
     if (previous) previous();
     showState();
   };
+  player.onViewer = showViewer;
   player.onReady = () => {
-    listKeys();
+    listKeys(false);
     showState();
     setInterval(gameToDownload, 1000);
     requestAnimationFrame(readPads);

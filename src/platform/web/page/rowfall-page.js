@@ -9,7 +9,8 @@
 //   &fast=1              with script: as fast as it goes, unheard
 //   ?measure=1           keep the main thread's timings (game, chip, drawing) for the
 //                        benchmark
-//   ?replay=URL          show that recording at the normal pace, then offer a game
+//   ?replay=URL          watch that recording (at the normal pace, with the viewer's
+//                        controls), then offer a game
 // Everything a test looks at is on window.rowfall; window.rowfall.player is what the page's
 // other script (rowfall-controls.js: the buttons, touch, game controllers, recordings in and
 // out) does through.
@@ -26,6 +27,7 @@
   const note = document.getElementById('note');
   const noteText = document.getElementById('note-text');
   const stateText = document.getElementById('state');
+  const mark = document.getElementById('mark');
 
   const api = {
     phase: 'loading',  // loading, playing (the program or a script), paused, ended,
@@ -36,6 +38,8 @@
                        // once a script run has ended
     replay: null,      // {name, summary, checkpointsHeld, checkpointFailed} once a recording
                        // opened in the page has been shown
+    // viewer(): while a recording is watched, where it stands (web_main.cpp's
+    // rowfall_viewer_state: refresh, refreshes, mark, speed, paused, pictures, ...), else null
     muted: false,
     samplesHeard: 0,   // the chip's samples handed to the audio so far
   };
@@ -241,6 +245,8 @@
   // keys count as released and the picture stays, dimmed, with what resumes it.
   let phaseBeforePause = 'playing';
   function pause() {
+    // A recording watched never pauses by itself: P pauses it, through the viewer.
+    if (watching()) return;
     if ((api.phase !== 'playing' && api.phase !== 'replaying') || page.paused) return;
     page.paused = true;
     phaseBeforePause = api.phase;
@@ -273,7 +279,9 @@
     if (player.onChange) player.onChange();
   }
   function togglePause() {
-    if (api.phase === 'paused') resume(); else pause();
+    if (watching()) viewerControl('pause');
+    else if (api.phase === 'paused') resume();
+    else pause();
   }
 
   // H: the best scores over the dimmed picture, as in the window, from play or from the
@@ -322,6 +330,17 @@
       // Any key closes the table and goes no further.
       event.preventDefault();
       if (!event.repeat) closeScores();
+      return;
+    }
+    if (watching()) {
+      // The viewer's keys (the window's, from its table), M, and Escape, which leaves.
+      if (kept === 'mute' || event.key === 'Escape') {
+        event.preventDefault();
+        if (event.repeat) return;
+        if (kept === 'mute') setMuted(!api.muted); else stopRun().then(offerAGame);
+        return;
+      }
+      if (call('rowfall_viewer_key', [event.key, event.repeat ? 1 : 0])) event.preventDefault();
       return;
     }
     if (kept === 'scores' && api.phase !== 'ended') {
@@ -547,9 +566,12 @@
     setState('Replay of ' + name + ' \u00b7 Esc leaves');
     if (player.onChange) player.onChange();
     handOver(bytes);
-    const refused = await Module.ccall('rowfall_run_script', 'string', ['number'], [0],
-                                       { async: true });
+    watchedName = name;
+    const watched = Module.ccall('rowfall_watch', 'string', [], [], { async: true });
+    followViewer();
+    const refused = await watched;
     replaying = false;
+    followViewer();
     if (refused) {
       showNote('Cannot show ' + name + ': ' + refused + '.');
       offerAGame();
@@ -569,8 +591,80 @@
     offerAGame();
   }
 
+  // ---- A recording watched through the viewer: its mark over the picture's top right corner
+  // (as the window's, never on the game's surface), the picture dimmed with the viewer's keys
+  // while paused until the first step, and the title; read once a picture from the module.
+  let watchedName = '';
+  let viewerState = null;
+  let viewerPanel = false;
+  let viewerTitled = false;
+  // Whether a recording is watched through the viewer now (a script with lines at refresh
+  // numbers, opened as a recording, is shown without it).
+  function watching() {
+    return replaying && call('rowfall_viewer_state', [], true) !== 'null';
+  }
+  function viewerControl(name) { call('rowfall_viewer_control', [name]); }
+  // Once a picture while a recording is watched, and once more as it ends.
+  let followAsked = false;
+  function followViewer() {
+    viewerState = replaying ? api.viewer() : null;
+    const state = viewerState;
+    mark.hidden = !state;
+    if (state) {
+      mark.textContent = state.mark.join('\n');
+      // In the picture's own pixels, as the window draws it: cells of 8 to a character, the
+      // lines' capitals at rows 1 and 21, the last column inked at 318.
+      const ratio = canvas.width / Math.max(1, canvas.clientWidth);
+      const rect = pictureRect();
+      const px = rect.width / ratio / kWidth;
+      mark.style.setProperty('--px', px + 'px');
+      mark.style.top = (rect.y / ratio - 4.5 * px) + 'px';
+      mark.style.right = (canvas.clientWidth - (rect.x + rect.width) / ratio + px) + 'px';
+    }
+    const panel = !!(state && state.panel);
+    if (panel !== viewerPanel) {
+      viewerPanel = panel;
+      canvas.classList.toggle('paused', panel);
+      if (panel) {
+        showViewerPanel();
+      } else if (overlay.className === 'pause-panel') {
+        overlay.className = '';
+        hideOverlay();
+      }
+    }
+    if (state) {
+      document.title = 'Rowfall \u2014 replay of ' + watchedName +
+                       (state.paused ? ' \u2014 paused' : '');
+    } else if (viewerTitled) {
+      document.title = 'Rowfall';
+    }
+    viewerTitled = !!state;
+    if (player.onViewer) player.onViewer(state);
+    if (replaying && !followAsked) {
+      followAsked = true;
+      requestAnimationFrame(() => {
+        followAsked = false;
+        followViewer();
+      });
+    }
+  }
+  // The viewer's pause, in the window's words, with the viewer's own keys.
+  function showViewerPanel() {
+    const label = (control) => (viewerKeys.find((k) => k.control === control) || {}).label;
+    overlay.className = 'pause-panel';
+    overlay.replaceChildren();
+    const title = document.createElement('strong');
+    title.textContent = 'PAUSED';
+    overlay.append(title, label('pause') + ' plays \u00b7 ' + label('step') + ' one refresh \u00b7 ' +
+                   label('slower') + ' ' + label('faster') + ' speed \u00b7 Esc leaves');
+    overlay.hidden = false;
+    api.messages.push('Paused');
+  }
+  let viewerKeys = [];
+
   // What a test may ask while the program runs, or after it.
   api.status = () => JSON.parse(call('rowfall_status', [], true));
+  api.viewer = () => (replaying ? JSON.parse(call('rowfall_viewer_state', [], true)) : null);
   api.dump = () => call('rowfall_dump', [], true);
   // What was played: the lines so far, or (whole) the recording as a file of it stands.
   api.recording = (whole) => call('rowfall_recording', [whole ? 1 : 0], true);
@@ -609,6 +703,15 @@
     controls: () => JSON.parse(call('rowfall_controls', [], true)),
     // Why a text cannot be a player's name on a shared board, as the board says it, or ''.
     boardNameProblem: (name) => call('rowfall_board_name_problem', [name], true),
+    // A recording watched: whether one is (through the viewer), its controls by name
+    // ("pause", "step", "slower", "faster", "start", "wave", "game"), a jump to a refresh,
+    // and the viewer's keys ([{control, keys, label, what}], the window's table).
+    watching,
+    viewerControl,
+    viewerJump(refresh) { call('rowfall_viewer_jump', [refresh]); },
+    viewerKeys: () => viewerKeys,
+    onViewer: null,      // told once a picture while a recording is watched (its state), and
+                         // once with null when it is over
     keptKeys: () => keptKeys,
     gamesRun: () => gamesRun,
   };
@@ -621,6 +724,7 @@
     onAbort: (what) => fail('Rowfall stopped with an error: ' + what),
     onRuntimeInitialized: () => {
       keptKeys = JSON.parse(call('rowfall_kept_keys', [], true));
+      viewerKeys = JSON.parse(call('rowfall_viewer_keys', [], true));
       layOut();
       canvas.focus();
       if (player.onReady) player.onReady();
