@@ -219,8 +219,11 @@ check_quit() {
     xdotool key Escape
     await_gone
     [ "$(map_state)" != IsViewable ] || fail "Escape: the window still shows"
+    # The game, the table and the window's place are written one after another while the
+    # sound's close stands still: wait for all three, however slowly a loaded machine goes.
     tries=0
-    while ! game_kept && [ $tries -lt 100 ]; do
+    until { game_kept && [ -s "$XDG_DATA_HOME/rowfall/scores" ] &&
+      [ -s "$XDG_STATE_HOME/rowfall/window" ]; } || [ $tries -ge 400 ]; do
       sleep 0.05
       tries=$((tries + 1))
     done
