@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -344,27 +346,19 @@ ClipFeed::Result ClipFeed::Run(const replay::Script& script, const replay::RunOu
 
 namespace {
 
-// The share of the progress bar that measuring the sound takes, against 1 for encoding: the
-// measuring run renders the chip alone, several times as fast as the clip is encoded.
-constexpr double kMeasureShare = 0.125;
-
 // The sound of the clip's span at the chip's own level: a run that renders the chip and draws
-// no picture.
+// no picture; ended early when `stop` is set.
 struct MeasuredSound {
   std::optional<double> loudness;
   double truePeak = 0;
 };
 MeasuredSound MeasureSound(const replay::Script& bare, uint64_t maxRefreshes, const ClipSpan& span,
-                           Progress& progress) {
+                           const std::atomic<bool>& stop) {
   ClipFeed feed(VideoSize{true, kScreenWidth, kScreenHeight});
   LoudnessMeter meter(static_cast<int>(kOplRateHz));
-  const double samplesPerRefresh = kOplRateHz * 1000.0 / static_cast<double>(kRefreshMilliHz);
-  double measured = 0;
   feed.onSound = [&](std::span<const int16_t> samples) {
-    if (stopSignal != 0) throw ClipFailure{"interrupted"};
+    if (stopSignal != 0 || stop) throw ClipFailure{"interrupted"};
     meter.Add(samples);
-    measured += static_cast<double>(samples.size());
-    progress.Update(static_cast<uint64_t>(measured / samplesPerRefresh * kMeasureShare));
   };
   std::FILE* nowhere = std::fopen("/dev/null", "w");
   if (nowhere == nullptr) throw ClipFailure{"cannot open /dev/null"};
@@ -378,25 +372,102 @@ MeasuredSound MeasureSound(const replay::Script& bare, uint64_t maxRefreshes, co
   return {meter.Integrated(), meter.TruePeak()};
 }
 
-// One encoding of the clip into `writer`, which is finished, at the gain if there is one; the
-// progress bar goes on from `progressFrom`. Throws ClipFailure when the clip cannot be written.
+// The measure made on a thread of its own while the clip's first encoding begins: its pictures
+// need no gain, so they go on while the sound is measured, on the other core.
+class SoundMeasure {
+ public:
+  SoundMeasure(const replay::Script& bare, uint64_t maxRefreshes, const ClipSpan& span)
+      : thread_([this, &bare, maxRefreshes, span] {
+          try {
+            result_ = MeasureSound(bare, maxRefreshes, span, stop_);
+          } catch (const ClipFailure& e) {
+            error_ = e.reason;
+          } catch (const std::exception& e) {
+            error_ = e.what();
+          }
+          ready_ = true;
+        }) {}
+  ~SoundMeasure() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  SoundMeasure(const SoundMeasure&) = delete;
+  SoundMeasure& operator=(const SoundMeasure&) = delete;
+
+  bool Ready() const { return ready_; }
+  // Waits for the measure; throws ClipFailure if it could not be made.
+  MeasuredSound Get() {
+    if (thread_.joinable()) thread_.join();
+    if (!error_.empty()) throw ClipFailure{error_};
+    return result_;
+  }
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::atomic<bool> ready_ = false;
+  MeasuredSound result_;
+  std::string error_;
+  std::thread thread_;  // last: it starts once the rest is there
+};
+
+// The clip's sound on its way to the writer, held back while its gain is still being measured
+// (at most a minute of it: then the run waits for the measure, and memory stays bounded).
+class SoundGate {
+ public:
+  SoundGate(ClipWriter& writer, SoundMeasure* measure, std::optional<ClipGain>& gain,
+            double headroom)
+      : writer_(writer), measure_(measure), gain_(gain), headroom_(headroom) {}
+
+  void Add(std::span<const int16_t> samples) {
+    if (measure_ != nullptr) {
+      held_.insert(held_.end(), samples.begin(), samples.end());
+      if (measure_->Ready() || held_.size() > kMostHeld) Open();
+      return;
+    }
+    if (!writer_.AddSound(samples)) throw ClipFailure{writer_.Error()};
+  }
+  // The gain is known (waited for, if need be) and the sound held back is on its way.
+  void Open() {
+    if (measure_ == nullptr) return;
+    const MeasuredSound measured = measure_->Get();
+    measure_ = nullptr;
+    gain_ = ChooseClipGain(measured.loudness, measured.truePeak, headroom_);
+    if (gain_ && !writer_.SetSoundGain(gain_->db)) throw ClipFailure{writer_.Error()};
+    if (!writer_.AddSound(held_)) throw ClipFailure{writer_.Error()};
+    held_ = {};
+  }
+
+ private:
+  static constexpr size_t kMostHeld = 60 * kOplRateHz;
+  ClipWriter& writer_;
+  SoundMeasure* measure_;
+  std::optional<ClipGain>& gain_;
+  double headroom_;
+  std::vector<int16_t> held_;
+};
+
+// One encoding of the clip into `writer`, which is finished: at the gain if there is one, or,
+// with a measure still to come, at the gain it gives. Throws ClipFailure when the clip cannot
+// be written.
 ClipFeed::Result Encode(ClipWriter& writer, const VideoSize& size, const replay::Script& script,
                         const replay::RunOutputs& outputs, uint64_t maxRefreshes,
-                        const ClipSpan& span, const std::optional<ClipGain>& gain,
-                        Progress& progress, uint64_t progressFrom) {
+                        const ClipSpan& span, std::optional<ClipGain>& gain, SoundMeasure* measure,
+                        double headroom, Progress& progress) {
   ClipFeed feed(size);
+  SoundGate sound(writer, measure, gain, headroom);
   feed.onPicture = [&](const uint32_t* pixels, int pitch, std::span<const RowBand> changed) {
     if (stopSignal != 0) throw ClipFailure{"interrupted"};
     if (!writer.AddPicture(pixels, pitch, changed)) throw ClipFailure{writer.Error()};
-    progress.Update(progressFrom + static_cast<uint64_t>(writer.Pictures()));
+    progress.Update(static_cast<uint64_t>(writer.Pictures()));
   };
-  feed.onSound = [&](std::span<const int16_t> samples) {
-    if (!writer.AddSound(samples)) throw ClipFailure{writer.Error()};
-  };
-  if (gain && !writer.SetSoundGain(gain->db)) throw ClipFailure{writer.Error()};
-  const ClipFeed::Result fed = feed.Run(script, outputs, maxRefreshes, span);
-  if (fed.run.end != replay::RunEnd::CheckpointFailed && !writer.Finish()) {
+  feed.onSound = [&](std::span<const int16_t> samples) { sound.Add(samples); };
+  if (measure == nullptr && gain && !writer.SetSoundGain(gain->db)) {
     throw ClipFailure{writer.Error()};
+  }
+  const ClipFeed::Result fed = feed.Run(script, outputs, maxRefreshes, span);
+  if (fed.run.end != replay::RunEnd::CheckpointFailed) {
+    sound.Open();
+    if (!writer.Finish()) throw ClipFailure{writer.Error()};
   }
   return fed;
 }
@@ -465,28 +536,19 @@ ClipOutcome MakeClip(const replay::Script& script, const replay::RunOutputs& out
   };
   if (std::optional<ClipOutcome> refused = open()) return *refused;
 
-  const uint64_t refreshes = span.end - span.first;
-  const double measureShare = loud ? kMeasureShare : 0;
-  const auto measuredPart = static_cast<uint64_t>(static_cast<double>(refreshes) * measureShare);
-  Progress progress(request.progress && isatty(STDERR_FILENO) == 1, measuredPart + refreshes);
+  Progress progress(request.progress && isatty(STDERR_FILENO) == 1, span.end - span.first);
   const auto failed = [&](const std::string& reason) {
     progress.Clear();
     writer.reset();
     return Refuse(Status::kWriteFailed, "cannot write " + name + ": " + replay::Printable(reason));
   };
 
-  // The sound brought to the loudness of shared clips: measured first, at the chip's level,
-  // for the one gain that every sample gets.
+  // The sound brought to the loudness of shared clips: measured by a run of its own, at the
+  // chip's level, for the one gain that every sample gets.
   std::optional<ClipGain> gain;
   const replay::Script bare = WithoutDumps(script);
-  if (loud) {
-    try {
-      const MeasuredSound measured = MeasureSound(bare, maxRefreshes, span, progress);
-      gain = ChooseClipGain(measured.loudness, measured.truePeak, format->peakHeadroom);
-    } catch (const ClipFailure& e) {
-      return failed(e.reason);
-    }
-  }
+  std::unique_ptr<SoundMeasure> measure;
+  if (loud) measure = std::make_unique<SoundMeasure>(bare, maxRefreshes, span);
 
   ClipOutcome outcome;
   outcome.from = span.first;
@@ -502,11 +564,12 @@ ClipOutcome MakeClip(const replay::Script& script, const replay::RunOutputs& out
         nowhere.reset(std::fopen("/dev/null", "w"));
         if (nowhere == nullptr) throw ClipFailure{"cannot open /dev/null"};
       }
-      fed = encoding == 1 ? Encode(*writer, request.size, script, outputs, maxRefreshes, span, gain,
-                                   progress, measuredPart)
-                          : Encode(*writer, request.size, bare,
-                                   replay::RunOutputs{nowhere.get(), nullptr, nullptr, nullptr, {}},
-                                   maxRefreshes, span, gain, progress, measuredPart);
+      fed = encoding == 1
+                ? Encode(*writer, request.size, script, outputs, maxRefreshes, span, gain,
+                         measure.get(), format->peakHeadroom, progress)
+                : Encode(*writer, request.size, bare,
+                         replay::RunOutputs{nowhere.get(), nullptr, nullptr, nullptr, {}},
+                         maxRefreshes, span, gain, nullptr, format->peakHeadroom, progress);
     } catch (const ClipFailure& e) {
       return failed(e.reason);
     }

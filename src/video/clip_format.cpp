@@ -18,9 +18,9 @@ constexpr CodecOption kFfv1[] = {{"level", "3"}, {"slices", "4"}};
 constexpr CodecOption kMp4Muxer[] = {{"movflags", "+faststart"}};
 
 // Each sound encoder's rise in the true peak on the game's sound (FFmpeg's AAC encoder at 160
-// kbit/s mono: up to 2.6 dB on short cuts, none over a whole game; Opus at 96 kbit/s: up to
-// 0.8 dB) is partly kept free when the gain is chosen; what passes the ceiling anyway is
-// encoded again.
+// kbit/s mono: a decibel or two on short, sharp cuts, none over a whole game; Opus at 96
+// kbit/s: up to 0.8 dB) is partly kept free when the gain is chosen; what passes the ceiling
+// anyway is encoded again.
 constexpr std::array<ClipFormat, 3> kFormats{{
     {".mp4", "mp4", "libx264", "aac", false, kH264, "crf", 10, 40, 160000, kMp4Muxer, true, 1.0,
      true},

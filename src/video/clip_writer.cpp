@@ -499,6 +499,10 @@ std::unique_ptr<ClipWriter> ClipWriter::Open(const std::string& path, const Clip
     *reason = LibraryError(rc);
     return nullptr;
   }
+  // The first seconds of sound may come a while after their pictures (held back until their
+  // gain is measured): the pictures wait for them, however far ahead they are, so that the
+  // two stay interleaved in the file.
+  p->format->max_interleave_delta = 0;
   if (failed(p->OpenVideo(encoders.video, format, settings)) ||
       failed(p->OpenAudio(encoders.audio, format)) || failed(p->AddStreams()) ||
       failed(p->AllocateBuffers())) {

@@ -64,6 +64,13 @@ for clip in game.mp4 game.webm; do
   set -- $(level "$out/$clip")
   within "${1:-}" -17 -15 && within "${2:-}" -99 -1 ||
     fail "$clip: $1 LUFS, $2 dBTP; not -16 +- 1 LUFS with its peak at most -1 dBTP"
+  # The pictures are made while the sound is still measured, and its first seconds are held
+  # back for their gain: in the file the two stay interleaved all the same, no picture more
+  # than a second ahead of the sound before it.
+  ahead=$(ffprobe -v error -show_entries packet=codec_type,pts_time,pos -of csv=p=0 "$out/$clip" |
+    sort -t, -k3 -n | awk -F, '$1 == "audio" { a = $2 } $1 == "video" && $2 - a > m { m = $2 - a }
+      END { print m + 0 }')
+  within "$ahead" 0 1 || fail "$clip: a picture lies $ahead s ahead of the sound in the file"
   rm -f "$out/$clip"
 done
 # Two seconds of the attract screen's silence that end a third of a second into a wave's first
