@@ -13,6 +13,10 @@ constexpr CodecOption kH264[] = {{"preset", "ultrafast"}};
 // Constant quality alone (no bit rate), at the encoder's fastest, each frame's rows in threads.
 constexpr CodecOption kVp9[] = {
     {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}};
+// FFmpeg's AAC encoder searches its scale factors in the fast coder's one pass rather than the
+// default's two loops: an eighth of a whole clip's encoding time, and at 160 kbit/s for one
+// voice of an FM chip nothing to hear.
+constexpr CodecOption kAac[] = {{"aac_coder", "fast"}};
 constexpr CodecOption kFfv1[] = {{"level", "3"}, {"slices", "4"}};
 // An MP4 carries its index at the front, so a browser plays it before it has all of it.
 constexpr CodecOption kMp4Muxer[] = {{"movflags", "+faststart"}};
@@ -21,12 +25,16 @@ constexpr CodecOption kMp4Muxer[] = {{"movflags", "+faststart"}};
 // kbit/s mono: a decibel or two on short, sharp cuts, none over a whole game; Opus at 96
 // kbit/s: up to 0.8 dB) is partly kept free when the gain is chosen; what passes the ceiling
 // anyway is encoded again.
+// clang-format off
 constexpr std::array<ClipFormat, 3> kFormats{{
-    {".mp4", "mp4", "libx264", "aac", false, kH264, "crf", 10, 40, 160000, kMp4Muxer, true, 1.0,
-     true},
-    {".webm", "webm", "libvpx-vp9", "libopus", false, kVp9, "crf", 15, 50, 96000, {}, true, 0.5},
-    {".mkv", "matroska", "ffv1", "flac", true, kFfv1, nullptr, 0, 0, 0, {}, false, 0},
+    {".mp4", "mp4", "libx264", "aac", false, kH264, "crf", 10, 40, 160000, kAac, kMp4Muxer,
+     true, 1.0, true},
+    {".webm", "webm", "libvpx-vp9", "libopus", false, kVp9, "crf", 15, 50, 96000, {}, {},
+     true, 0.5},
+    {".mkv", "matroska", "ffv1", "flac", true, kFfv1, nullptr, 0, 0, 0, {}, {},
+     false, 0},
 }};
+// clang-format on
 
 bool EndsWithNoCase(std::string_view text, std::string_view end) {
   if (text.size() < end.size()) return false;

@@ -29,6 +29,7 @@ struct ClipFormat {
   int bestQuality = 0;
   int worstQuality = 0;
   int audioBitRate = 0;  // bits a second; 0 for a lossless encoder
+  std::span<const CodecOption> audioOptions = {};
   std::span<const CodecOption> muxerOptions = {};
   // The sound brought to the loudness of shared video unless asked otherwise: the formats
   // that are shared are; the lossless one keeps the chip's samples, as an archive should.

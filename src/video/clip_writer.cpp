@@ -392,7 +392,7 @@ std::string ClipWriter::Parts::OpenAudio(const AVCodec* codec, const ClipFormat&
   a.time_base = AVRational{1, a.sample_rate};
   a.bit_rate = clip.audioBitRate;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) a.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  const std::string why = OpenEncoder(audio, codec, nullptr);
+  const std::string why = OpenEncoder(audio, codec, OptionsOf(clip.audioOptions));
   audioFrameSize = a.frame_size > 0 ? a.frame_size : 1024;
   return why;
 }
