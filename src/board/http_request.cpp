@@ -62,12 +62,21 @@ std::optional<Refusal> RefusalFor(beast::error_code ec) {
   return Refusal{400, "the request is not HTTP/1.1"};
 }
 
+// GCC 12, optimising under AddressSanitizer, takes the boost::none that Beast returns for a
+// request without a length for a read of uninitialised storage.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::optional<Refusal> RefusalForHeader(const HttpParser& parser, const ServerOptions& options) {
   if (const auto length = parser.content_length(); length && *length > options.bodyLimit) {
     return kTooLarge;
   }
   return std::nullopt;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 Request ToRequest(http::request<http::string_body>&& message, const std::string& peer,
                   const ServerOptions& options) {
