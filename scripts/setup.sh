@@ -19,7 +19,7 @@ declare -A package_sets=(
   [developer]="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format imagemagick libegl-mesa0 libgl1-mesa-dri xvfb xdotool x11-utils ffmpeg weston hyperfine"
   [packager]="dpkg-dev debhelper lintian libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev zlib1g-dev"
   [web]="emscripten dpkg-dev chromium chromium-driver python3-selenium"
-  [board]="g++ make cmake pkg-config libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql zlib1g-dev curl wrk"
+  [board]="g++ make cmake pkg-config libboost-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libpq-dev postgresql zlib1g-dev curl wrk"
 )
 
 log=${ROWFALL_SETUP_LOG:-"$(cd "$(dirname "$0")/.." && pwd)/build/setup.log"}

@@ -74,12 +74,11 @@ void GameHistory::OnGameEnded() {
       static_cast<int>(std::lround(std::max(0.0, clocks_.seconds() - startSeconds_)));
   // The game's file ends where the game did, and says how long it lasted.
   const std::string path = store_.GamePath(name_);
+  const std::string text = run_ + "at " +
+                           replay::DescribePosition(replay::FramePosition::GameEnd(game)) +
+                           " stop\n" + PlayTimeNote(played);
   std::string error;
-  if (!files::ReplaceFile(path,
-                          run_ + "at " +
-                              replay::DescribePosition(replay::FramePosition::GameEnd(game)) +
-                              " stop\n" + PlayTimeNote(played),
-                          0644, &error)) {
+  if (!files::ReplaceFile(path, text, 0644, &error)) {
     Drop(error);
     return;
   }
@@ -92,6 +91,7 @@ void GameHistory::OnGameEnded() {
         " does not prove it (" + reason + ")");
     return;
   }
+  if (onProved) onProved(name_, text, *proved);
   // What the table says of the game is what its proof found.
   ScoreEntry entry = EntryOf(name_, *proved);
   entry.playSeconds = played;

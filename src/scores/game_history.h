@@ -47,6 +47,11 @@ class GameHistory final : public replay::RecordingSink, public RunObserver {
   std::function<void(const std::string&)> say;
   // Told the table after each entry.
   std::function<void(const std::vector<ScoreEntry>&)> onTable;
+  // Told each game whose file is finished and whose replay proves its score: the file's name in
+  // the games folder, its text and what the proof found; whether or not the table can take it
+  // now.
+  std::function<void(const std::string& name, const std::string& recording, const ProvedGame&)>
+      onProved;
 
  private:
   void Say(const std::string& message) const {

@@ -45,6 +45,11 @@ TEST(GameHistory, EachGameEndsInAFileOfItsOwnThatProvesItsScore) {
     EXPECT_EQ(proved->game, static_cast<int>(i) + 1);
     EXPECT_EQ(proved->score, played.scores[i]);
     EXPECT_EQ(proved->playSeconds, 40);
+    // Told as proved with the very text of its file, which is what a board is sent.
+    ASSERT_EQ(played.proved.size(), 2u);
+    EXPECT_EQ(played.proved[i].name, files[i]);
+    EXPECT_EQ(played.proved[i].text, Read(store.GamePath(files[i])));
+    EXPECT_EQ(played.proved[i].score, played.scores[i]);
   }
   // The table after each game, as it stands on disk at the end.
   ASSERT_EQ(played.tables.size(), 2u);
@@ -87,6 +92,8 @@ TEST(GameHistory, AGameThatCannotBeWrittenLeavesNoFile) {
       EXPECT_NE(line.find("File too large; this game is not kept"), std::string::npos) << line;
     }
     ASSERT_EQ(played.tables.size(), kept) << limit;
+    // A game not kept is not told as proved: there is nothing of it to send anywhere.
+    EXPECT_EQ(played.proved.size(), kept) << limit;
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder + "/games")) {
       left.push_back(entry.path().filename());

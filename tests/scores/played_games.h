@@ -37,6 +37,12 @@ struct Played {
   std::vector<int> scores;                      // each game's, as the game had it at its end
   std::vector<std::vector<ScoreEntry>> tables;  // the table after each game
   std::vector<std::string> said;
+  // Each game the history told proved: its file's name and text, and the score proved.
+  struct Proved {
+    std::string name, text;
+    int score = 0;
+  };
+  std::vector<Proved> proved;
 };
 
 // Two games on the headless machine, each a step out from behind the shield and a shot every
@@ -62,6 +68,9 @@ inline Played PlayTwoGames(ScoreStore& store) {
   history.onTable = [&](const std::vector<ScoreEntry>& table) {
     played.scores.push_back(game->state.score);
     played.tables.push_back(table);
+  };
+  history.onProved = [&](const std::string& name, const std::string& text, const ProvedGame& p) {
+    played.proved.push_back({name, text, p.score});
   };
   hm.maxRefreshes = 200'000;
   hm.onRefreshBegin = [&](uint64_t refresh) {

@@ -122,6 +122,17 @@ INSTANTIATE_TEST_SUITE_P(
                      CommandAction::kMisuse,
                      {},
                      "unrecognized option '--bogus'"},
+        // On the command line a name keeps what the shell gives it, so a blank at either end is
+        // the board's fault to find, and the setting's.
+        ArgumentCase{
+            "PlayerName", {"--name", "Ace Pilot #1"}, CommandAction::kPlay, With([](Settings& s) {
+              s.name = "Ace Pilot #1";
+            })},
+        ArgumentCase{"PlayerNameWithABlankAtItsEnd",
+                     {"--name=Ace "},
+                     CommandAction::kMisuse,
+                     {},
+                     "--name=Ace : the name begins or ends with a space"},
         ArgumentCase{"VolumeNotANumber",
                      {"--volume=loud"},
                      CommandAction::kMisuse,

@@ -81,7 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
             "Look", "look = scanlines\n", With([](Settings& s) { s.look = Look::kScanlines; }), {}},
         // Said either way, it is no longer the default that says nothing.
         FileCase{"VsyncOff", "vsync = no\n", With([](Settings& s) { s.vsync = false; }), {}},
-        FileCase{"VsyncAskedFor", "vsync = yes\n", With([](Settings& s) { s.vsync = true; }), {}}),
+        FileCase{"VsyncAskedFor", "vsync = yes\n", With([](Settings& s) { s.vsync = true; }), {}},
+        // A name on a board: inner blanks and punctuation are its own; the blanks around the
+        // value are the file's.
+        FileCase{"PlayerName",
+                 "name =  Ace of [Space]~! \n",
+                 With([](Settings& s) { s.name = "Ace of [Space]~!"; }),
+                 {}},
+        FileCase{"PlayerNameOfSixteen",
+                 "name = 0123456789abcdef\n",
+                 With([](Settings& s) { s.name = "0123456789abcdef"; }),
+                 {}}),
     CaseName{});
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,6 +145,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "rowfall.conf:2: unknown setting '\\x1b]0;title\\x07'; line ignored",
                   "rowfall.conf:3: scale = 1234567890123456789012345678901234567890\u2026: the "
                   "scale is a whole number from 1 to 51; line ignored"}},
+        // Names the board would refuse are refused where they are set, in the board's words.
+        FileCase{"PlayerNameTheBoardRefuses",
+                 "name = Ace\nname =\nname = 0123456789abcdefg\nname = caf\xc3\xa9\n"
+                 "name = tab\there\n",
+                 With([](Settings& s) { s.name = "Ace"; }),
+                 {"rowfall.conf:2: name = : the name is empty; line ignored",
+                  "rowfall.conf:3: name = 0123456789abcdefg: the name is longer than 16 "
+                  "characters; line ignored",
+                  "rowfall.conf:4: name = caf\xc3\xa9: the name holds a character that is not "
+                  "printable ASCII; line ignored",
+                  "rowfall.conf:5: name = tab\\x09here: the name holds a character that is not "
+                  "printable ASCII; line ignored"}},
         FileCase{"CommandLineSpellingIsNotASetting",
                  "--mute = yes\nno-hints = yes\n",
                  Settings{},

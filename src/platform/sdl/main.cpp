@@ -16,6 +16,7 @@
 #include "machine/refresh.h"
 #include "platform/sdl/board/board_client.h"
 #include "platform/sdl/board/board_key.h"
+#include "platform/sdl/board/board_sender.h"
 #include "platform/sdl/config/command_line.h"
 #include "platform/sdl/config/environment.h"
 #include "platform/sdl/config/settings.h"
@@ -45,6 +46,9 @@ namespace replay = rowfall::replay;
 
 // What the run does besides playing: recording the game, or showing a recording instead.
 struct Session {
+  // The games sent to the shared board, when one is set; it outlives the history that hands
+  // them over.
+  std::unique_ptr<rowfall::BoardSender> sender;
   std::string recordPath;
   std::unique_ptr<replay::RecordingFile> recordingFile;
   std::unique_ptr<replay::Recorder> recorder;
@@ -382,16 +386,22 @@ int FetchDailyGame(const rowfall::Settings& settings, Session& session) {
   return 0;
 }
 
-// The board key's file, or nullopt and why.
-std::optional<std::string> BoardKeyFile(std::string* error) {
+// $XDG_STATE_HOME/rowfall/WHAT (~/.local/state/rowfall/WHAT), or nullopt.
+std::optional<std::string> StatePath(const std::string& what) {
   const rowfall::Environment environment = rowfall::ReadEnvironment();
   const std::optional<std::string> state =
       rowfall::XdgBaseFolder(environment.xdgStateHome, environment.home, ".local/state");
-  if (!state) {
+  if (!state) return std::nullopt;
+  return *state + "/rowfall/" + what;
+}
+
+// The board key's file, or nullopt and why.
+std::optional<std::string> BoardKeyFile(std::string* error) {
+  std::optional<std::string> path = StatePath("board-key");
+  if (!path) {
     *error = "no place for the board key: neither XDG_STATE_HOME nor HOME is an absolute path";
-    return std::nullopt;
   }
-  return *state + "/rowfall/board-key";
+  return path;
 }
 
 // --board-key-export prints the key (made first when there is none); --board-key-import reads
@@ -422,6 +432,50 @@ int KeepBoardKey(rowfall::BoardKeyAction action) {
   }
   Warn(error);
   return 1;
+}
+
+// With a board set, the sender of the games that prove their scores, and of those that waited
+// in the outbox; the history hands each game over as it ends. Without a name nothing is sent,
+// said once.
+void StartBoard(Session& session, const rowfall::Settings& settings) {
+  if (settings.board.empty()) return;
+  const std::string board = replay::Printable(settings.board);
+  if (settings.name.empty()) {
+    Warn("no game is sent to the board at " + board +
+         " without a name: give --name=NAME, or name = NAME in the settings file (1 to 16 "
+         "printable ASCII characters)");
+    return;
+  }
+  const std::optional<std::string> outbox = StatePath("outbox");
+  if (!outbox) {
+    Warn("no game is sent to the board: neither XDG_STATE_HOME nor HOME is an absolute path");
+    return;
+  }
+  std::string error;
+  const std::optional<std::string> keyFile = BoardKeyFile(&error);
+  std::optional<std::string> key = keyFile ? rowfall::BoardKey(*keyFile, &error) : std::nullopt;
+  rowfall::BoardSender::Send send;
+  if (key) {
+    send = [url = settings.board, player = rowfall::BoardPlayer{settings.name, *key}](
+               std::string_view recording, const std::atomic<bool>& abandon) {
+      return rowfall::BoardPostGame(url, player, recording, &abandon);
+    };
+  } else {
+    Warn(error + "; the games wait in " + *outbox + " and none is sent to the board");
+  }
+  session.sender = std::make_unique<rowfall::BoardSender>(rowfall::BoardSender::Parts{
+      rowfall::Outbox(*outbox), settings.board, std::move(send),
+      rowfall::scores::SystemClocks().seconds,
+      [](const std::string& line) { std::fprintf(stderr, "rowfall: %s\n", line.c_str()); }});
+  if (session.history == nullptr) {
+    if (!settings.history) Warn("no game is kept (history = no), so none is sent to the board");
+    return;
+  }
+  session.history->onProved = [sender = session.sender.get()](
+                                  const std::string& name, const std::string& recording,
+                                  const rowfall::scores::ProvedGame& proved) {
+    sender->Offer(name, recording, proved.score);
+  };
 }
 
 }  // namespace
@@ -479,5 +533,9 @@ int main(int argc, char** argv) {
     }
   }
   if (!line.videoPath.empty()) return MakeVideo(session, line);
-  return Play(settings, session);
+  if (replayPath.empty()) StartBoard(session, settings);
+  const int status = Play(settings, session);
+  // The window is closed: a send still going gets a short while, then waits for the next start.
+  if (session.sender != nullptr) session.sender->Finish(rowfall::kLastSendBound);
+  return status;
 }

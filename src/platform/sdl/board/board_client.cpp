@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "replay/messages.h"
 
@@ -84,7 +85,23 @@ std::optional<std::string> BoardAddressFault(std::string_view url) {
   return "the address must begin with https:// (or http:// to this machine)";
 }
 
-BoardAnswer BoardGet(const std::string& url, std::string_view path) {
+namespace {
+
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// libcurl asks on the way whether to go on: not once `abandon` is set.
+int GoOn(void* abandon, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* flag = static_cast<const std::atomic<bool>*>(abandon);
+  return flag != nullptr && flag->load() ? 1 : 0;
+}
+
+// One request to `path` of the board at `url`: a GET, or a POST of `body` when there is one,
+// with `headers`.
+BoardAnswer Perform(const std::string& url, std::string_view path, const std::string* body,
+                    const std::vector<std::string>& headers, long totalSeconds,
+                    const std::atomic<bool>* abandon) {
   StartCurl();
   BoardAnswer answer;
   std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
@@ -92,6 +109,17 @@ BoardAnswer BoardGet(const std::string& url, std::string_view path) {
     answer.error = "cannot start libcurl";
     return answer;
   }
+  curl_slist* raw = nullptr;
+  for (const std::string& header : headers) {
+    curl_slist* longer = curl_slist_append(raw, header.c_str());
+    if (longer == nullptr) {
+      curl_slist_free_all(raw);
+      answer.error = "cannot start libcurl";
+      return answer;
+    }
+    raw = longer;
+  }
+  const std::unique_ptr<curl_slist, ListDeleter> list(raw);
   char reason[CURL_ERROR_SIZE] = {};
   const std::string full = Joined(url, path);
   CURL* c = curl.get();
@@ -101,20 +129,53 @@ BoardAnswer BoardGet(const std::string& url, std::string_view path) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, totalSeconds);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, reason);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer.body);
+  if (list != nullptr) curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
+  if (body != nullptr) {
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+  }
+  if (abandon != nullptr) {
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &GoOn);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abandon));
+  }
   const CURLcode done = curl_easy_perform(c);
   if (done != CURLE_OK) {
-    answer.error = done == CURLE_WRITE_ERROR ? "the board's answer is too large"
-                   : reason[0] != '\0'       ? std::string(reason)
-                                             : std::string(curl_easy_strerror(done));
+    answer.error = done == CURLE_WRITE_ERROR           ? "the board's answer is too large"
+                   : done == CURLE_ABORTED_BY_CALLBACK ? "given up as the game closed"
+                   : reason[0] != '\0'                 ? std::string(reason)
+                                                       : std::string(curl_easy_strerror(done));
     answer.body.clear();
     return answer;
   }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
+  curl_off_t retry = 0;
+  if (curl_easy_getinfo(c, CURLINFO_RETRY_AFTER, &retry) == CURLE_OK && retry > 0) {
+    answer.retryAfter = static_cast<long>(retry);
+  }
   return answer;
+}
+
+}  // namespace
+
+BoardAnswer BoardGet(const std::string& url, std::string_view path) {
+  return Perform(url, path, nullptr, {}, 30L, nullptr);
+}
+
+BoardAnswer BoardPostGame(const std::string& url, const BoardPlayer& player,
+                          std::string_view recording, const std::atomic<bool>* abandon) {
+  const std::string body(recording);
+  // No "Expect: 100-continue": the board answers the whole request at once.
+  return Perform(url, "/api/games", &body,
+                 {"Content-Type: text/plain", "X-Rowfall-Name: " + player.name,
+                  "X-Rowfall-Key: " + player.key, "Expect:"},
+                 // The board may take a while to prove a long game when it is busy.
+                 60L, abandon);
 }
 
 namespace {

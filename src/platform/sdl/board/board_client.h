@@ -2,6 +2,7 @@
 // address checked, one request made and answered, and the table of names it answers printed.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ struct BoardAnswer {
   long status = 0;
   std::string body;
   std::string error;
+  // The answer's Retry-After, in seconds from when it came; nullopt when it had none.
+  std::optional<long> retryAfter = std::nullopt;
 };
 
 // An answer's body is read up to this size; a larger one is an error.
@@ -27,6 +30,17 @@ inline constexpr size_t kLargestBoardAnswer = size_t{4} << 20;
 
 // GET `path` (from "/api/...") of the board at `url`, which BoardAddressFault accepts.
 BoardAnswer BoardGet(const std::string& url, std::string_view path);
+
+// The player who sends a game: the name it is listed under and the key that claims it.
+struct BoardPlayer {
+  std::string name;
+  std::string key;
+};
+
+// POST a kept game's recording to /api/games of the board at `url` (which BoardAddressFault
+// accepts), under `player`. The transfer ends, as an error, as soon as `abandon` is set.
+BoardAnswer BoardPostGame(const std::string& url, const BoardPlayer& player,
+                          std::string_view recording, const std::atomic<bool>* abandon = nullptr);
 
 // What --board-scores prints from the board's answer to GET /api/scores: the table, one name a
 // line, best first; nullopt and why when the answer is not one.

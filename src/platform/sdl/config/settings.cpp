@@ -9,6 +9,7 @@
 #include "platform/sdl/input/binding_names.h"
 #include "platform/shared/text_lines.h"
 #include "replay/messages.h"
+#include "scores/board_name.h"
 
 namespace rowfall {
 namespace {
@@ -127,8 +128,14 @@ std::optional<std::string> SetBoard(Settings& s, std::string_view value) {
   return std::nullopt;
 }
 
+std::optional<std::string> SetName(Settings& s, std::string_view value) {
+  if (std::optional<std::string> fault = scores::BoardNameProblem(value)) return fault;
+  s.name = value;
+  return std::nullopt;
+}
+
 // The settings, in the order of the help text.
-constexpr std::array<SettingInfo, 19> kSettings{{
+constexpr std::array<SettingInfo, 20> kSettings{{
     {"fullscreen", true, "", "start on the full screen", "start in a window (the default)",
      [](Settings& s, std::string_view v) { return SetSwitch(s.fullScreen, v); }},
     {"window", false, "WxH", "open the window at W x H pixels (at least 320x240)", "", &SetWindow},
@@ -174,7 +181,12 @@ constexpr std::array<SettingInfo, 19> kSettings{{
      "keep no games and enter no scores",
      [](Settings& s, std::string_view v) { return SetSwitch(s.history, v); }},
     {"board", false, "URL",
-     "the shared board of best scores (https://..., or http:// to this machine)", "", &SetBoard},
+     "the shared board of best scores (https://..., or http:// to this machine); with a name, "
+     "each game that proves its score is sent to it",
+     "", &SetBoard},
+    {"name", false, "NAME",
+     "your name on the board: 1 to 16 printable ASCII characters, no space at either end", "",
+     &SetName},
 }};
 
 }  // namespace

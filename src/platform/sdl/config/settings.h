@@ -55,6 +55,9 @@ struct Settings {
   bool history = true;
   // The shared board of best scores' address (checked by BoardAddressFault); empty for none.
   std::string board;
+  // The player's name on the board (checked by scores::BoardNameProblem); empty for none, and
+  // then no game is sent.
+  std::string name;
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
