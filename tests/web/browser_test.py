@@ -1843,6 +1843,108 @@ def the_viewers_buttons_and_timeline_on_a_phone(page, sim):
     check(not errors, 'console errors: %s' % errors)
 
 
+class StandInBoard:
+    """A stand-in for a board on 127.0.0.1 that answers every game with the status and body
+    the test gives it (with the board's CORS headers), and its table empty."""
+
+    def __init__(self):
+        self.answer = (503, '{"error": "busy"}')
+        self.posts = 0
+        stand_in = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def cors(self):
+                self.send_header('Access-Control-Allow-Origin', '*')
+                self.send_header('Access-Control-Allow-Headers',
+                                 'Content-Type, X-Rowfall-Name, X-Rowfall-Key')
+                self.send_header('Access-Control-Allow-Methods', 'GET, POST, OPTIONS')
+
+            def reply(self, status, body):
+                data = body.encode()
+                self.send_response(status)
+                self.cors()
+                self.send_header('Content-Type', 'application/json')
+                self.send_header('Content-Length', str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            def do_OPTIONS(self):
+                self.send_response(204)
+                self.cors()
+                self.send_header('Content-Length', '0')
+                self.end_headers()
+
+            def do_GET(self):
+                self.reply(200, '{"total": 0, "offset": 0, "scores": []}')
+
+            def do_POST(self):
+                self.rfile.read(int(self.headers.get('Content-Length', '0')))
+                stand_in.posts += 1
+                self.reply(*stand_in.answer)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.base = 'http://127.0.0.1:%d/' % self.httpd.server_address[1]
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def keep_entry(page, recording, score):
+    """The page opened with one best score kept, of that recording and score."""
+    page.js('localStorage.setItem("rowfall-best-scores", JSON.stringify([{score: arguments[1], '
+            'level: 1, waves: 0, when: "2027-01-01 07:00:00", name: "kept.sim", '
+            'recording: arguments[0]}]))', recording, score)
+    page.open('clock=' + CLOCK)
+    page.wait_for_refresh(5)
+
+
+def the_boards_answers_are_said_beside_the_game(page, sim):
+    """A kept game whose recording does not prove its score is refused by a real board with
+    the proof's one-line reason, said beside it; a busy board (429, 503) is "try later", any
+    other answer is the board's reason in one line, whatever bytes it holds."""
+    board = Board(sim, allow_origin=page.server.base.rstrip('/'))
+    stand_in = StandInBoard()
+    try:
+        fresh_page(page)
+        check(board_settings(page, address=board.base, name='Ace') == 'Saved.', 'not saved')
+        tampered = kept_recording().replace(' end expect score=10 ', ' end expect score=20 ')
+        check(tampered != kept_recording(), 'the recording was not tampered with')
+        status, text = board.post_game(tampered, 'Other', a_key('e'))
+        check(status == 422, 'the board took a tampered game: %d %s' % (status, text))
+        keep_entry(page, tampered, 20)
+        said = send_entry(page)
+        check(said == 'refused: ' + json.loads(text)['error'], 'the page said %r, the board %r'
+              % (said, text))
+        check(board.scores('all=1') == [], 'a tampered game is on the board')
+
+        check(board_settings(page, address=stand_in.base) == 'Saved.', 'not saved')
+        for status, body, expected in [
+                (429, '{"error": "too many games sent from 127.0.0.1; try again later"}',
+                 'the board is busy: try later'),
+                (503, '{"error": "the board is proving as many games as it can"}',
+                 'the board is busy: try later'),
+                (403, '{"error": "the name is\\nclaimed\\u0007 by another key"}',
+                 'refused: the name is claimed by another key'),
+                (413, '{"error": "the recording is larger than 1 MiB"}',
+                 'the board did not take it: the recording is larger than 1 MiB'),
+                (500, '<html>oops</html>', 'the board did not take it: status 500'),
+                (201, '{"rank": "first"}', 'the board did not take it: status 201')]:
+            stand_in.answer = (status, body)
+            posts = stand_in.posts
+            said = send_entry(page)
+            check(said == expected, '%d %s: the page said %r' % (status, body, said))
+            check(stand_in.posts == posts + 1, '%d: sent %d times' % (status,
+                                                                   stand_in.posts - posts))
+    finally:
+        stand_in.close()
+        board.close()
+
+
 CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           recording_with_checkpoints_replays_in_the_page,
           paced_at_the_refresh_rate, focus_loss_stands_the_machine_still,
@@ -1863,7 +1965,8 @@ CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           the_board_key_moves_between_the_window_and_the_page,
           names_are_checked_as_the_board_checks_them, the_board_panel_fits_a_phones_menu,
           a_recording_is_watched_with_the_windows_controls,
-          the_viewers_buttons_and_timeline_on_a_phone]
+          the_viewers_buttons_and_timeline_on_a_phone,
+          the_boards_answers_are_said_beside_the_game]
 
 
 def main():

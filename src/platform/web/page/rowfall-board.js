@@ -39,9 +39,11 @@
     }
   }
 
-  // One line of a board's own text, for the page: control characters as blanks, and short.
+  // One line of a board's own text, for the page: control characters as blanks (one blank
+  // where there were several), and short.
   function oneLine(text) {
-    const line = String(text).replace(/[\u0000-\u001f\u007f]+/g, ' ').trim();
+    const line = String(text).replace(/[\u0000-\u001f\u007f]/g, ' ').replace(/  +/g, ' ')
+      .trim();
     return line.length > 200 ? line.slice(0, 199) + '\u2026' : line;
   }
 
