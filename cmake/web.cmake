@@ -49,7 +49,7 @@ target_link_options(rowfall_page PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
 
 # The page of our own (emcc writes no HTML here) and its script, beside the module.
 foreach(page_file index.html rowfall-page.js rowfall-controls.js rowfall-scores.js rowfall-board.js
-                  rowfall-page.css manifest.webmanifest)
+                  rowfall-daily.js rowfall-page.css manifest.webmanifest)
   configure_file(src/platform/web/page/${page_file} ${WEB_OUT}/${page_file} COPYONLY)
 endforeach()
 configure_file(data/icons/hicolor/32x32/apps/rowfall.png ${WEB_OUT}/rowfall.png COPYONLY)

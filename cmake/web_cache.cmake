@@ -3,7 +3,7 @@
 # replaces the cached ones. Run by the web build after the module is linked:
 #   cmake -DSITE=<folder served> -DTEMPLATE=<service-worker.js.in> -P web_cache.cmake
 set(files index.html rowfall-page.js rowfall-controls.js rowfall-scores.js rowfall-board.js
-          rowfall-page.css rowfall.js
+          rowfall-daily.js rowfall-page.css rowfall.js
           rowfall.wasm manifest.webmanifest rowfall.png rowfall-256.png rowfall.svg)
 set(sums "")
 set(list "'./'")

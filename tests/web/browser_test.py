@@ -1942,6 +1942,60 @@ def the_boards_answers_are_said_beside_the_game(page, sim):
                                                                    stand_in.posts - posts))
     finally:
         stand_in.close()
+def clock_line(recording):
+    found = re.search(r'^clock (\S+)$', recording or '', re.M)
+    return found.group(1) if found else None
+
+
+def the_game_of_the_day_comes_from_the_pages_board(page, sim):
+    """The "Game of the day" button: with no board set it says where a board is set, and what
+    runs goes on; with a board (of another origin) it asks it for the day's clock and starts a
+    run from it in place of the one that runs, the recording beginning from that clock; the
+    run's game, sent with one click, enters the day's table; a board gone is said in the note
+    bar, and the run goes on."""
+    board = Board(sim, allow_origin=page.server.base.rstrip('/'))
+    try:
+        status, text = board.request('/api/daily')
+        check(status == 200, 'the board gives no game of the day: %d %s' % (status, text))
+        daily = json.loads(text)
+        check(daily['clock'] != CLOCK, 'the day\'s clock is the test\'s own')
+        fresh_page(page)
+        page.js('document.getElementById("daily-button").click()')
+        wait_for('the page saying that no board is set', lambda: any(
+            'set a board\u2019s address' in m for m in page.js('window.rowfall.messages')))
+        check(clock_line(page.js('window.rowfall.recording(true)')) == CLOCK,
+              'with no board, the run from %s was not left as it was' % CLOCK)
+        check(board_settings(page, address=board.base, name='Ace') == 'Saved.',
+              'the settings were not saved')
+        runs = page.js('window.rowfall.player.gamesRun()')
+        page.js('document.getElementById("daily-button").click()')
+        wait_for('a run from the day\'s clock', lambda: page.js(
+            'window.rowfall.player.gamesRun()') > runs and clock_line(
+                page.js('window.rowfall.recording(true)')) == daily['clock'])
+        state = page.js('document.getElementById("state").textContent')
+        check(daily['date'] in state and daily['clock'] in state, 'the title says %r' % state)
+        page.wait_for_refresh(5)
+        entry = play_a_game_that_scores(page)[0]
+        check(clock_line(entry['recording']) == daily['clock'],
+              'the kept game starts from %s' % clock_line(entry['recording']))
+        said = send_entry(page)
+        check(said.startswith('on the board: rank '), 'the send said %r' % said)
+        status, text = board.request('/api/daily/scores')
+        rows = json.loads(text)['scores'] if status == 200 else None
+        check(rows and len(rows) == 1 and rows[0]['name'] == 'Ace' and
+              rows[0]['score'] == entry['score'], 'the day\'s table: %d %s' % (status, text))
+        # The board gone: the note says so, and the page stays where it was.
+        board.close()
+        runs = page.js('window.rowfall.player.gamesRun()')
+        page.js('document.getElementById("daily-button").click()')
+        wait_for('the page saying the board is gone', lambda: any(
+            m == 'No game of the day: the board cannot be reached.'
+            for m in page.js('window.rowfall.messages')))
+        check(page.js('window.rowfall.player.gamesRun()') == runs, 'a run began without a board')
+        errors = [e for e in page.console_errors()
+                  if 'ERR_CONNECTION_REFUSED' not in e['message']]
+        check(not errors, 'console errors: %s' % errors)
+    finally:
         board.close()
 
 
@@ -1966,7 +2020,8 @@ CHECKS = [attract_screen_is_rowfall_sims, played_game_replays_in_rowfall_sim,
           names_are_checked_as_the_board_checks_them, the_board_panel_fits_a_phones_menu,
           a_recording_is_watched_with_the_windows_controls,
           the_viewers_buttons_and_timeline_on_a_phone,
-          the_boards_answers_are_said_beside_the_game]
+          the_boards_answers_are_said_beside_the_game,
+          the_game_of_the_day_comes_from_the_pages_board]
 
 
 def main():

@@ -3,7 +3,7 @@
 # and a missing file stops the build. Run by ctest:
 #   cmake -DSCRIPT=cmake/web_cache.cmake -DTEMPLATE=.../service-worker.js.in -DWORK=dir -P this
 set(files index.html rowfall-page.js rowfall-controls.js rowfall-scores.js rowfall-board.js
-          rowfall-page.css rowfall.js
+          rowfall-daily.js rowfall-page.css rowfall.js
           rowfall.wasm manifest.webmanifest rowfall.png rowfall-256.png rowfall.svg)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")

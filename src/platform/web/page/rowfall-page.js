@@ -477,17 +477,24 @@
     track(playGame());
   }
 
+  // A run from the time of day `clock` (HH:MM:SS.cc) in place of whatever runs now: the
+  // board's game of the day. `label` stands beside the title while it runs.
+  async function playFrom(clock, label) {
+    await stopRun();
+    track(playGame(clock, label));
+  }
+
   let gamesRun = 0;  // runs of the program begun in the page, each with its own recording
-  async function playGame() {
+  async function playGame(clock, label) {
     ++gamesRun;
     api.phase = 'playing';
     replaying = false;
     overlay.className = '';
     hideOverlay();
-    setState('');
+    setState(label || '');
     if (player.onChange) player.onChange();
     const refused = await Module.ccall('rowfall_play', 'string', ['string', 'number'],
-                                       [clockParam || timeOfDay(), measure ? 1 : 0],
+                                       [clock || clockParam || timeOfDay(), measure ? 1 : 0],
                                        { async: true });
     if (refused === 'stopped') return;
     if (refused) {
@@ -699,6 +706,7 @@
       else if (takesKeys()) call('rowfall_pad_button', [button]);
     },
     startGame,
+    playFrom,            // (clock, label): a run from that time of day, in place of this one
     releaseKeys() { if (takesKeys()) call('rowfall_release_keys', []); },
     controls: () => JSON.parse(call('rowfall_controls', [], true)),
     // Why a text cannot be a player's name on a shared board, as the board says it, or ''.
