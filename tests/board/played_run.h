@@ -14,10 +14,10 @@
 
 namespace rowfall::board::testing {
 
-// Two games from `clock`, each a step out from behind the shield and a shot every
-// `shotEvery` frames for a while, then standing still until it is over; Escape then ends the
-// program. The recording of the whole run.
-inline std::string PlayedRun(const ClockReading& clock, int shotEvery = 30) {
+// Two games from `clock`, each a step out from behind the shield of `stepOut` frames and a
+// shot every `shotEvery` frames for a while, then standing still until it is over; Escape
+// then ends the program. The recording of the whole run.
+inline std::string PlayedRunOnce(const ClockReading& clock, int shotEvery, int stepOut) {
   HeadlessMachine hm(clock);
   replay::RecordingText text;
   replay::Recorder recorder(text, "test");
@@ -35,9 +35,9 @@ inline std::string PlayedRun(const ClockReading& clock, int shotEvery = 30) {
       return;
     }
     const int f = p.wave == 1 ? p.frame : 1000;
-    hm.Hold(f >= 1 && f <= 20                                    ? kAlt
-            : f > 20 && f < 300 && f % shotEvery < shotEvery / 3 ? kShiftRight
-                                                                 : 0);
+    hm.Hold(f >= 1 && f <= stepOut                                    ? kAlt
+            : f > stepOut && f < 300 && f % shotEvery < shotEvery / 3 ? kShiftRight
+                                                                      : 0);
   };
   try {
     game->RunProgram();
@@ -46,6 +46,20 @@ inline std::string PlayedRun(const ClockReading& clock, int shotEvery = 30) {
   }
   recorder.Finish();
   return text.Whole();
+}
+
+// As PlayedRunOnce, stepping out further until the first game scores: the day's clock comes
+// from a secret each new database makes, so a run that scores nothing can come from any
+// clock, and a game that scored nothing cannot claim a name.
+inline std::string PlayedRun(const ClockReading& clock, int shotEvery = 30) {
+  std::string run;
+  for (int stepOut = 20; stepOut <= 60; stepOut += 8) {
+    run = PlayedRunOnce(clock, shotEvery, stepOut);
+    const size_t end = run.find("at game 1 end expect score=");
+    if (end != std::string::npos && run.compare(end + 27, 2, "0 ") != 0) return run;
+  }
+  ADD_FAILURE() << "no run from " << clock.hours << ":" << clock.minutes << " scored";
+  return run;
 }
 
 // The run's recording up to game `game`'s end, stopping there: what a board proves as that
