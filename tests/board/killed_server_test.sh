@@ -21,7 +21,8 @@ start() {
   "$board" --listen 127.0.0.1:0 --database "sqlite:$work/board.sqlite" --workers 4 \
     --queue 200 >"$work/server.out" 2>"$work/server.err" &
   server=$!
-  for _ in $(seq 100); do
+  # Up to 20 s: a loaded machine starts a board and its workers slowly.
+  for _ in $(seq 400); do
     port=$(sed -n 's|.*listening on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/server.out" 2>/dev/null)
     [ -z "$port" ] || return 0
     sleep 0.05
