@@ -225,6 +225,22 @@ TEST(BoardDaily, TheTableListsEachNamesBestFirstGame) {
   EXPECT_EQ(Table(b, "?limit=1&offset=1"), (std::vector<std::pair<std::string, int>>{expected[1]}));
 }
 
+TEST(BoardDaily, AGameDeletedFromTheBoardLeavesItsDaysTable) {
+  TestBoard b("daily_deleted");
+  const ClockReading clock = Reading(Body(b.Get("/api/daily"))["clock"]);
+  const std::string ace = UpToGameEnd(PlayedRun(clock), 1);
+  const std::string bee = UpToGameEnd(PlayedRun(clock, 24), 1);
+  ASSERT_EQ(b.Post(ace, "Ace", kKeyA).status, 201);
+  ASSERT_EQ(b.Post(bee, "Bee", kKeyB).status, 201);
+  ASSERT_EQ(Table(b).size(), 2u);
+  ASSERT_TRUE(b.store->DeleteGame(scores::GameId(ace)));
+  EXPECT_EQ(Table(b).size(), 1u);
+  EXPECT_EQ(Table(b)[0].first, "Bee");
+  ASSERT_TRUE(b.store->DeleteName("bee"));
+  EXPECT_TRUE(Table(b).empty());
+  EXPECT_EQ(Body(b.Get("/api/daily/scores"))["total"], 0);
+}
+
 TEST(BoardDaily, ARunBegunBeforeMidnightCountsForItsDayForAnHourAfter) {
   struct Case {
     double sentAfterMidnight;
