@@ -1984,6 +1984,16 @@ def the_game_of_the_day_comes_from_the_pages_board(page, sim):
         rows = json.loads(text)['scores'] if status == 200 else None
         check(rows and len(rows) == 1 and rows[0]['name'] == 'Ace' and
               rows[0]['score'] == entry['score'], 'the day\'s table: %d %s' % (status, text))
+        # The day's game played again from the same clock is a game of its own in the page's
+        # best scores.
+        runs = page.js('window.rowfall.player.gamesRun()')
+        page.js('document.getElementById("daily-button").click()')
+        wait_for('the day\'s run again', lambda: page.js(
+            'window.rowfall.player.gamesRun()') > runs and page.phase() == 'playing')
+        page.wait_for_refresh(5)
+        kept = play_a_game_that_scores(page)
+        check(len(kept) == 2 and all(clock_line(e['recording']) == daily['clock'] for e in kept),
+              'the second run from the day\'s clock: %s' % [e['score'] for e in kept])
         # The board gone: the note says so, and the page stays where it was.
         board.close()
         runs = page.js('window.rowfall.player.gamesRun()')

@@ -120,14 +120,15 @@
   }
 
   let table = load();
-  // The games of this run already looked at, by the run's clock line and the game's number.
+  // The games already looked at, by the run (two runs may start from one clock: the game of
+  // the day played twice), its clock line and the game's number.
   const seen = new Set();
 
   function enter(whole) {
     const clock = (/^clock .*$/m.exec(whole) || [''])[0];
     let changed = false;
     for (const g of endedGames(whole)) {
-      const key = clock + ' ' + g.game;
+      const key = player.gamesRun() + ' ' + clock + ' ' + g.game;
       if (seen.has(key)) continue;
       seen.add(key);
       if (g.score <= 0) continue;  // a game that scored nothing is no best score
