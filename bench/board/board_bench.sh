@@ -50,8 +50,9 @@ stop_all() {
   pids=()
 }
 
-submit() {  # PORT CORES: wrk's "entered N games/s" line
-  taskset -c "$2" wrk -t2 -c16 -d"${seconds}s" -s "$here/submit.lua" "http://127.0.0.1:$1" |
+submit() {  # PORT CORES [RUN]: wrk's "entered N games/s" line; RUN tells two at once apart
+  taskset -c "$2" wrk -t2 -c16 -d"${seconds}s" -s "$here/submit.lua" "http://127.0.0.1:$1" \
+    -- "${3:-A}" |
     sed -n 's/^entered \([0-9.]*\) games\/s.*/\1/p'
 }
 
@@ -78,9 +79,9 @@ start pg1 0,1 --workers 2 --database "$pg_url"
 port1=$port
 start pg2 2,3 --workers 2 --database "$pg_url"
 port2=$port
-submit "$port1" 4,5 >"$work/two1" &
+submit "$port1" 4,5 A >"$work/two1" &
 first=$!
-submit "$port2" 6,7 >"$work/two2"
+submit "$port2" 6,7 B >"$work/two2"
 wait "$first"
 pg_two=$(echo "$(cat "$work/two1") + $(cat "$work/two2")" | bc)
 stop_all

@@ -92,6 +92,9 @@ class Session : public std::enable_shared_from_this<Session> {
     if (const std::optional<Refusal> refusal = RefusalForHeader(*parser_, server_.options)) {
       return Refuse(refusal);
     }
+    // A request without a body (every GET) is whole with its header: answered at once, not
+    // after another turn of the connections' threads and their timer.
+    if (parser_->is_done()) return OnBody({});
     stream_.expires_after(server_.options.bodyTimeout);
     if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
       // The client waits for this before it sends its body (curl does, for a second).
@@ -116,8 +119,8 @@ class Session : public std::enable_shared_from_this<Session> {
     keepAlive_ = req.keep_alive();
     version_ = req.version();
     Request request = ToRequest(std::move(req), peer_, server_.options);
-    stream_.expires_never();
     if (request.method == "POST") {
+      stream_.expires_never();
       // A submission waits for its proof away from the connections' threads.
       asio::post(server_.submitters, [self = shared_from_this(), r = std::move(request)] {
         Answer answer = self->server_.board.Handle(r);
