@@ -94,8 +94,9 @@ std::string NormaliseRecording(std::string_view text) {
   out.reserve(text.size() + 1);
   size_t at = 0;
   while (at < text.size()) {
-    size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = text.size();
+    // One pass over the line (find_first_of would look each byte up in the set with a call).
+    size_t end = at;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
     std::string_view line = text.substr(at, end - at);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     out += line;
