@@ -204,30 +204,14 @@ def attract_screen_is_rowfall_sims(page, sim):
     before = run_sim(sim, 'clock %s\nat refresh %d dump pixels 0 0 320 200\n'
                           'at refresh %d dump palette\nat refresh %d stop\n'
                      % (CLOCK, refresh - 1, refresh - 1, refresh - 1))
-    surface = parse_pixels(before)
-    palette = parse_palette(before)
-    width, height, canvas = seen['width'], seen['height'], seen['canvas']
-    rect_h = min(height, width * 3 // 4)
-    rect_w = rect_h * 4 // 3
-    x0, y0 = (width - rect_w) // 2, (height - rect_h) // 2
-    checked = set()
-    wrong = []
-    for y in range(1, 199):
-        for x in range(1, 319):
-            index = surface[y][x]
-            if any(surface[y + dy][x + dx] != index for dy in (-1, 0, 1) for dx in (-1, 0, 1)):
-                continue
-            cx = x0 + int((x + 0.5) * rect_w / 320)
-            cy = y0 + int((y + 0.5) * rect_h / 200)
-            at = 4 * (cy * width + cx)
-            got = tuple(canvas[at:at + 3])
-            if any(abs(a - b) > 2 for a, b in zip(got, palette[index])):
-                wrong.append((x, y, got, palette[index]))
-            checked.add(index)
+    wrong, checked = canvas_differences(seen, parse_pixels(before), parse_palette(before))
     check(not wrong, 'canvas pixels differ from the surface: %s' % wrong[:5])
     check(len(checked) >= 2, 'the canvas check saw only one colour')
     # Outside the 4:3 picture the page is black.
-    check(tuple(canvas[0:3]) == (0, 0, 0) or (x0 == 0 and y0 == 0), 'the letterbox is not black')
+    width, height = seen['width'], seen['height']
+    rect_h = min(height, width * 3 // 4)
+    fills = (width - rect_h * 4 // 3) // 2 == 0 and (height - rect_h) // 2 == 0
+    check(tuple(seen['canvas'][0:3]) == (0, 0, 0) or fills, 'the letterbox is not black')
     errors = page.console_errors()
     check(not errors, 'console errors: %s' % errors)
 
