@@ -1033,20 +1033,8 @@ def best_scores_kept_in_the_page(page, sim):
         check(page.js('window.rowfall.scores().length') == 0, 'a game of no score entered')
         page.open('clock=' + CLOCK)
         page.wait_for_refresh(10)
-        page.keys().send_keys('x').perform()
-        wait_for('a game', lambda: page.status()['frame'] >= 1)
-        page.keys().key_down(Keys.ARROW_RIGHT).perform()
-        wait_for('some play', lambda: page.status()['frame'] >= 20)
-        page.keys().key_up(Keys.ARROW_RIGHT).perform()
-
-        # A game that scored nothing is no best score: fire until an invader is hit.
-        def scored():
-            page.keys().key_down(Keys.SPACE).pause(0.1).key_up(Keys.SPACE).perform()
-            return page.status()['score'] > 0
-        wait_for('a hit', scored, timeout=30, interval=0.3)
-        page.keys().send_keys(Keys.ESCAPE).perform()
-        wait_for('the end', lambda: page.phase() == 'ended')
-        entries = wait_for('the table', lambda: page.js('window.rowfall.scores()'))
+        # A game that scored nothing is no best score: this one fires until an invader is hit.
+        entries = play_a_game_that_scores(page)
         check(len(entries) == 1, 'not one entry: %s' % entries)
         entry = entries[0]
         recording = entry['recording']
